@@ -1,0 +1,108 @@
+#include "endpoint.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QVariant>
+
+namespace {
+
+// Room for a burst of replies (a long cvarlist comes as many datagrams) while a handler runs.
+constexpr int ReceiveBufferBytes = 1024 * 1024;
+
+QHostAddress LookUp(const QString &host)
+{
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        return literal;
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        return {};
+    // Game servers listen on IPv4, and a lookup of a local name may give ::1 first.
+    for (const QHostAddress &address : info.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    }
+    return info.addresses().first();
+}
+
+} // namespace
+
+DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent)
+{
+    m_clock.start();
+    connect(&m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::ReadPendingDatagrams);
+}
+
+bool DatagramEndpoint::SetRemoteHost(const QString &host)
+{
+    m_remoteHostText = host;
+    m_remoteAddress = host.trimmed().isEmpty() ? QHostAddress() : LookUp(host.trimmed());
+    return !m_remoteAddress.isNull();
+}
+
+void DatagramEndpoint::SetRemotePort(qint32 port)
+{
+    m_remotePort = port;
+}
+
+bool DatagramEndpoint::Bind(quint16 localPort)
+{
+    Close();
+    m_requestedPort = localPort;
+    // Never share the port: two programs on one UDP port would split the replies between them.
+    const auto mode = QAbstractSocket::DontShareAddress;
+    if (!m_socket.bind(QHostAddress::Any, localPort, mode) && !m_socket.bind(QHostAddress::Any, 0, mode))
+        return false;
+    m_socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(ReceiveBufferBytes));
+    return true;
+}
+
+bool DatagramEndpoint::SendData(const QByteArray &datagram)
+{
+    if (State() == 0 && !Bind(m_requestedPort))
+        return false;
+    if (m_remoteAddress.isNull() || m_remotePort <= 0 || m_remotePort > 65535)
+        return false;
+    return m_socket.writeDatagram(datagram, m_remoteAddress, static_cast<quint16>(m_remotePort)) == datagram.size();
+}
+
+void DatagramEndpoint::Close()
+{
+    m_socket.close();
+    m_splits.Clear();
+}
+
+int DatagramEndpoint::State() const
+{
+    return m_socket.state() == QAbstractSocket::BoundState ? 1 : 0;
+}
+
+void DatagramEndpoint::ReadPendingDatagrams()
+{
+    // One readyRead may stand for several datagrams. A handler may close the endpoint.
+    while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!datagram.isValid())
+            break; // a failed read: the next readyRead tries again
+        if (!IsFromRemote(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())))
+            continue;
+        if (!IsSplitFragment(datagram.data())) {
+            Deliver(datagram.data());
+        } else if (auto whole = m_splits.Add(datagram.data(), m_clock.elapsed())) {
+            Deliver(*whole);
+        }
+    }
+}
+
+bool DatagramEndpoint::IsFromRemote(const QHostAddress &sender, quint16 senderPort) const
+{
+    return senderPort == m_remotePort && sender.isEqual(m_remoteAddress, QHostAddress::TolerantConversion);
+}
+
+void DatagramEndpoint::Deliver(const QByteArray &datagram)
+{
+    // Qt never re-emits readyRead inside its own handler, so no arrival nests inside another
+    // and one datagram held here serves GetData.
+    m_current = datagram;
+    emit DataArrival(datagram.size());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "splitreassembly.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+// The one UDP endpoint a main window owns. Only datagrams from the remote host and port reach
+// the window; split replies are joined before they do.
+class DatagramEndpoint : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DatagramEndpoint(QObject *parent = nullptr);
+
+    // Takes a literal IPv4 or IPv6 address as it is and looks a host name up (briefly blocking,
+    // first IPv4 address preferred). Returns false when the text names no address; later
+    // sends then go nowhere.
+    bool SetRemoteHost(const QString &host);
+    void SetRemotePort(qint32 port);
+    QString RemoteHost() const { return m_remoteHostText; }
+    qint32 RemotePort() const { return m_remotePort; }
+    QHostAddress RemoteAddress() const { return m_remoteAddress; }
+
+    // Opens the endpoint on the given local port of all local addresses. When that port cannot
+    // be had (privileged, or held by the other program), a port the system picks serves instead,
+    // since the server answers whatever port a request came from. False only when no port at
+    // all could be bound.
+    bool Bind(quint16 localPort);
+    quint16 LocalPort() const { return m_socket.localPort(); }
+
+    // Sends one datagram to the remote host and port, reopening a closed endpoint first.
+    bool SendData(const QByteArray &datagram);
+
+    // The whole datagram that raised the DataArrival being handled.
+    QByteArray GetData() const { return m_current; }
+
+    void Close();
+    // 0 when closed, non-zero when open.
+    int State() const;
+
+signals:
+    void DataArrival(qint64 bytes);
+
+private:
+    void ReadPendingDatagrams();
+    bool IsFromRemote(const QHostAddress &sender, quint16 senderPort) const;
+    void Deliver(const QByteArray &datagram);
+
+    QUdpSocket m_socket;
+    QString m_remoteHostText;
+    QHostAddress m_remoteAddress;
+    qint32 m_remotePort = 0;
+    quint16 m_requestedPort = 0;
+    QByteArray m_current;
+    SplitReassembler m_splits;
+    QElapsedTimer m_clock;
+};

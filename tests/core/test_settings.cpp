@@ -1,0 +1,329 @@
+#include "settings.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+const QByteArray ShippedFile = "; colours\r\n"
+                               "[SCHEME]\r\n"
+                               "FormFore=0\r\n"
+                               "FormBack=15723753\r\n"
+                               "DefFormFore=0\r\n"
+                               "DefFormBack=15723753\r\n";
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsValuesFromProfileText_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+
+        QTest::newRow("plain") << QByteArray("[MAIN]\r\nLastIP=10.0.0.1\r\n") << QByteArray("MAIN")
+                               << QByteArray("LastIP") << QByteArray("10.0.0.1");
+        QTest::newRow("LF line ends") << QByteArray("[MAIN]\nLastIP=1\nLastPort=27015\n") << QByteArray("MAIN")
+                                      << QByteArray("LastPort") << QByteArray("27015");
+        QTest::newRow("letter case of names") << QByteArray("[main]\r\nlastip=x\r\n") << QByteArray("MAIN")
+                                              << QByteArray("LastIP") << QByteArray("x");
+        QTest::newRow("blanks around names and value") << QByteArray("  [ MAIN ]  \r\n\t LastIP \t=  a b  \r\n")
+                                                       << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("a b");
+        QTest::newRow("double quotes dropped") << QByteArray("[S]\r\nK=\"  spaced  \"\r\n") << QByteArray("S")
+                                               << QByteArray("K") << QByteArray("  spaced  ");
+        QTest::newRow("single quotes dropped") << QByteArray("[S]\r\nK='x'\r\n") << QByteArray("S") << QByteArray("K")
+                                               << QByteArray("x");
+        QTest::newRow("unmatched quote kept") << QByteArray("[S]\r\nK=\"x'\r\n") << QByteArray("S") << QByteArray("K")
+                                              << QByteArray("\"x'");
+        QTest::newRow("comment line is no entry") << QByteArray("[S]\r\n;K=1\r\nK=2\r\n") << QByteArray("S")
+                                                  << QByteArray("K") << QByteArray("2");
+        QTest::newRow("key of another section") << QByteArray("[MARBREL]\r\nLastIP=a\r\n[MAIN]\r\nLastPort=1\r\n")
+                                                << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray();
+        QTest::newRow("same key in two sections") << QByteArray("[MARBREL]\r\nLastIP=a\r\n[MAIN]\r\nLastIP=b\r\n")
+                                                  << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("b");
+        QTest::newRow("entry before any section") << QByteArray("LastIP=a\r\n[MAIN]\r\n") << QByteArray("MAIN")
+                                                  << QByteArray("LastIP") << QByteArray();
+        QTest::newRow("line without equals sign") << QByteArray("[S]\r\nK\r\nK=v\r\n") << QByteArray("S")
+                                                  << QByteArray("K") << QByteArray("v");
+        QTest::newRow("equals sign inside value") << QByteArray("[S]\r\nK=a=b\r\n") << QByteArray("S")
+                                                  << QByteArray("K") << QByteArray("a=b");
+        QTest::newRow("last line unterminated") << QByteArray("[S]\r\nK=end") << QByteArray("S") << QByteArray("K")
+                                                << QByteArray("end");
+        QTest::newRow("long value comes back whole")
+            << QByteArray("[S]\r\nK=" + QByteArray(300, 'v') + "\r\n") << QByteArray("S") << QByteArray("K")
+            << QByteArray(300, 'v');
+        QTest::newRow("binary garbage") << QByteArray("\x00\xFF[\x01\r\r\n=\n[S\x00]\n", 15) << QByteArray("S")
+                                        << QByteArray("K") << QByteArray();
+        QTest::newRow("empty file") << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray();
+    }
+    void readsValuesFromProfileText()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QCOMPARE(FindProfileValue(contents, section, key), value);
+    }
+
+    void writesOnlyTheEntryItChanges_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("new file") << QByteArray() << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("1.2.3.4")
+                                  << QByteArray("[MAIN]\r\nLastIP=1.2.3.4\r\n");
+        QTest::newRow("new section at the end")
+            << ShippedFile << QByteArray("MARBREL") << QByteArray("Path") << QByteArray("/srv/www/")
+            << QByteArray(ShippedFile + "[MARBREL]\r\nPath=/srv/www/\r\n");
+        QTest::newRow("new section after an unterminated line")
+            << QByteArray("[S]\nK=1") << QByteArray("T") << QByteArray("K") << QByteArray("2")
+            << QByteArray("[S]\nK=1\r\n[T]\r\nK=2\r\n");
+        QTest::newRow("new key after the last entry of its section")
+            << QByteArray("[A]\r\nx=1\r\n\r\n; note\r\n[B]\nk=2\n") << QByteArray("a") << QByteArray("y")
+            << QByteArray("3") << QByteArray("[A]\r\nx=1\r\ny=3\r\n\r\n; note\r\n[B]\nk=2\n");
+        QTest::newRow("new key in an empty section")
+            << QByteArray("[A]\n[B]\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
+            << QByteArray("[A]\nk=v\r\n[B]\n");
+        QTest::newRow("new key after an unterminated last entry")
+            << QByteArray("[A]\nx=1") << QByteArray("A") << QByteArray("y") << QByteArray("2")
+            << QByteArray("[A]\nx=1\r\ny=2\r\n");
+        QTest::newRow("existing key replaced, LF file kept")
+            << QByteArray("[MAIN]\nLastIP=old\nLastPort=1\n[X]\nLastIP=keep\n") << QByteArray("MAIN")
+            << QByteArray("lastip") << QByteArray("new")
+            << QByteArray("[MAIN]\nlastip=new\r\nLastPort=1\n[X]\nLastIP=keep\n");
+        QTest::newRow("value with outer blanks is quoted")
+            << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray(" x ")
+            << QByteArray("[S]\r\nK=\" x \"\r\n");
+        QTest::newRow("line break inside a value becomes a space")
+            << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray("a\r\n[MAIN]\nb")
+            << QByteArray("[S]\r\nK=a  [MAIN] b\r\n");
+        QTest::newRow("empty value") << QByteArray("[S]\r\nK=1\r\n") << QByteArray("S") << QByteArray("K")
+                                     << QByteArray() << QByteArray("[S]\r\nK=\r\n");
+    }
+    void writesOnlyTheEntryItChanges()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, after);
+        QCOMPARE(StoreProfileValue(before, section, key, value), after);
+    }
+
+    void valuesRoundTripThroughTheFile_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("address") << QStringLiteral("192.168.0.10");
+        QTest::newRow("300 characters") << QString(300, QLatin1Char('x'));
+        QTest::newRow("spaces only") << QStringLiteral("   ");
+        QTest::newRow("leading and trailing blanks") << QStringLiteral("\t a b \t");
+        QTest::newRow("quoted text") << QStringLiteral("\"quoted\"");
+        QTest::newRow("starts with a quote") << QStringLiteral("\"half");
+        QTest::newRow("ends with a quote") << QStringLiteral("it's'");
+        QTest::newRow("semicolon and brackets") << QStringLiteral(";[MAIN]=x");
+        QTest::newRow("button face reference") << QStringLiteral("-2147483633");
+        QTest::newRow("pure blue") << QStringLiteral("16711680");
+        QTest::newRow("code page letters") << QStringLiteral("C:\\Spiele\\M\u00e4rz \u00ff\u20ac\u00ae");
+    }
+    void valuesRoundTripThroughTheFile()
+    {
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, ShippedFile);
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), value, file);
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), value);
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), value, file);
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), value);
+        QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("DefFormBack"), file),
+                 QStringLiteral("15723753"));
+    }
+
+    void missingFileReadsEmptyAndFirstWriteCreatesIt()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QString());
+        WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("LastPoll"), QStringLiteral("10"), file);
+        QCOMPARE(ReadBytes(file), QByteArray("[MARBREL]\r\nLastPoll=10\r\n"));
+        QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
+    }
+
+    void damagedFilesNeverFail_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QByteArray garbage(4096, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<char>((i * 7919) % 251);
+        QTest::newRow("binary garbage") << garbage;
+        QByteArray big = "[MAIN]\r\n";
+        while (big.size() < 10 * 1024 * 1024)
+            big += "Padding=" + QByteArray(120, 'p') + "\r\n";
+        big += "LastIP=found\r\n";
+        QTest::newRow("10 MB") << big;
+        QTest::newRow("no equals signs") << QByteArray("[MAIN]\r\nLastIP\r\nLastPort\r\n");
+        QTest::newRow("only CR line ends") << QByteArray("[MAIN]\rLastIP=x\r");
+    }
+    void damagedFilesNeverFail()
+    {
+        QFETCH(QByteArray, contents);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, contents);
+        const QString expected = contents.endsWith("LastIP=found\r\n") ? QStringLiteral("found") : QString();
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), expected);
+
+        WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("LastIP"), QStringLiteral("y"), file);
+        QCOMPARE(ReadSetting(QStringLiteral("MARBREL"), QStringLiteral("LastIP"), file), QStringLiteral("y"));
+        QVERIFY(ReadBytes(file).startsWith(contents));
+    }
+
+    void aFolderInPlaceOfTheFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        QVERIFY(QDir().mkdir(file));
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QString());
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QVERIFY(QFileInfo(file).isDir());
+    }
+
+    void aFailedWriteLeavesTheFileAsItWas()
+    {
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind root");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, ShippedFile);
+
+        QFile::setPermissions(file, QFile::ReadOwner);
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QCOMPARE(ReadBytes(file), ShippedFile);
+
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(ReadBytes(file), ShippedFile);
+    }
+
+    void aWriteThatCannotTakeTheLockChangesNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, ShippedFile);
+        QLockFile otherProgram(file + QStringLiteral(".lock"));
+        QVERIFY(otherProgram.lock());
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QCOMPARE(ReadBytes(file), ShippedFile);
+        // Readers take no lock: the other program's write in progress never hides the file.
+        QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("FormBack"), file), QStringLiteral("15723753"));
+    }
+
+    void aReadOnlyFileIsNotReplaced()
+    {
+        // Renaming over a file needs only a writable folder, so the writer checks the file itself.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, ShippedFile);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup);
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QCOMPARE(ReadBytes(file), ShippedFile);
+    }
+
+    void aRewrittenFileKeepsItsPermissions()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, ShippedFile);
+        const auto chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QFile::setPermissions(file, chosen);
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QStringLiteral("x"));
+        const auto mask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(file).permissions() & mask, chosen);
+    }
+
+    void aLockLeftByAKilledProcessDoesNotBlockWrites()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(sleeper.waitForStarted());
+        const qint64 deadPid = sleeper.processId();
+        sleeper.kill();
+        sleeper.waitForFinished();
+        // The lock file layout QLockFile writes: pid, application name, host name.
+        WriteBytes(file + QStringLiteral(".lock"),
+                   QByteArray::number(deadPid) + "\nrcon\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("after"), file);
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QStringLiteral("after"));
+    }
+
+    void twoProgramsWritingAtOnceLoseNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        WriteBytes(file, ShippedFile);
+        const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/settings-writer");
+        constexpr int Rounds = 40;
+
+        QProcess console;
+        QProcess stats;
+        console.start(writer, {file, QStringLiteral("MAIN"), QString::number(Rounds)});
+        stats.start(writer, {file, QStringLiteral("MARBREL"), QString::number(Rounds)});
+        QVERIFY(console.waitForFinished(120000));
+        QVERIFY(stats.waitForFinished(120000));
+        QCOMPARE(console.exitCode(), 0);
+        QCOMPARE(stats.exitCode(), 0);
+
+        for (const QString &section : {QStringLiteral("MAIN"), QStringLiteral("MARBREL")}) {
+            for (int key = 0; key < 10; ++key) {
+                QCOMPARE(ReadSetting(section, QStringLiteral("Key%1").arg(key), file),
+                         QStringLiteral("%1-%2-%3").arg(section).arg(Rounds - 1).arg(key));
+            }
+        }
+        QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("DefFormFore"), file), QStringLiteral("0"));
+        QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("DefFormBack"), file),
+                 QStringLiteral("15723753"));
+        QVERIFY(ReadBytes(file).startsWith(ShippedFile));
+    }
+
+    void settingsPathIsBesideTheProgram()
+    {
+        QCOMPARE(SettingsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/rcon.ini"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
