@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_GENERATOR ?= Ninja
 export CMAKE_GENERATOR
 
-.PHONY: all deps configure build test run format clean
+.PHONY: all deps configure build test run run-marbrel screenshots bench format clean
 
 all: build
 
@@ -25,7 +25,25 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	scripts/run-console $(BUILD_DIR)/bin
+	scripts/run-console $(BUILD_DIR)/bin rcon
+
+run-marbrel: build
+	scripts/run-console $(BUILD_DIR)/bin marbrel
+
+# Every screenshots-* program writes its windows as PNG files, offscreen.
+screenshots: build
+	mkdir -p $(BUILD_DIR)/screenshots
+	for shooter in $(BUILD_DIR)/tests/screenshots-*; do \
+	  [ -f "$$shooter" ] && [ -x "$$shooter" ] || continue; \
+	  QT_QPA_PLATFORM=offscreen "$$shooter" $(BUILD_DIR)/screenshots || exit 1; \
+	done
+	ls $(BUILD_DIR)/screenshots
+
+bench: build
+	for benchmark in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -f "$$benchmark" ] && [ -x "$$benchmark" ] || continue; \
+	  echo "== $$benchmark"; QT_QPA_PLATFORM=offscreen "$$benchmark" || exit 1; \
+	done
 
 format:
 	find core console stats tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs -r clang-format -i

@@ -17,7 +17,10 @@ namespace {
 constexpr qint64 LargestSettingsFile = 64 * 1024 * 1024;
 constexpr int LockWaitMs = 5000;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray TrimBlanks(QByteArrayView text)
 {
@@ -30,7 +33,10 @@ QByteArray TrimBlanks(QByteArrayView text)
     return text.sliced(begin, end - begin).toByteArray();
 }
 
-bool SameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // One line of the file: where it starts, where its text ends (before CR LF or LF) and where
 // the next line starts.
@@ -101,8 +107,7 @@ struct SectionPlace {
     std::optional<ProfileLine> matchingEntry;
 };
 
-std::optional<SectionPlace> FindSection(const QByteArray &contents, const QByteArray &section,
-                                        const QByteArray &key)
+std::optional<SectionPlace> FindSection(const QByteArray &contents, const QByteArray &section, const QByteArray &key)
 {
     std::optional<SectionPlace> place;
     for (qsizetype start = 0; start < contents.size();) {

@@ -49,7 +49,9 @@ private slots:
         QTest::newRow("C1 control that 1252 assigns") << QStringLiteral("\u0080") << QByteArray("?");
         QTest::newRow("emoji is one character") << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
-        QTest::newRow("euro stays") << QStringLiteral("\u20AC5") << QByteArray("\x80" "5");
+        QTest::newRow("euro stays") << QStringLiteral("\u20AC5")
+                                    << QByteArray("\x80"
+                                                  "5");
     }
     void charactersOutsideTheCodePageBecomeQuestionMarks()
     {

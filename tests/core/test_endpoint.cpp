@@ -194,7 +194,7 @@ private slots:
         const QByteArray fragment = Fixture(QStringLiteral("split-cvarlist-0.bin"));
         for (int i = 0; i < 2000; ++i) {
             QByteArray junk = fragment.first(9 + i % 40);
-            junk[4] = static_cast<char>(i);      // a new sequence each time
+            junk[4] = static_cast<char>(i);       // a new sequence each time
             junk[8] = static_cast<char>(i % 256); // any index and count, valid or not
             server.Reply(junk);
             if (i % 200 == 0)

@@ -7,7 +7,10 @@
 #include <QtTest>
 
 namespace {
-QByteArray Bytes(const char *text) { return QByteArray(text); }
+QByteArray Bytes(const char *text)
+{
+    return QByteArray(text);
+}
 const QByteArray Prefix = QByteArray(4, '\xFF');
 } // namespace
 
@@ -54,12 +57,12 @@ private slots:
 
         QTest::newRow("status") << Bytes("2876193554") << Bytes("secret") << Bytes("status")
                                 << Prefix + "rcon 2876193554 \"secret\" status";
-        QTest::newRow("empty command ends with a space") << Bytes("1") << Bytes("pw") << QByteArray()
-                                                         << Prefix + "rcon 1 \"pw\" ";
-        QTest::newRow("empty challenge gives two spaces") << QByteArray() << Bytes("pw") << Bytes("users")
-                                                          << Prefix + "rcon  \"pw\" users";
-        QTest::newRow("quote in password unchanged") << Bytes("7") << Bytes("a\"b") << Bytes("echo hi")
-                                                     << Prefix + "rcon 7 \"a\"b\" echo hi";
+        QTest::newRow("empty command ends with a space")
+            << Bytes("1") << Bytes("pw") << QByteArray() << Prefix + "rcon 1 \"pw\" ";
+        QTest::newRow("empty challenge gives two spaces")
+            << QByteArray() << Bytes("pw") << Bytes("users") << Prefix + "rcon  \"pw\" users";
+        QTest::newRow("quote in password unchanged")
+            << Bytes("7") << Bytes("a\"b") << Bytes("echo hi") << Prefix + "rcon 7 \"a\"b\" echo hi";
         QTest::newRow("code page bytes") << Bytes("7") << Bytes("\xFF\xAE") << Bytes("say \xE4")
                                          << Prefix + "rcon 7 \"\xFF\xAE\" say \xE4";
     }
@@ -82,7 +85,8 @@ private slots:
         const QByteArray printHeader = Prefix + "print\n";
         // "Command?" CR LF replaces the seven bytes before the line feeds are converted, so its
         // own LF becomes CR LF too, as every other one does.
-        QTest::newRow("empty result is seven bytes") << Fixture(QStringLiteral("empty-result.bin")) << Bytes("Command?\r\r\n");
+        QTest::newRow("empty result is seven bytes")
+            << Fixture(QStringLiteral("empty-result.bin")) << Bytes("Command?\r\r\n");
         QTest::newRow("any seven bytes") << Bytes("abcdefg") << Bytes("Command?\r\r\n");
         QTest::newRow("six bytes untouched") << Bytes("abcdef") << Bytes("abcdef");
         QTest::newRow("eight bytes untouched") << Bytes("abcdefgh") << Bytes("abcdefgh");
@@ -90,7 +94,8 @@ private slots:
         QTest::newRow("print header in the middle") << "x" + printHeader + "y" << Bytes("xy");
         QTest::newRow("print without line feed stays") << Prefix + "printabc" << Prefix + "printabc";
         QTest::newRow("header split across a removal stays")
-            << Prefix.first(2) + printHeader + Prefix.sliced(2) + "print\n" << Prefix + "print\r\n";
+            << Prefix.first(2) + printHeader + Prefix.sliced(2) + "print\n"
+            << Prefix + "print\r\n";
         QTest::newRow("CR LF becomes CR CR LF") << Bytes("a\r\nb") << Bytes("a\r\r\nb");
         QTest::newRow("echo reply keeps its l and NULs")
             << Fixture(QStringLiteral("echo-hello.bin")) << Prefix + "lhello\r\n" + QByteArray(2, '\0');
@@ -128,7 +133,8 @@ private slots:
         QVERIFY(endpoint.Bind(0));
 
         bool waitingEventRan = false;
-        QMetaObject::invokeMethod(this, [&] { waitingEventRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [&] { waitingEventRan = true; }, Qt::QueuedConnection);
         RequestChallenge(endpoint);
         QVERIFY(waitingEventRan);
 

@@ -48,33 +48,33 @@ private slots:
                                << QByteArray("LastIP") << QByteArray("10.0.0.1");
         QTest::newRow("LF line ends") << QByteArray("[MAIN]\nLastIP=1\nLastPort=27015\n") << QByteArray("MAIN")
                                       << QByteArray("LastPort") << QByteArray("27015");
-        QTest::newRow("letter case of names") << QByteArray("[main]\r\nlastip=x\r\n") << QByteArray("MAIN")
-                                              << QByteArray("LastIP") << QByteArray("x");
-        QTest::newRow("blanks around names and value") << QByteArray("  [ MAIN ]  \r\n\t LastIP \t=  a b  \r\n")
-                                                       << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("a b");
+        QTest::newRow("letter case of names")
+            << QByteArray("[main]\r\nlastip=x\r\n") << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("x");
+        QTest::newRow("blanks around names and value")
+            << QByteArray("  [ MAIN ]  \r\n\t LastIP \t=  a b  \r\n") << QByteArray("MAIN") << QByteArray("LastIP")
+            << QByteArray("a b");
         QTest::newRow("double quotes dropped") << QByteArray("[S]\r\nK=\"  spaced  \"\r\n") << QByteArray("S")
                                                << QByteArray("K") << QByteArray("  spaced  ");
-        QTest::newRow("single quotes dropped") << QByteArray("[S]\r\nK='x'\r\n") << QByteArray("S") << QByteArray("K")
-                                               << QByteArray("x");
-        QTest::newRow("unmatched quote kept") << QByteArray("[S]\r\nK=\"x'\r\n") << QByteArray("S") << QByteArray("K")
-                                              << QByteArray("\"x'");
-        QTest::newRow("comment line is no entry") << QByteArray("[S]\r\n;K=1\r\nK=2\r\n") << QByteArray("S")
-                                                  << QByteArray("K") << QByteArray("2");
+        QTest::newRow("single quotes dropped")
+            << QByteArray("[S]\r\nK='x'\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("x");
+        QTest::newRow("unmatched quote kept")
+            << QByteArray("[S]\r\nK=\"x'\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("\"x'");
+        QTest::newRow("comment line is no entry")
+            << QByteArray("[S]\r\n;K=1\r\nK=2\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("2");
         QTest::newRow("key of another section") << QByteArray("[MARBREL]\r\nLastIP=a\r\n[MAIN]\r\nLastPort=1\r\n")
                                                 << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray();
         QTest::newRow("same key in two sections") << QByteArray("[MARBREL]\r\nLastIP=a\r\n[MAIN]\r\nLastIP=b\r\n")
                                                   << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("b");
-        QTest::newRow("entry before any section") << QByteArray("LastIP=a\r\n[MAIN]\r\n") << QByteArray("MAIN")
-                                                  << QByteArray("LastIP") << QByteArray();
-        QTest::newRow("line without equals sign") << QByteArray("[S]\r\nK\r\nK=v\r\n") << QByteArray("S")
-                                                  << QByteArray("K") << QByteArray("v");
-        QTest::newRow("equals sign inside value") << QByteArray("[S]\r\nK=a=b\r\n") << QByteArray("S")
-                                                  << QByteArray("K") << QByteArray("a=b");
-        QTest::newRow("last line unterminated") << QByteArray("[S]\r\nK=end") << QByteArray("S") << QByteArray("K")
-                                                << QByteArray("end");
-        QTest::newRow("long value comes back whole")
-            << QByteArray("[S]\r\nK=" + QByteArray(300, 'v') + "\r\n") << QByteArray("S") << QByteArray("K")
-            << QByteArray(300, 'v');
+        QTest::newRow("entry before any section")
+            << QByteArray("LastIP=a\r\n[MAIN]\r\n") << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray();
+        QTest::newRow("line without equals sign")
+            << QByteArray("[S]\r\nK\r\nK=v\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("v");
+        QTest::newRow("equals sign inside value")
+            << QByteArray("[S]\r\nK=a=b\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("a=b");
+        QTest::newRow("last line unterminated")
+            << QByteArray("[S]\r\nK=end") << QByteArray("S") << QByteArray("K") << QByteArray("end");
+        QTest::newRow("long value comes back whole") << QByteArray("[S]\r\nK=" + QByteArray(300, 'v') + "\r\n")
+                                                     << QByteArray("S") << QByteArray("K") << QByteArray(300, 'v');
         QTest::newRow("binary garbage") << QByteArray("\x00\xFF[\x01\r\r\n=\n[S\x00]\n", 15) << QByteArray("S")
                                         << QByteArray("K") << QByteArray();
         QTest::newRow("empty file") << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray();
@@ -107,9 +107,8 @@ private slots:
         QTest::newRow("new key after the last entry of its section")
             << QByteArray("[A]\r\nx=1\r\n\r\n; note\r\n[B]\nk=2\n") << QByteArray("a") << QByteArray("y")
             << QByteArray("3") << QByteArray("[A]\r\nx=1\r\ny=3\r\n\r\n; note\r\n[B]\nk=2\n");
-        QTest::newRow("new key in an empty section")
-            << QByteArray("[A]\n[B]\n") << QByteArray("A") << QByteArray("k") << QByteArray("v")
-            << QByteArray("[A]\nk=v\r\n[B]\n");
+        QTest::newRow("new key in an empty section") << QByteArray("[A]\n[B]\n") << QByteArray("A") << QByteArray("k")
+                                                     << QByteArray("v") << QByteArray("[A]\nk=v\r\n[B]\n");
         QTest::newRow("new key after an unterminated last entry")
             << QByteArray("[A]\nx=1") << QByteArray("A") << QByteArray("y") << QByteArray("2")
             << QByteArray("[A]\nx=1\r\ny=2\r\n");
@@ -117,9 +116,8 @@ private slots:
             << QByteArray("[MAIN]\nLastIP=old\nLastPort=1\n[X]\nLastIP=keep\n") << QByteArray("MAIN")
             << QByteArray("lastip") << QByteArray("new")
             << QByteArray("[MAIN]\nlastip=new\r\nLastPort=1\n[X]\nLastIP=keep\n");
-        QTest::newRow("value with outer blanks is quoted")
-            << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray(" x ")
-            << QByteArray("[S]\r\nK=\" x \"\r\n");
+        QTest::newRow("value with outer blanks is quoted") << QByteArray() << QByteArray("S") << QByteArray("K")
+                                                           << QByteArray(" x ") << QByteArray("[S]\r\nK=\" x \"\r\n");
         QTest::newRow("line break inside a value becomes a space")
             << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray("a\r\n[MAIN]\nb")
             << QByteArray("[S]\r\nK=a  [MAIN] b\r\n");

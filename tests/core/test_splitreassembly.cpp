@@ -53,38 +53,35 @@ private slots:
         QTest::newRow("reverse order") << QList<QByteArray>{Fragment(5, 2, 3, "c"), Fragment(5, 1, 3, "b"),
                                                             Fragment(5, 0, 3, "a")}
                                        << QList<QByteArray>{"abc"};
-        QTest::newRow("single fragment") << QList<QByteArray>{Fragment(1, 0, 1, "whole")}
-                                         << QList<QByteArray>{"whole"};
+        QTest::newRow("single fragment") << QList<QByteArray>{Fragment(1, 0, 1, "whole")} << QList<QByteArray>{"whole"};
         QTest::newRow("duplicate fragment counts once")
             << QList<QByteArray>{Fragment(5, 0, 2, "a"), Fragment(5, 0, 2, "a"), Fragment(5, 1, 2, "b")}
             << QList<QByteArray>{"ab"};
-        QTest::newRow("two sets interleaved")
-            << QList<QByteArray>{Fragment(1, 0, 2, "a"), Fragment(2, 0, 2, "x"), Fragment(2, 1, 2, "y"),
-                                 Fragment(1, 1, 2, "b")}
-            << QList<QByteArray>{"xy", "ab"};
-        QTest::newRow("fifteen fragments")
-            << [] {
-                   QList<QByteArray> fifteen;
-                   for (int i = 0; i < 15; ++i)
-                       fifteen.append(Fragment(9, i, 15, QByteArray(1391, char('a' + i))));
-                   return fifteen;
-               }()
-            << [] {
-                   QByteArray whole;
-                   for (int i = 0; i < 15; ++i)
-                       whole += QByteArray(1391, char('a' + i));
-                   return QList<QByteArray>{whole};
-               }();
+        QTest::newRow("two sets interleaved") << QList<QByteArray>{Fragment(1, 0, 2, "a"), Fragment(2, 0, 2, "x"),
+                                                                   Fragment(2, 1, 2, "y"), Fragment(1, 1, 2, "b")}
+                                              << QList<QByteArray>{"xy", "ab"};
+        QTest::newRow("fifteen fragments") <<
+            [] {
+                QList<QByteArray> fifteen;
+                for (int i = 0; i < 15; ++i)
+                    fifteen.append(Fragment(9, i, 15, QByteArray(1391, char('a' + i))));
+                return fifteen;
+            }()
+                                           << [] {
+                                                  QByteArray whole;
+                                                  for (int i = 0; i < 15; ++i)
+                                                      whole += QByteArray(1391, char('a' + i));
+                                                  return QList<QByteArray>{whole};
+                                              }();
         QTest::newRow("count changes within a set drops it")
             << QList<QByteArray>{Fragment(5, 0, 2, "a"), Fragment(5, 1, 3, "b"), Fragment(5, 1, 2, "c")}
             << QList<QByteArray>{};
         QTest::newRow("index beyond count") << QList<QByteArray>{Fragment(5, 2, 2, "a")} << QList<QByteArray>{};
         QTest::newRow("count of zero") << QList<QByteArray>{Fragment(5, 0, 0, "a")} << QList<QByteArray>{};
         QTest::newRow("no payload") << QList<QByteArray>{Fragment(5, 0, 1, "")} << QList<QByteArray>{};
-        QTest::newRow("header cut short") << QList<QByteArray>{Fragment(5, 0, 1, "").first(6)}
-                                          << QList<QByteArray>{};
-        QTest::newRow("payload too long") << QList<QByteArray>{Fragment(5, 0, 1, QByteArray(1392, 'x'))}
-                                          << QList<QByteArray>{};
+        QTest::newRow("header cut short") << QList<QByteArray>{Fragment(5, 0, 1, "").first(6)} << QList<QByteArray>{};
+        QTest::newRow("payload too long")
+            << QList<QByteArray>{Fragment(5, 0, 1, QByteArray(1392, 'x'))} << QList<QByteArray>{};
         QTest::newRow("not a fragment") << QList<QByteArray>{QByteArray(4, '\xFF') + "lhello"} << QList<QByteArray>{};
     }
     void reassembles()

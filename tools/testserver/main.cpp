@@ -10,9 +10,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("rcon-testserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A practice server for the remote console, on 127.0.0.1 only. The password can also come "
-        "from the environment variable RCON_TESTSERVER_PASSWORD, which keeps it off the process list."));
+    parser.setApplicationDescription(
+        QStringLiteral("A practice server for the remote console, on 127.0.0.1 only. The password can also come "
+                       "from the environment variable RCON_TESTSERVER_PASSWORD, which keeps it off the process list."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("UDP port, 0 lets the system pick."),
                                         QStringLiteral("port"), QStringLiteral("27015"));
@@ -42,8 +42,8 @@ int main(int argc, char *argv[])
     options.port = static_cast<quint16>(port);
     options.players = players;
     options.printHeader = header == QLatin1String("print");
-    options.password = parser.isSet(passwordOption) ? parser.value(passwordOption).toLocal8Bit()
-                                                    : qgetenv("RCON_TESTSERVER_PASSWORD");
+    options.password =
+        parser.isSet(passwordOption) ? parser.value(passwordOption).toLocal8Bit() : qgetenv("RCON_TESTSERVER_PASSWORD");
 
     PracticeServer server(options);
     if (!server.Start()) {

@@ -13,10 +13,10 @@ constexpr qsizetype FlushLimit = 1399;
 constexpr qsizetype LongestUnsplitDatagram = 1400;
 constexpr qsizetype LargestSplitPayload = 1391;
 
-const char *const PlayerNames[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf",
-                                   "Hotel", "India", "Juliett", "Kilo", "Lima", "Mike", "November",
-                                   "Oscar", "Papa", "Quebec", "Romeo", "Sierra", "Tango", "Uniform",
-                                   "Victor", "Whiskey", "Xray", "Yankee", "Zulu"};
+const char *const PlayerNames[] = {"Alpha",  "Bravo",   "Charlie", "Delta",  "Echo",   "Foxtrot", "Golf",
+                                   "Hotel",  "India",   "Juliett", "Kilo",   "Lima",   "Mike",    "November",
+                                   "Oscar",  "Papa",    "Quebec",  "Romeo",  "Sierra", "Tango",   "Uniform",
+                                   "Victor", "Whiskey", "Xray",    "Yankee", "Zulu"};
 constexpr int NamedPlayers = sizeof(PlayerNames) / sizeof(PlayerNames[0]);
 
 QByteArray PlayerName(int i)
@@ -61,8 +61,9 @@ QByteArray PracticeStatusText(int players, quint16 port)
                       "#      name userid uniqueid frag time ping loss adr\n";
     for (int i = 0; i < players; ++i) {
         text += "#" + QByteArray::number(i + 1).rightJustified(2, ' ') + " \"" + PlayerName(i) + "\" " +
-                QByteArray::number(2 + i) + ' ' + UniqueId(i) + "   " + QByteArray::number(3 * i % 40) + " 11:" +
-                QByteArray::number(10 + i % 50) + "   " + QByteArray::number(20 + i) + "    0 127.0.0.1:27005\n";
+                QByteArray::number(2 + i) + ' ' + UniqueId(i) + "   " + QByteArray::number(3 * i % 40) +
+                " 11:" + QByteArray::number(10 + i % 50) + "   " + QByteArray::number(20 + i) +
+                "    0 127.0.0.1:27005\n";
     }
     return text + QByteArray::number(players) + " users\n";
 }
@@ -92,10 +93,10 @@ QList<QByteArray> SplitIntoPrintTexts(const QByteArray &text, qsizetype firstLim
 PracticeServer::PracticeServer(PracticeServerOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
 {
-    m_cvars = {{"hostname", "Practice Server"}, {"sv_gravity", "800"},     {"sv_cheats", "0"},
-               {"mp_timelimit", "20"},          {"mp_friendlyfire", "0"},  {"mp_roundtime", "5"},
-               {"mp_freezetime", "6"},          {"mp_c4timer", "35"},      {"sv_maxspeed", "320"},
-               {"mp_startmoney", "800"},        {"sv_alltalk", "0"},       {"mp_autokick", "1"}};
+    m_cvars = {{"hostname", "Practice Server"}, {"sv_gravity", "800"},    {"sv_cheats", "0"},
+               {"mp_timelimit", "20"},          {"mp_friendlyfire", "0"}, {"mp_roundtime", "5"},
+               {"mp_freezetime", "6"},          {"mp_c4timer", "35"},     {"sv_maxspeed", "320"},
+               {"mp_startmoney", "800"},        {"sv_alltalk", "0"},      {"mp_autokick", "1"}};
     connect(&m_socket, &QUdpSocket::readyRead, this, &PracticeServer::ReadPendingDatagrams);
 }
 
@@ -132,7 +133,8 @@ void PracticeServer::Answer(const QByteArray &datagram, const QHostAddress &clie
         const QString key = client.toString();
         if (!m_challenges.contains(key))
             m_challenges.insert(key, QRandomGenerator::global()->generate());
-        Send(Prefix + "challenge rcon " + QByteArray::number(m_challenges.value(key)) + "\n" + '\0', client, clientPort);
+        Send(Prefix + "challenge rcon " + QByteArray::number(m_challenges.value(key)) + "\n" + '\0', client,
+             clientPort);
     } else if (request.startsWith("rcon ")) {
         AnswerCommand(request, client, clientPort);
     }

@@ -1,0 +1,85 @@
+// Figures for the shared core: the console's 17 settings reads at window load, the cleaning of
+// one reply, and the reassembly of one split reply.
+#include "protocol.h"
+#include "settings.h"
+#include "splitreassembly.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtEndian>
+
+namespace {
+
+template <typename Work> double MicrosecondsPerRun(int runs, Work work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < runs; ++i)
+        work();
+    return clock.nsecsElapsed() / 1000.0 / runs;
+}
+
+QByteArray Fragment(qint32 sequence, int index, int count, const QByteArray &payload)
+{
+    QByteArray fragment("\xFE\xFF\xFF\xFF", 4);
+    char sequenceBytes[4];
+    qToLittleEndian<qint32>(sequence, sequenceBytes);
+    fragment.append(sequenceBytes, 4);
+    fragment.append(static_cast<char>(index << 4 | count));
+    return fragment + payload;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+    {
+        QFile shipped(QStringLiteral(KESTROW_SOURCE_DIR "/data/rcon.ini"));
+        shipped.copy(file);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("192.168.0.10"), file);
+    WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastPort"), QStringLiteral("27015"), file);
+
+    const QStringList loadKeys = {QStringLiteral("FormFore"), QStringLiteral("FormBack"), QStringLiteral("FormFore"),
+                                  QStringLiteral("FormBack"), QStringLiteral("FormFore"), QStringLiteral("FormBack"),
+                                  QStringLiteral("ConFore"),  QStringLiteral("ConBack"),  QStringLiteral("TBoxFore"),
+                                  QStringLiteral("TBoxFore"), QStringLiteral("TBoxFore"), QStringLiteral("TBoxFore"),
+                                  QStringLiteral("TBoxBack"), QStringLiteral("TBoxBack"), QStringLiteral("TBoxBack")};
+    const double load = MicrosecondsPerRun(500, [&] {
+        ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file);
+        ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastPort"), file);
+        for (const QString &key : loadKeys)
+            ReadSetting(QStringLiteral("SCHEME"), key, file);
+    });
+    out << "settings: the 17 reads of the console's window load: " << load << " us\n";
+
+    const double write = MicrosecondsPerRun(
+        200, [&] { WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("10.0.0.1"), file); });
+    out << "settings: one locked write (read, change, replace): " << write << " us\n";
+
+    QByteArray reply = PacketPrefix + 'l';
+    while (reply.size() < 1390)
+        reply += "sv_cvar_0000                : 37\n";
+    RconSession session;
+    const double clean = MicrosecondsPerRun(20000, [&] { CleanReplyText(session, reply); });
+    out << "protocol: CleanReplyText of a " << reply.size() << "-byte reply: " << clean << " us\n";
+
+    SplitReassembler reassembler;
+    const QByteArray payload(1391, 'x');
+    qint32 sequence = 0;
+    const double join = MicrosecondsPerRun(20000, [&] {
+        ++sequence;
+        reassembler.Add(Fragment(sequence, 0, 2, payload), 0);
+        reassembler.Add(Fragment(sequence, 1, 2, payload), 0);
+    });
+    out << "endpoint: joining a reply of two full fragments: " << join << " us\n";
+    return 0;
+}
