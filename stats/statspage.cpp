@@ -1,0 +1,80 @@
+#include "statspage.h"
+
+#include "ansi.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace {
+
+const QString PageFileName = QStringLiteral("marbrel.html");
+
+// The locale's long time format less its time-zone fields ("HH:mm:ss t" gives "HH:mm:ss").
+// Text in single quotes is literal and stays.
+QString TimeWithSecondsFormat(const QLocale &locale)
+{
+    const QString longFormat = locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : longFormat) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u't')
+            format += c;
+    }
+    return format.trimmed();
+}
+
+// Some locales separate the time from AM/PM by a narrow no-break space, which the page's code
+// page does not have; every kind of space becomes a plain one.
+QString WithPlainSpaces(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Separator_Space)
+            c = u' ';
+    }
+    return text.simplified();
+}
+
+} // namespace
+
+PageStamp StampFor(const QDateTime &when, const QLocale &locale)
+{
+    return {WithPlainSpaces(locale.toString(when.date(), QLocale::ShortFormat)),
+            WithPlainSpaces(locale.toString(when.time(), TimeWithSecondsFormat(locale)))};
+}
+
+QByteArray StatsPageText(const QString &title, const QByteArray &body, const PageStamp &stamp)
+{
+    const QByteArray t = ToAnsi(title);
+    const QByteArray registered = ToAnsi(QStringLiteral(u"\u00AE"));
+    QByteArray page;
+    page += "<HTML><title>" + t + " - Powered by Marbrel" + registered +
+            " Kestrow </title><body bgcolor=black text=white>\r\n";
+    page += "<center><font face=tahoma color=white size=5>" + t + "</font></center>\r\n";
+    page += "<center><font face=tahoma color=blue size=2>generated on " + ToAnsi(stamp.date) + " at " +
+            ToAnsi(stamp.time) + " by Kestrow Marbrel" + registered + "</font></center><br>\r\n";
+    page += "<table border=\"0\" cellpadding=\"2\" cellspacing=\"5\" width=\"350\"><tr><td>" + body +
+            "</td></tr></table></body></html>\r\n";
+    return page;
+}
+
+QString StatsPagePath(const QString &folder)
+{
+    // fromNativeSeparators makes a backslash a separator where the system takes it as one.
+    if (folder.isEmpty() || QDir::fromNativeSeparators(folder).endsWith(u'/'))
+        return folder + PageFileName;
+    return folder + QDir::separator() + PageFileName;
+}
+
+bool SaveStatsPage(const QString &path, const QByteArray &page)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(page) != page.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+// The moment of writing as the page states it: the locale's short date and its time of day
+// with seconds, without a time-zone name.
+struct PageStamp {
+    QString date;
+    QString time;
+};
+PageStamp StampFor(const QDateTime &when, const QLocale &locale);
+
+// Where the page clock comes from; tests put a fixed one in its place.
+using PageClock = std::function<QDateTime()>;
+
+// The whole page: four lines, each ending in CR LF, in Windows-1252. The title goes in as the
+// user typed it, the body (the escaped player names) as it is.
+QByteArray StatsPageText(const QString &title, const QByteArray &body, const PageStamp &stamp);
+
+// The page's file in the given folder. An empty folder means the current folder; a folder typed
+// without a trailing separator gets one, so "www" gives www/marbrel.html rather than a file
+// wwwmarbrel.html beside it.
+QString StatsPagePath(const QString &folder);
+
+// Replaces the file in one step: a web server reading it sees the old page or the new one.
+// False when it could not be written; the file on disk is then as it was.
+bool SaveStatsPage(const QString &path, const QByteArray &page);
