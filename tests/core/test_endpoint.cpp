@@ -1,6 +1,7 @@
 #include "endpoint.h"
 #include "fixtures.h"
 
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -41,6 +42,24 @@ struct Arrivals {
     }
 };
 
+// A lookup of "localhost" stays on the machine only where the hosts file names it; elsewhere it
+// would ask a name server.
+bool HostsFileNamesLocalhost()
+{
+#ifdef Q_OS_UNIX
+    QFile hosts(QStringLiteral("/etc/hosts"));
+    if (!hosts.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : hosts.readAll().split('\n')) {
+        if (!line.trimmed().startsWith('#') && line.simplified().split(' ').contains("localhost"))
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 void Connect(DatagramEndpoint &endpoint, LoopbackServer &server, const QString &host = QStringLiteral("127.0.0.1"))
 {
     QVERIFY(endpoint.SetRemoteHost(host));
@@ -68,6 +87,8 @@ private slots:
     void deliversRepliesFromTheServer()
     {
         QFETCH(QString, host);
+        if (host == QLatin1String("localhost") && !HostsFileNamesLocalhost())
+            QSKIP("the hosts file does not name localhost");
         LoopbackServer server;
         DatagramEndpoint endpoint;
         Arrivals arrivals(endpoint);
