@@ -1,0 +1,269 @@
+#include "frmweb.h"
+
+#include "ansi.h"
+#include "playerlist.h"
+#include "twips.h"
+#include "waitseconds.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <optional>
+
+namespace {
+
+const QString Section = QStringLiteral("MARBREL");
+const QByteArray UsersCommand("users");
+constexpr quint16 PreferredLocalPort = 554;
+constexpr int CloseWaitSeconds = 4;
+
+// A whole decimal number from lowest to highest, blanks around it allowed; nothing else.
+std::optional<int> WholeNumber(const QString &text, int lowest, int highest)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    const int value = digits.toInt();
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QRect &rect)
+{
+    auto *label = Placed(new QLabel(caption, parent), name, rect);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+frmWeb::frmWeb(const QString &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
+{
+    setWindowTitle(QStringLiteral(u"Marbrel\u00AE"));
+    setWindowIcon(QIcon(QStringLiteral(":/marbrel/marbrel.png")));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(ControlFont());
+    setFixedSize(Pixels(9630), Pixels(3495));
+    BuildControls();
+    if (const QScreen *display = screen())
+        move(display->availableGeometry().center() - rect().center());
+
+    tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
+    wsk2.setObjectName(QStringLiteral("wsk2"));
+    connect(&tmrWeb, &QTimer::timeout, this, &frmWeb::PollTick);
+    connect(&wsk2, &DatagramEndpoint::DataArrival, this, &frmWeb::DataArrival);
+    connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
+    connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
+
+    LoadSettings();
+    m_session.ChallengeSent = false;
+    // When 554 is privileged or held by the console, the endpoint takes a port the system picks;
+    // should even that fail, the first send tries again.
+    wsk2.Bind(PreferredLocalPort);
+}
+
+void frmWeb::BuildControls()
+{
+    Frame1 = Placed(new QGroupBox(QStringLiteral(u"Marbrel\u00AE Options"), this), QStringLiteral("Frame1"),
+                    TwipRect(0, 0, 9615, 3495));
+    QFont bold = ControlFont();
+    bold.setBold(true);
+    Frame1->setFont(bold);
+
+    Label1 =
+        MakeLabel(Frame1, QStringLiteral("Label1"), QStringLiteral("Polling Interval"), TwipRect(240, 360, 1095, 255));
+    txtPoll = Placed(new QLineEdit(Frame1), QStringLiteral("txtPoll"), TwipRect(1440, 240, 1215, 375));
+    Label4 = MakeLabel(Frame1, QStringLiteral("Label4"), QStringLiteral("seconds"), TwipRect(2760, 360, 615, 255));
+    QFont italic = ControlFont();
+    italic.setItalic(true);
+    Label4->setFont(italic);
+    Label5 = MakeLabel(Frame1, QStringLiteral("Label5"), QStringLiteral("Page Title"), TwipRect(4200, 360, 735, 255));
+    txtHN = Placed(new QLineEdit(Frame1), QStringLiteral("txtHN"), TwipRect(5040, 240, 3735, 375));
+    Label8 =
+        MakeLabel(Frame1, QStringLiteral("Label8"), QStringLiteral("RCon Password"), TwipRect(3720, 840, 1215, 255));
+    txtPassword = Placed(new QLineEdit(Frame1), QStringLiteral("txtPassword"), TwipRect(5040, 720, 2775, 375));
+    txtPassword->setEchoMode(QLineEdit::Password);
+
+    Label3 = MakeLabel(Frame1, QStringLiteral("Label3"), QStringLiteral("Retrieve ?"), TwipRect(240, 1080, 855, 255));
+    // What the page could one day show besides the names; only shown, never read.
+    const struct {
+        const char16_t *caption;
+        QRect rect;
+        bool checked;
+    } retrieve[] = {{u"Users", TwipRect(1320, 960, 735, 375), true},
+                    {u"Kills", TwipRect(1320, 1320, 735, 375), false},
+                    {u"Deaths", TwipRect(2280, 960, 855, 375), false},
+                    {u"Time Online", TwipRect(2280, 1320, 975, 375), false}};
+    for (int index = 0; index < 4; ++index) {
+        chkUser[index] = Placed(new QCheckBox(QString::fromUtf16(retrieve[index].caption), Frame1),
+                                QStringLiteral("chkUser(%1)").arg(index), retrieve[index].rect);
+        chkUser[index]->setChecked(retrieve[index].checked);
+        chkUser[index]->setEnabled(false);
+    }
+
+    Label6 = MakeLabel(Frame1, QStringLiteral("Label6"), QStringLiteral("Server IP"), TwipRect(4200, 1320, 735, 255));
+    txtIP = Placed(new QLineEdit(Frame1), QStringLiteral("txtIP"), TwipRect(5040, 1200, 2055, 375));
+    Label7 = MakeLabel(Frame1, QStringLiteral("Label7"), QStringLiteral("Server Port"), TwipRect(4080, 1800, 855, 255));
+    txtPort = Placed(new QLineEdit(Frame1), QStringLiteral("txtPort"), TwipRect(5040, 1680, 1215, 375));
+    Label2 =
+        MakeLabel(Frame1, QStringLiteral("Label2"), QStringLiteral("Web Directory"), TwipRect(240, 2280, 1095, 255));
+    txtDir = Placed(new QLineEdit(Frame1), QStringLiteral("txtDir"), TwipRect(1320, 2160, 3975, 375));
+
+    cmdBrowse = Placed(new QPushButton(QStringLiteral("Browse..."), Frame1), QStringLiteral("cmdBrowse"),
+                       TwipRect(5400, 2160, 1575, 375));
+    cmdStart = Placed(new QPushButton(QStringLiteral(u"Start Marbrel\u00AE"), Frame1), QStringLiteral("cmdStart"),
+                      TwipRect(5400, 3000, 1575, 375));
+    cmdStart->setDefault(true);
+    cmdStop = Placed(new QPushButton(QStringLiteral(u"Stop Marbrel\u00AE"), Frame1), QStringLiteral("cmdStop"),
+                     TwipRect(7200, 3000, 1575, 375));
+    cmdStop->setEnabled(false);
+
+    QWidget *const tabOrder[] = {txtPoll, txtHN, txtPassword, txtIP, txtPort, txtDir, cmdBrowse, cmdStart, cmdStop};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    txtPoll->setFocus();
+}
+
+void frmWeb::LoadSettings()
+{
+    txtDir->setText(ReadSetting(Section, QStringLiteral("Path"), m_settingsFile));
+    txtIP->setText(ReadSetting(Section, QStringLiteral("LastIP"), m_settingsFile));
+    txtPort->setText(ReadSetting(Section, QStringLiteral("LastPort"), m_settingsFile));
+    txtPoll->setText(ReadSetting(Section, QStringLiteral("LastPoll"), m_settingsFile));
+    txtHN->setText(ReadSetting(Section, QStringLiteral("LastTitle"), m_settingsFile));
+}
+
+// The folder is saved by the picker when it is chosen; the password never.
+void frmWeb::SaveSettings()
+{
+    WriteSetting(Section, QStringLiteral("LastIP"), txtIP->text(), m_settingsFile);
+    WriteSetting(Section, QStringLiteral("LastPort"), txtPort->text(), m_settingsFile);
+    WriteSetting(Section, QStringLiteral("LastPoll"), txtPoll->text(), m_settingsFile);
+    WriteSetting(Section, QStringLiteral("LastTitle"), txtHN->text(), m_settingsFile);
+}
+
+void frmWeb::Start()
+{
+    if (m_closing)
+        return;
+    const std::optional<int> port = WholeNumber(txtPort->text(), 1, 65535);
+    if (!port)
+        return Refuse(txtPort);
+    const std::optional<int> seconds = WholeNumber(txtPoll->text(), 0, LongestInterval);
+    if (!seconds)
+        return Refuse(txtPoll);
+    if (!wsk2.SetRemoteHost(txtIP->text()))
+        return Refuse(txtIP);
+    wsk2.SetRemotePort(*port);
+
+    // Off before the event pass of the challenge request, so a second click cannot start twice.
+    cmdStart->setEnabled(false);
+    RequestChallenge(wsk2);
+    if (m_closing)
+        return;
+    m_session.ChallengeSent = true;
+    tmrWeb.setInterval(*seconds * 1000);
+    // An interval of 0 means no polling: a zero-interval QTimer would fire on every idle pass.
+    if (*seconds > 0)
+        tmrWeb.start();
+    cmdStop->setEnabled(true);
+}
+
+// The window shows no messages: a box that stops Start gets the focus with its text selected.
+void frmWeb::Refuse(QLineEdit *box)
+{
+    box->setFocus();
+    box->selectAll();
+}
+
+void frmWeb::Stop()
+{
+    tmrWeb.stop();
+    cmdStop->setEnabled(false);
+    // Replies to the last polls still arrive, and still rewrite the page.
+    m_stopping = true;
+    WaitSeconds(StopWaitSeconds);
+    m_stopping = false;
+    wsk2.Close();
+    if (m_closeRequested) {
+        close();
+        return;
+    }
+    cmdStart->setEnabled(true);
+}
+
+void frmWeb::Browse() {}
+
+void frmWeb::PollTick()
+{
+    if (!m_session.ChallengeSent)
+        return;
+    wsk2.SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), UsersCommand));
+}
+
+void frmWeb::DataArrival()
+{
+    const PlayerList list = ReadPlayerList(CleanReplyText(m_session, wsk2.GetData()));
+    // A later datagram of a long list would put the players after the first ten on the page.
+    if (!list.continuation)
+        WriteStatsPage(list.body);
+}
+
+// A page that cannot be written leaves the old one in place; the next reply tries again.
+void frmWeb::WriteStatsPage(const QByteArray &body)
+{
+    const QByteArray page = StatsPageText(txtHN->text(), body, StampFor(m_clock(), QLocale::system()));
+    SaveStatsPage(StatsPagePath(txtDir->text()), page);
+}
+
+void frmWeb::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_closing)
+        return;
+    if (m_stopping) {
+        m_closeRequested = true;
+        return;
+    }
+    m_closing = true;
+    tmrWeb.stop();
+    // The window is on its way out: nothing may start polling again during the wait.
+    cmdStart->setEnabled(false);
+    cmdStop->setEnabled(false);
+    SaveSettings();
+    WaitSeconds(CloseWaitSeconds);
+    wsk2.Close();
+    m_closed = true;
+    event->accept();
+}
+
+// Outside a dialog nothing routes Enter to the default button: a focused button takes it
+// itself, anywhere else it starts polling.
+void frmWeb::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto *focused = qobject_cast<QPushButton *>(focusWidget());
+    QPushButton *target = focused ? focused : cmdStart;
+    if (target->isEnabled())
+        target->click();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "endpoint.h"
+#include "protocol.h"
+#include "settings.h"
+#include "statspage.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class frmPath;
+
+// The statistics window: polls one server's user list every few seconds and rewrites the page
+// in the chosen folder for every reply.
+class frmWeb : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The settings are read from and written to settingsFile (rcon.ini beside the program).
+    explicit frmWeb(const QString &settingsFile = SettingsPath(), QWidget *parent = nullptr);
+
+    // The clock behind the page's "generated on" line.
+    void SetClock(PageClock clock) { m_clock = std::move(clock); }
+
+    // Longest accepted polling interval, in seconds.
+    static constexpr int LongestInterval = 3600;
+    static constexpr int StopWaitSeconds = 4;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void BuildControls();
+    void LoadSettings();
+    void SaveSettings();
+
+    void Start();
+    void Stop();
+    void Browse();
+    void PollTick();
+    void DataArrival();
+    void WriteStatsPage(const QByteArray &body);
+    void Refuse(QLineEdit *box);
+
+    const QString m_settingsFile;
+    PageClock m_clock = [] { return QDateTime::currentDateTime(); };
+
+    QGroupBox *Frame1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLineEdit *txtPoll = nullptr;
+    QLineEdit *txtHN = nullptr;
+    QLineEdit *txtPassword = nullptr;
+    QLineEdit *txtIP = nullptr;
+    QLineEdit *txtPort = nullptr;
+    QLineEdit *txtDir = nullptr;
+    std::array<QCheckBox *, 4> chkUser{};
+    QPushButton *cmdBrowse = nullptr;
+    QPushButton *cmdStart = nullptr;
+    QPushButton *cmdStop = nullptr;
+
+    QTimer tmrWeb{this};
+    DatagramEndpoint wsk2{this};
+    RconSession m_session;
+    QPointer<frmPath> m_picker;
+
+    bool m_stopping = false;       // inside Stop's wait
+    bool m_closeRequested = false; // a close came during Stop's wait; carried out after it
+    bool m_closing = false;        // the close has begun
+    bool m_closed = false;
+};

@@ -1,0 +1,76 @@
+#include "practiceserver.h"
+#include "settings.h"
+#include "windowfixture.h"
+
+namespace {
+const QByteArray Password("practice-secret");
+const QString Section = QStringLiteral("MARBREL");
+} // namespace
+
+// Closing waits four seconds for late replies; these cases each cost one or two such waits.
+class TestClosing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void closingWhilePollingSavesAtOnceAndWaits()
+    {
+        PracticeServer server({0, Password, 10, false});
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        QVERIFY(stats.ShowActive());
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Page().contains("Juliett"));
+
+        bool savedDuringWait = false;
+        bool visibleDuringWait = false;
+        bool timerStopped = false;
+        QTimer::singleShot(1500, &stats.window, [&] {
+            savedDuringWait = ReadSetting(Section, QStringLiteral("LastPoll"), stats.settings) == u"1";
+            visibleDuringWait = stats.window.isVisible();
+            timerStopped = !stats.Find<QTimer>("tmrWeb")->isActive();
+        });
+        const qsizetype polls = server.AcceptedCommands().size();
+        QVERIFY(stats.window.close());
+        QVERIFY(savedDuringWait);
+        QVERIFY(visibleDuringWait);
+        QVERIFY(timerStopped);
+        QVERIFY(!stats.window.isVisible());
+        QCOMPARE(stats.Find<DatagramEndpoint>("wsk2")->State(), 0);
+        QVERIFY(server.AcceptedCommands().size() <= polls + 1); // at most the poll already on its way
+    }
+
+    void closeDuringStopIsCarriedOutAfterIt()
+    {
+        PracticeServer server({0, Password, 3, false});
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        QVERIFY(stats.ShowActive());
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
+        stats.Box("txtHN")->setText(QStringLiteral("Stopping"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+
+        bool closedAtOnce = true;
+        bool savedDuringStop = true;
+        QTimer::singleShot(1000, &stats.window, [&] {
+            closedAtOnce = stats.window.close();
+            savedDuringStop = !ReadSetting(Section, QStringLiteral("LastTitle"), stats.settings).isEmpty();
+        });
+        QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
+        QVERIFY(!closedAtOnce);
+        QVERIFY(!savedDuringStop);
+        QVERIFY(!stats.window.isVisible());
+        QCOMPARE(ReadSetting(Section, QStringLiteral("LastTitle"), stats.settings), QStringLiteral("Stopping"));
+        QVERIFY(!stats.Button("cmdStart")->isEnabled());
+
+        // Nothing runs twice: the window is closed and stays so without another wait.
+        QElapsedTimer again;
+        again.start();
+        QVERIFY(stats.window.close());
+        QVERIFY(again.elapsed() < 1000);
+    }
+};
+
+QTEST_MAIN(TestClosing)
+#include "test_closing.moc"

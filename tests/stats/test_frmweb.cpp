@@ -1,0 +1,307 @@
+#include "fixtures.h"
+#include "playerlist.h"
+#include "settings.h"
+#include "statspage.h"
+#include "waitseconds.h"
+#include "windowfixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+
+#include <ctime>
+
+namespace {
+
+const QByteArray ChallengeRequest = QByteArray(4, '\xFF') + "challenge rcon";
+const QByteArray NineJoiners("<br><br><br><br><br><br><br><br><br>");
+
+QRect Twips(int x, int y, int width, int height)
+{
+    return {(x + 7) / 15, (y + 7) / 15, (width + 7) / 15, (height + 7) / 15};
+}
+
+QString Caption(const QWidget *control)
+{
+    if (const auto *frame = qobject_cast<const QGroupBox *>(control))
+        return frame->title();
+    return control->property("text").toString();
+}
+
+} // namespace
+
+class TestFrmWeb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void laysOutEveryControl_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<bool>("enabled");
+
+        const auto row = [](const char *name, const char *kind, const QString &caption, QRect rect,
+                            bool enabled = true) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QByteArray(kind) << caption << rect << enabled;
+        };
+        row("Frame1", "QGroupBox", QStringLiteral(u"Marbrel\u00AE Options"), Twips(0, 0, 9615, 3495));
+        row("Label1", "QLabel", QStringLiteral("Polling Interval"), Twips(240, 360, 1095, 255));
+        row("txtPoll", "QLineEdit", QString(), Twips(1440, 240, 1215, 375));
+        row("Label4", "QLabel", QStringLiteral("seconds"), Twips(2760, 360, 615, 255));
+        row("Label5", "QLabel", QStringLiteral("Page Title"), Twips(4200, 360, 735, 255));
+        row("txtHN", "QLineEdit", QString(), Twips(5040, 240, 3735, 375));
+        row("Label8", "QLabel", QStringLiteral("RCon Password"), Twips(3720, 840, 1215, 255));
+        row("txtPassword", "QLineEdit", QString(), Twips(5040, 720, 2775, 375));
+        row("Label3", "QLabel", QStringLiteral("Retrieve ?"), Twips(240, 1080, 855, 255));
+        row("chkUser(0)", "QCheckBox", QStringLiteral("Users"), Twips(1320, 960, 735, 375), false);
+        row("chkUser(2)", "QCheckBox", QStringLiteral("Deaths"), Twips(2280, 960, 855, 375), false);
+        row("chkUser(1)", "QCheckBox", QStringLiteral("Kills"), Twips(1320, 1320, 735, 375), false);
+        row("chkUser(3)", "QCheckBox", QStringLiteral("Time Online"), Twips(2280, 1320, 975, 375), false);
+        row("Label6", "QLabel", QStringLiteral("Server IP"), Twips(4200, 1320, 735, 255));
+        row("txtIP", "QLineEdit", QString(), Twips(5040, 1200, 2055, 375));
+        row("Label7", "QLabel", QStringLiteral("Server Port"), Twips(4080, 1800, 855, 255));
+        row("txtPort", "QLineEdit", QString(), Twips(5040, 1680, 1215, 375));
+        row("Label2", "QLabel", QStringLiteral("Web Directory"), Twips(240, 2280, 1095, 255));
+        row("txtDir", "QLineEdit", QString(), Twips(1320, 2160, 3975, 375));
+        row("cmdBrowse", "QPushButton", QStringLiteral("Browse..."), Twips(5400, 2160, 1575, 375));
+        row("cmdStart", "QPushButton", QStringLiteral(u"Start Marbrel\u00AE"), Twips(5400, 3000, 1575, 375));
+        row("cmdStop", "QPushButton", QStringLiteral(u"Stop Marbrel\u00AE"), Twips(7200, 3000, 1575, 375), false);
+    }
+    void laysOutEveryControl()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, caption);
+        QFETCH(QRect, rect);
+        QFETCH(bool, enabled);
+
+        StatsWindow stats;
+        const QWidget *control = stats.window.findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(QByteArray(control->metaObject()->className()), kind);
+        QCOMPARE(Caption(control), caption);
+        QCOMPARE(QRect(control->mapTo(&stats.window, QPoint(0, 0)), control->size()), rect);
+        QCOMPARE(control->isEnabled(), enabled);
+        QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(control->font().pointSizeF(), 8.25);
+        QCOMPARE(control->font().bold(), name == QStringLiteral("Frame1"));
+        QCOMPARE(control->font().italic(), name == QStringLiteral("Label4"));
+    }
+
+    void isAFixedWindowWithItsOwnIcon()
+    {
+        StatsWindow stats;
+        QCOMPARE(stats.window.windowTitle(), QStringLiteral(u"Marbrel\u00AE"));
+        QCOMPARE(stats.window.size(), QSize(642, 233));
+        QCOMPARE(stats.window.minimumSize(), stats.window.maximumSize());
+        QVERIFY(!(stats.window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!stats.window.windowIcon().isNull());
+        QCOMPARE(stats.Box("txtPassword")->echoMode(), QLineEdit::Password);
+        QVERIFY(stats.Find<QCheckBox>("chkUser(0)")->isChecked());
+        for (const char *unchecked : {"chkUser(1)", "chkUser(2)", "chkUser(3)"})
+            QVERIFY(!stats.Find<QCheckBox>(unchecked)->isChecked());
+        QVERIFY(!stats.Find<QTimer>("tmrWeb")->isActive());
+    }
+
+    void restoresTheStoredValues_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("first start, nothing stored") << false;
+        QTest::newRow("values stored") << true;
+    }
+    void restoresTheStoredValues()
+    {
+        QFETCH(bool, stored);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
+        const QString section = QStringLiteral("MARBREL");
+        const QList<std::pair<const char *, const char *>> keys = {{"Path", "txtDir"},
+                                                                   {"LastIP", "txtIP"},
+                                                                   {"LastPort", "txtPort"},
+                                                                   {"LastPoll", "txtPoll"},
+                                                                   {"LastTitle", "txtHN"}};
+        if (stored) {
+            for (const auto &[key, box] : keys)
+                WriteSetting(section, QString::fromLatin1(key), QStringLiteral("value of ") + QLatin1String(box),
+                             settings);
+            WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("console's"), settings);
+        }
+        frmWeb window(settings);
+        for (const auto &[key, box] : keys) {
+            const QString expected = stored ? QStringLiteral("value of ") + QLatin1String(box) : QString();
+            QCOMPARE(window.findChild<QLineEdit *>(QLatin1String(box))->text(), expected);
+        }
+        QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->text().isEmpty());
+    }
+
+    void tabsThroughTheBoxesAndButtons()
+    {
+        StatsWindow stats;
+        QVERIFY(stats.ShowActive());
+        QCOMPARE(QApplication::focusWidget(), stats.Box("txtPoll"));
+        stats.Button("cmdStop")->setEnabled(true); // as while polling, so it joins the order
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 9; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order.append(QApplication::focusWidget()->objectName());
+        }
+        QCOMPARE(order,
+                 QStringLiteral("txtPoll txtHN txtPassword txtIP txtPort txtDir cmdBrowse cmdStart cmdStop txtPoll")
+                     .split(u' '));
+    }
+
+    void startRefusesWhatItCannotUse_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("offending");
+
+        const QString ok = QStringLiteral("ok");
+        const QString host = QStringLiteral("127.0.0.1");
+        QTest::newRow("port empty") << QString() << QStringLiteral("5") << host << QStringLiteral("txtPort");
+        QTest::newRow("port not a number")
+            << QStringLiteral("27o15") << QStringLiteral("5") << host << QStringLiteral("txtPort");
+        QTest::newRow("port 0") << QStringLiteral("0") << QStringLiteral("5") << host << QStringLiteral("txtPort");
+        QTest::newRow("port 65536") << QStringLiteral("65536") << QStringLiteral("5") << host
+                                    << QStringLiteral("txtPort");
+        QTest::newRow("port negative") << QStringLiteral("-27015") << QStringLiteral("5") << host
+                                       << QStringLiteral("txtPort");
+        QTest::newRow("interval empty") << ok << QString() << host << QStringLiteral("txtPoll");
+        QTest::newRow("interval a fraction") << ok << QStringLiteral("2.5") << host << QStringLiteral("txtPoll");
+        QTest::newRow("interval negative") << ok << QStringLiteral("-1") << host << QStringLiteral("txtPoll");
+        QTest::newRow("interval 3601") << ok << QStringLiteral("3601") << host << QStringLiteral("txtPoll");
+        QTest::newRow("interval huge") << ok << QStringLiteral("99999999999") << host << QStringLiteral("txtPoll");
+        QTest::newRow("host empty") << ok << QStringLiteral("5") << QString() << QStringLiteral("txtIP");
+        QTest::newRow("host does not resolve")
+            << ok << QStringLiteral("5") << QString(64, u'a') + QStringLiteral(".example") << QStringLiteral("txtIP");
+        QTest::newRow("port checked before the interval")
+            << QStringLiteral("x") << QStringLiteral("x") << QString() << QStringLiteral("txtPort");
+    }
+    void startRefusesWhatItCannotUse()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, seconds);
+        QFETCH(QString, host);
+        QFETCH(QString, offending);
+
+        ScriptedServer server;
+        StatsWindow stats;
+        QVERIFY(stats.ShowActive());
+        stats.Fill(host, server.Port(), seconds);
+        if (port != QStringLiteral("ok"))
+            stats.Box("txtPort")->setText(port);
+        stats.Box("txtHN")->setFocus();
+
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QLineEdit *box = stats.Box(offending.toLatin1().constData());
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(box->selectedText(), box->text());
+        QVERIFY(stats.Button("cmdStart")->isEnabled());
+        QVERIFY(!stats.Button("cmdStop")->isEnabled());
+        QVERIFY(!stats.Find<QTimer>("tmrWeb")->isActive());
+        QCOMPARE(server.Receive(200), QByteArray());
+    }
+
+    void startTakesTheIntervalInWholeSeconds_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("1 second") << QStringLiteral("1") << 1000 << true;
+        QTest::newRow("32 seconds") << QStringLiteral("32") << 32000 << true;
+        QTest::newRow("an hour, the longest") << QStringLiteral("3600") << 3600000 << true;
+        QTest::newRow("blanks around it") << QStringLiteral(" 10 ") << 10000 << true;
+        QTest::newRow("0: the challenge only") << QStringLiteral("0") << 0 << false;
+    }
+    void startTakesTheIntervalInWholeSeconds()
+    {
+        QFETCH(QString, seconds);
+        QFETCH(int, intervalMs);
+        QFETCH(bool, ticking);
+
+        ScriptedServer server;
+        StatsWindow stats;
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), seconds);
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        const QTimer *timer = stats.Find<QTimer>("tmrWeb");
+        QCOMPARE(timer->isActive(), ticking);
+        QCOMPARE(timer->interval(), intervalMs);
+        QVERIFY(!stats.Button("cmdStart")->isEnabled());
+        QVERIFY(stats.Button("cmdStop")->isEnabled());
+    }
+
+    void enterStartsFromAnyBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("address") << QStringLiteral("txtIP");
+        QTest::newRow("password") << QStringLiteral("txtPassword");
+        QTest::newRow("interval") << QStringLiteral("txtPoll");
+    }
+    void enterStartsFromAnyBox()
+    {
+        QFETCH(QString, box);
+        ScriptedServer server;
+        StatsWindow stats;
+        QVERIFY(stats.ShowActive());
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("30"));
+        stats.window.findChild<QLineEdit *>(box)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        QVERIFY(stats.Button("cmdStop")->isEnabled());
+    }
+
+    // Every reply rewrites the page at once, except a later part of a long list.
+    void rewritesThePageForEveryReply()
+    {
+        ScriptedServer server;
+        StatsWindow stats;
+        int minute = 0;
+        stats.window.SetClock([&minute] { return QDateTime(QDate(2024, 5, 6), QTime(20, minute++, 30)); });
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("0"));
+        stats.Box("txtHN")->setText(QStringLiteral("Friday Night"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+
+        const auto pageAt = [](int atMinute, const QByteArray &body) {
+            const QDateTime when(QDate(2024, 5, 6), QTime(20, atMinute, 30));
+            return StatsPageText(QStringLiteral("Friday Night"), body, StampFor(when, QLocale::system()));
+        };
+        server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
+        QTRY_COMPARE(stats.Page(), pageAt(0, NineJoiners));
+
+        const QByteArray firstTen = "Long Name Player Number 00<br>Long Name Player Number 01<br>"
+                                    "Long Name Player Number 02<br>Long Name Player Number 03<br>"
+                                    "Long Name Player Number 04<br>Long Name Player Number 05<br>"
+                                    "Long Name Player Number 06<br>Long Name Player Number 07<br>"
+                                    "Long Name Player Number 08<br>Long Name Player Number 09";
+        server.Reply(Fixture(QStringLiteral("users-32long.bin")));
+        QTRY_COMPARE(stats.Page(), pageAt(1, firstTen));
+        server.Reply(Fixture(QStringLiteral("users-32long-1.bin")));
+        server.Reply(Fixture(QStringLiteral("bad-password.bin")));
+        QTRY_COMPARE(stats.Page(), pageAt(2, NineJoiners));
+    }
+
+    void waitKeepsEventsFlowingWithoutSpinning()
+    {
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        QElapsedTimer wall;
+        wall.start();
+        const std::clock_t cpuBefore = std::clock();
+        WaitSeconds(1);
+        const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        QVERIFY2(wall.elapsed() >= 950 && wall.elapsed() < 3000, qPrintable(QString::number(wall.elapsed())));
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY2(cpuSeconds < 0.5, qPrintable(QString::number(cpuSeconds)));
+    }
+};
+
+QTEST_MAIN(TestFrmWeb)
+#include "test_frmweb.moc"

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "frmweb.h"
+
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+// A statistics window with its own settings file and page folder in a fresh temporary folder.
+struct StatsWindow {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
+    const QString pageFolder = dir.filePath(QStringLiteral("www"));
+    const QString page = pageFolder + QStringLiteral("/marbrel.html");
+    frmWeb window{settings};
+
+    StatsWindow() { QDir(dir.path()).mkdir(QStringLiteral("www")); }
+
+    template <typename Widget> Widget *Find(const char *name) const
+    {
+        Widget *found = window.findChild<Widget *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    QLineEdit *Box(const char *name) const { return Find<QLineEdit>(name); }
+    QPushButton *Button(const char *name) const { return Find<QPushButton>(name); }
+
+    void Fill(const QString &host, quint16 port, const QString &seconds, const QString &password = {})
+    {
+        Box("txtIP")->setText(host);
+        Box("txtPort")->setText(QString::number(port));
+        Box("txtPoll")->setText(seconds);
+        Box("txtPassword")->setText(password);
+        Box("txtDir")->setText(pageFolder); // typed without the trailing separator
+    }
+
+    QByteArray Page() const
+    {
+        QFile file(page);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool ShowActive()
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+};
+
+// The server side of the exchange for tests that script the replies themselves.
+struct ScriptedServer {
+    QUdpSocket socket;
+    QHostAddress client;
+    quint16 clientPort = 0;
+
+    ScriptedServer() { socket.bind(QHostAddress::LocalHost, 0); }
+    quint16 Port() const { return socket.localPort(); }
+
+    // The next datagram that arrives within the time, or an empty one.
+    QByteArray Receive(int waitMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!socket.hasPendingDatagrams() && clock.elapsed() < waitMs)
+            QTest::qWait(10);
+        if (!socket.hasPendingDatagrams())
+            return {};
+        const QNetworkDatagram datagram = socket.receiveDatagram();
+        client = datagram.senderAddress();
+        clientPort = static_cast<quint16>(datagram.senderPort());
+        return datagram.data();
+    }
+    void Reply(const QByteArray &datagram) { socket.writeDatagram(datagram, client, clientPort); }
+};
