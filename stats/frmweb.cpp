@@ -1,6 +1,7 @@
 #include "frmweb.h"
 
 #include "ansi.h"
+#include "frmpath.h"
 #include "playerlist.h"
 #include "twips.h"
 #include "waitseconds.h"
@@ -205,7 +206,19 @@ void frmWeb::Stop()
     cmdStart->setEnabled(true);
 }
 
-void frmWeb::Browse() {}
+// The picker is not modal; while it is open a second click brings it forward.
+void frmWeb::Browse()
+{
+    if (m_picker) {
+        m_picker->raise();
+        m_picker->activateWindow();
+        return;
+    }
+    m_picker = new frmPath(m_settingsFile, this);
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_picker, &frmPath::FolderChosen, txtDir, &QLineEdit::setText);
+    m_picker->show();
+}
 
 void frmWeb::PollTick()
 {
@@ -250,6 +263,8 @@ void frmWeb::closeEvent(QCloseEvent *event)
     SaveSettings();
     WaitSeconds(CloseWaitSeconds);
     wsk2.Close();
+    if (m_picker)
+        m_picker->close();
     m_closed = true;
     event->accept();
 }

@@ -1,3 +1,4 @@
+#include "frmpath.h"
 #include "practiceserver.h"
 #include "settings.h"
 #include "windowfixture.h"
@@ -31,12 +32,16 @@ private slots:
             visibleDuringWait = stats.window.isVisible();
             timerStopped = !stats.Find<QTimer>("tmrWeb")->isActive();
         });
+        QTest::mouseClick(stats.Button("cmdBrowse"), Qt::LeftButton);
+        QPointer<frmPath> picker = stats.window.findChild<frmPath *>();
+        QVERIFY(picker && picker->isVisible());
         const qsizetype polls = server.AcceptedCommands().size();
         QVERIFY(stats.window.close());
         QVERIFY(savedDuringWait);
         QVERIFY(visibleDuringWait);
         QVERIFY(timerStopped);
         QVERIFY(!stats.window.isVisible());
+        QTRY_VERIFY(!picker);
         QCOMPARE(stats.Find<DatagramEndpoint>("wsk2")->State(), 0);
         QVERIFY(server.AcceptedCommands().size() <= polls + 1); // at most the poll already on its way
     }
