@@ -1,0 +1,111 @@
+#include "fixtures.h"
+#include "playerlist.h"
+#include "protocol.h"
+#include "statspage.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QDateTime Afternoon(QDate(2006, 1, 2), QTime(15, 4, 5), Qt::UTC);
+const QString Title = QStringLiteral("Practice Server");
+
+// The page a reply gives, written where the program would write it.
+QString WritePage(const QTemporaryDir &dir, const QByteArray &datagram)
+{
+    RconSession session;
+    const QByteArray body = ExtractPlayerList(CleanReplyText(session, datagram));
+    const QString path = StatsPagePath(dir.path());
+    if (!SaveStatsPage(path, StatsPageText(Title, body, StampFor(Afternoon, QLocale::c()))))
+        return {};
+    return path;
+}
+
+// The document as a real browser builds it, serialised back to HTML.
+QString BrowserDom(const QString &page)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        return {};
+    QTemporaryDir profile;
+    QStringList arguments{QStringLiteral("--headless"),
+                          QStringLiteral("--disable-gpu"),
+                          QStringLiteral("--no-first-run"),
+                          QStringLiteral("--disable-background-networking"),
+                          QStringLiteral("--disable-component-update"),
+                          QStringLiteral("--disable-sync"),
+                          QStringLiteral("--user-data-dir=") + profile.path()};
+    if (geteuid() == 0)
+        arguments.append(QStringLiteral("--no-sandbox"));
+    arguments << QStringLiteral("--dump-dom") << QUrl::fromLocalFile(page).toString();
+    QProcess browser;
+    browser.start(chromium, arguments);
+    if (!browser.waitForFinished(60000)) {
+        browser.kill();
+        browser.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+            return;
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("chromium is not installed (scripts/install-deps installs it)");
+        QSKIP("chromium is not installed");
+    }
+
+    void showsTitleHeadingAndTheTenNames()
+    {
+        QTemporaryDir dir;
+        const QString page = WritePage(dir, Fixture(QStringLiteral("users-10.bin")));
+        QVERIFY(!page.isEmpty());
+        const QString dom = BrowserDom(page);
+        QVERIFY2(dom.contains(u"<body"), qPrintable(dom));
+
+        QVERIFY(dom.contains(QStringLiteral(u"<title>Practice Server - Powered by Marbrel\u00AE Kestrow </title>")));
+        QVERIFY(
+            dom.contains(QStringLiteral("<font face=\"tahoma\" color=\"white\" size=\"5\">Practice Server</font>")));
+        QVERIFY(dom.contains(QStringLiteral(u"generated on 2 Jan 2006 at 15:04:05 by Kestrow Marbrel\u00AE")));
+        QVERIFY2(dom.contains(QStringLiteral("<td>Alpha<br>Bravo<br>Charlie<br>Delta<br>Echo<br>Foxtrot<br>Golf<br>"
+                                             "Hotel<br>India<br>Juliett</td>")),
+                 qPrintable(dom));
+    }
+
+    void showsMarkupInNamesAsText()
+    {
+        QTemporaryDir dir;
+        const QByteArray list = QByteArray(4, '\xFF') + "luserid : uniqueid : name\n------ : ---------: ----\n" +
+                                "     2 : BOT : <script>document.title='taken'</script>\n" +
+                                "     3 : BOT : <b>Bold</b></td><td>cell\n" + "     4 : BOT : Jos\xE9 & Tom\n" +
+                                "3 users\n" + '\0' + '\0';
+        const QString dom = BrowserDom(WritePage(dir, list));
+        QVERIFY2(dom.contains(u"<body"), qPrintable(dom));
+
+        QVERIFY(dom.contains(QStringLiteral(u"<title>Practice Server - Powered by Marbrel\u00AE Kestrow </title>")));
+        QVERIFY2(dom.contains(QStringLiteral(u"<td>&lt;script&gt;document.title='taken'&lt;/script&gt;<br>"
+                                             u"&lt;b&gt;Bold&lt;/b&gt;&lt;/td&gt;&lt;td&gt;cell<br>"
+                                             u"Jos\u00E9 &amp; Tom<br><br><br><br><br><br><br></td>")),
+                 qPrintable(dom));
+        QVERIFY(!dom.contains(u"<script"));
+        QVERIFY(!dom.contains(u"<b>"));
+        QCOMPARE(dom.count(u"<td"), 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestBrowser)
+#include "test_browser.moc"
