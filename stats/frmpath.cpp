@@ -1,7 +1,7 @@
 #include "frmpath.h"
 
+#include "layout.h"
 #include "settings.h"
-#include "twips.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +26,16 @@ bool LiesUnder(const QString &folder, const QString &root)
 {
     return (folder + u'/').startsWith(root);
 }
+
+// The folder list is always fully open, so it draws no expanders that would suggest it folds.
+class FolderTree : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
+};
 
 } // namespace
 
@@ -75,7 +85,7 @@ void frmPath::BuildControls()
     bold.setBold(true);
     Frame1->setFont(bold);
 
-    Dir1 = Placed(new QTreeWidget(Frame1), QStringLiteral("Dir1"), TwipRect(120, 240, 4455, 2565));
+    Dir1 = Placed(new FolderTree(Frame1), QStringLiteral("Dir1"), TwipRect(120, 240, 4455, 2565));
     Dir1->setHeaderHidden(true);
     Dir1->setRootIsDecorated(false);
     Dir1->setItemsExpandable(false);

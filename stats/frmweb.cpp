@@ -2,8 +2,8 @@
 
 #include "ansi.h"
 #include "frmpath.h"
+#include "layout.h"
 #include "playerlist.h"
-#include "twips.h"
 #include "waitseconds.h"
 
 #include <QCheckBox>

@@ -108,7 +108,7 @@ private slots:
         frmPath picker(dir.filePath(QStringLiteral("rcon.ini")));
         const QWidget *control = picker.findChild<QWidget *>(name);
         QVERIFY(control);
-        QCOMPARE(QByteArray(control->metaObject()->className()), kind);
+        QVERIFY(control->inherits(kind));
         QCOMPARE(QRect(control->mapTo(&picker, QPoint(0, 0)), control->size()), rect);
         QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(control->font().pointSizeF(), 8.25);

@@ -18,16 +18,10 @@ inline QRect TwipRect(int x, int y, int width, int height)
     return {Pixels(x), Pixels(y), Pixels(width), Pixels(height)};
 }
 
-// Tahoma 8.25 pt, the face of every control. Weight and slant are set explicitly, so a control
-// does not take them from a bold frame around it.
-inline QFont ControlFont()
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    font.setBold(false);
-    font.setItalic(false);
-    return font;
-}
+// Tahoma 8.25 pt, the face of every control; where the system lacks Tahoma, a sans-serif
+// stand-in. Weight and slant are set explicitly, so a control does not take them from a bold
+// frame around it.
+QFont ControlFont();
 
 // Names a control by its design name, gives it the control font and puts it in place.
 template <typename Control> Control *Placed(Control *control, const QString &name, const QRect &rect)
