@@ -1,0 +1,28 @@
+#include "appinfo.h"
+
+#include "ansi.h"
+
+QString ProgramTitle()
+{
+    return QStringLiteral("Kestrow");
+}
+
+QString VersionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(KESTROW_VERSION_MAJOR).arg(KESTROW_VERSION_MINOR).arg(KESTROW_VERSION_PATCH);
+}
+
+QByteArray ReplyBanner()
+{
+    return ToAnsi(ProgramTitle() + QLatin1Char(' ') + VersionText()) + "\r\n";
+}
+
+QString MaintainerMailAddress()
+{
+    return QStringLiteral(KESTROW_MAINTAINER_MAIL_ADDRESS);
+}
+
+QString HomePageAddress()
+{
+    return QStringLiteral(KESTROW_HOME_PAGE_ADDRESS);
+}

@@ -1,0 +1,49 @@
+#include "consoletext.h"
+
+#include "ansi.h"
+#include "appinfo.h"
+#include "protocol.h"
+
+QString ReplyLogText(const QByteArray &cleanedReply)
+{
+    QByteArray withBanners = cleanedReply;
+    withBanners.replace(PacketPrefix, ReplyBanner());
+
+    QByteArray shown;
+    shown.reserve(withBanners.size());
+    for (qsizetype i = 0; i < withBanners.size(); ++i) {
+        const char byte = withBanners.at(i);
+        if (byte == '\0')
+            continue;
+        if (byte == '\r') {
+            qsizetype end = i;
+            while (end < withBanners.size() && withBanners.at(end) == '\r')
+                ++end;
+            if (end < withBanners.size() && withBanners.at(end) == '\n') {
+                shown.append('\n');
+                i = end; // the whole CR ... CR LF is one line break
+                continue;
+            }
+        }
+        shown.append(byte == '\r' ? '\n' : byte);
+    }
+    return FromAnsi(shown);
+}
+
+std::optional<quint16> ParsePortText(const QString &text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty())
+        return std::nullopt;
+    int port = 0;
+    for (const QChar digit : digits) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return std::nullopt;
+        port = port * 10 + (digit.unicode() - '0');
+        if (port > 65535)
+            return std::nullopt;
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(port);
+}

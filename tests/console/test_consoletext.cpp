@@ -1,0 +1,91 @@
+#include "consoletext.h"
+#include "protocol.h"
+
+#include <QtTest>
+
+namespace {
+const QByteArray Prefix(4, '\xFF');
+}
+
+class TestConsoleText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void turnsCleanedRepliesIntoLogText_data()
+    {
+        QTest::addColumn<QByteArray>("cleaned");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("CR LF of the cleaning") << QByteArray("a\r\nb\r\n") << "a\nb\n";
+        QTest::newRow("a reply's own CR LF") << QByteArray("a\r\r\nb") << "a\nb";
+        QTest::newRow("longer run of CRs before an LF") << QByteArray("a\r\r\r\nb") << "a\nb";
+        QTest::newRow("lone CR") << QByteArray("50%\r100%") << "50%\n100%";
+        QTest::newRow("CR at the very end") << QByteArray("a\r") << "a\n";
+        QTest::newRow("lone LF") << QByteArray("a\nb") << "a\nb";
+        QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb") << "a\n\nb";
+        QTest::newRow("NULs dropped") << QByteArray("hello\r\n\0\0", 9) << "hello\n";
+        QTest::newRow("NUL between CR and LF") << QByteArray("a\r\0\nb", 5) << "a\n\nb";
+        QTest::newRow("prefix becomes the banner") << Prefix + "lhello\r\n"
+                                                   << "Kestrow 0.0.1\nlhello\n";
+        QTest::newRow("two prefixes, two banners") << Prefix + "la" + Prefix + "lb"
+                                                   << "Kestrow 0.0.1\nlaKestrow 0.0.1\nlb";
+        QTest::newRow("eight 0xFF bytes are two prefixes") << QByteArray(8, '\xFF') << "Kestrow 0.0.1\nKestrow 0.0.1\n";
+        QTest::newRow("three 0xFF bytes stay characters")
+            << QByteArray(3, '\xFF') + "x" << QStringLiteral("\u00FF\u00FF\u00FFx");
+        QTest::newRow("NUL does not join a prefix")
+            << QByteArray("\xFF\xFF\0\xFF\xFF", 5) << QStringLiteral("\u00FF\u00FF\u00FF\u00FF");
+        QTest::newRow("markup is plain text") << QByteArray("<b>bold</b> &amp;") << "<b>bold</b> &amp;";
+        QTest::newRow("bytes of the code page")
+            << QByteArray("\xE9t\xE9 \x80") << QStringLiteral("\u00E9t\u00E9 \u20AC");
+        QTest::newRow("tab stays") << QByteArray("a\tb") << "a\tb";
+    }
+    void turnsCleanedRepliesIntoLogText()
+    {
+        QFETCH(QByteArray, cleaned);
+        QFETCH(QString, shown);
+        QCOMPARE(ReplyLogText(cleaned), shown);
+    }
+
+    void showsTheEmptyAnswerAsOneLine()
+    {
+        RconSession session;
+        QCOMPARE(ReplyLogText(CleanReplyText(session, Prefix + QByteArray("l\0\0", 3))), QStringLiteral("Command?\n"));
+    }
+
+    void readsPortNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port"); // 0: refused
+
+        QTest::newRow("usual") << "27015" << 27015;
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("above 16-bit signed") << "32768" << 32768;
+        QTest::newRow("blanks around") << " 27015 " << 27015;
+        QTest::newRow("leading zeros") << "0027015" << 27015;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("above the highest") << "65536" << 0;
+        QTest::newRow("far above") << "99999999999" << 0;
+        QTest::newRow("negative") << "-1" << 0;
+        QTest::newRow("plus sign") << "+27015" << 0;
+        QTest::newRow("fraction") << "27015.5" << 0;
+        QTest::newRow("letters after") << "27015x" << 0;
+        QTest::newRow("blank inside") << "270 15" << 0;
+        QTest::newRow("word") << "port" << 0;
+        QTest::newRow("blanks only") << "   " << 0;
+        QTest::newRow("other digits") << QStringLiteral("\u0662\u0667") << 0;
+    }
+    void readsPortNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        const auto parsed = ParsePortText(text);
+        QCOMPARE(parsed.has_value(), port != 0);
+        if (parsed)
+            QCOMPARE(int(*parsed), port);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConsoleText)
+#include "test_consoletext.moc"
