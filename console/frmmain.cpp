@@ -1,0 +1,588 @@
+#include "frmmain.h"
+
+#include "ansi.h"
+#include "appearance.h"
+#include "appinfo.h"
+#include "consoletext.h"
+#include "frmabout.h"
+#include "frmopt.h"
+#include "keycodes.h"
+#include "launch.h"
+#include "messages.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QTextCursor>
+#include <QUrl>
+
+namespace {
+
+// Servers answer whatever port a request comes from; the endpoint falls back to another port
+// when this one cannot be had.
+constexpr quint16 LocalPort = 554;
+constexpr int StatusPollMs = 5000;
+
+const QString MainSection = QStringLiteral("MAIN");
+const QString SchemeSection = QStringLiteral("SCHEME");
+
+#ifdef Q_OS_WIN
+const QString MarbrelProgram = QStringLiteral("marbrel.exe");
+#else
+const QString MarbrelProgram = QStringLiteral("marbrel");
+#endif
+
+template <typename Control> Control *Place(Control *control, const char *name, const QRect &rect)
+{
+    if (name)
+        control->setObjectName(QLatin1String(name));
+    control->setGeometry(rect);
+    return control;
+}
+
+// A colour stored under the key, else under the fallback key; nothing when neither holds one.
+std::optional<ColourValue> ReadSchemeColour(const QString &file, const QString &key, const QString &fallbackKey)
+{
+    for (const QString &candidate : {key, fallbackKey}) {
+        if (candidate.isEmpty())
+            continue;
+        const auto value = ParseColourValue(ReadSetting(SchemeSection, candidate, file));
+        if (value && ColourFromValue(*value, QApplication::palette()))
+            return value;
+    }
+    return std::nullopt;
+}
+
+QUrl MailToMaintainer(const QString &subject)
+{
+    return QUrl(QStringLiteral("mailto:") + MaintainerMailAddress() + QStringLiteral("?subject=") + subject);
+}
+
+QMenu *AddMenu(QMenuBar *bar, const QString &title, const char *name)
+{
+    QMenu *menu = bar->addMenu(title);
+    menu->setObjectName(QLatin1String(name));
+    // Each menu begins and ends with a separator line, which Qt would otherwise hide.
+    menu->setSeparatorsCollapsible(false);
+    return menu;
+}
+
+QAction *AddEntry(QMenu *menu, const QString &text, const char *name)
+{
+    QAction *entry = menu->addAction(text);
+    entry->setObjectName(QLatin1String(name));
+    return entry;
+}
+
+void AddSeparator(QMenu *menu, const char *name)
+{
+    menu->addSeparator()->setObjectName(QLatin1String(name));
+}
+
+} // namespace
+
+void CompleteCommand(QLineEdit *box, const CommandList &commands)
+{
+    const bool selected = box->hasSelectedText();
+    const CommandBoxState before{box->text(), selected ? box->selectionStart() : box->cursorPosition(),
+                                 selected ? box->selectionLength() : 0};
+    const auto after = CompleteText(commands, before);
+    if (!after || after->Text.size() > box->maxLength())
+        return;
+    // Replacing the selection through insert() keeps the change on the box's undo stack.
+    if (before.SelectionLength > 0)
+        box->setSelection(before.SelectionStart, before.SelectionLength);
+    else
+        box->setCursorPosition(before.SelectionStart);
+    box->insert(after->Text.mid(after->SelectionStart, after->SelectionLength));
+    box->setSelection(after->SelectionStart, after->SelectionLength);
+}
+
+void AppendToReplyLog(QPlainTextEdit *log, const QString &text)
+{
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    log->moveCursor(QTextCursor::End);
+}
+
+frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
+    : QMainWindow(parent), m_commands(std::move(commands)), m_programFolder(std::move(programFolder))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(ConsoleFont());
+    setWindowIcon(ProgramIcon());
+
+    wsk = new DatagramEndpoint(this);
+    wsk->setObjectName(QStringLiteral("wsk"));
+    tmrStat = new QTimer(this);
+    tmrStat->setObjectName(QStringLiteral("tmrStat"));
+    tmrStat->setInterval(StatusPollMs);
+
+    // The design's outer size is the area its controls fill; the menu bar comes on top of it.
+    auto *client = new QWidget(this);
+    client->setFixedSize(Twips(9855), Twips(6975));
+    setCentralWidget(client);
+    BuildResponseFrame(client);
+    BuildControlsFrame(client);
+    cmdConnect =
+        Place(new QPushButton(QStringLiteral("Connect"), client), "cmdConnect", TwipsRect(360, 6360, 1215, 375));
+    cmdConnect->raise(); // over the lower frame, in a row with Disconnect
+    BuildMenus();
+    GiveDesignColours();
+
+    SetDefaultButton(cmdConnect);
+    cmdSend->setEnabled(false);
+    cmdDisconnect->setEnabled(false);
+    txtSend->setEnabled(false);
+    setTabOrder(txtIP, txtPort);
+    setTabOrder(txtPort, txtPassword);
+    setTabOrder(txtPassword, cmdConnect);
+    setTabOrder(cmdConnect, txtSend);
+    setTabOrder(txtSend, cmdSend);
+    setTabOrder(cmdSend, cmdDisconnect);
+    txtIP->setFocus();
+
+    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+    ConnectHandlers();
+    Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::BuildResponseFrame(QWidget *client)
+{
+    fraRes = Place(new QGroupBox(QStringLiteral("RCon Response"), client), "fraRes", TwipsRect(120, 120, 9615, 4215));
+    fraRes->setFont(ConsoleFont(true));
+    txtGet = Place(new QPlainTextEdit(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
+    txtGet->setFont(ConsoleFont());
+    txtGet->setReadOnly(true);
+    txtGet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
+    txtGet->setUndoRedoEnabled(false);      // the log only grows; an undo history would double it
+}
+
+void frmMain::BuildControlsFrame(QWidget *client)
+{
+    fraCon = Place(new QGroupBox(QStringLiteral("RCon Controls"), client), "fraCon", TwipsRect(120, 4440, 9615, 2415));
+    fraCon->setFont(ConsoleFont(true));
+    const auto addLabel = [this](const QString &text, const QRect &rect) {
+        auto *label = Place(new QLabel(text, fraCon), nullptr, rect);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setFont(ConsoleFont());
+        m_labels.append(label);
+        return label;
+    };
+    const auto addTextBox = [this](const char *name, const QRect &rect) {
+        auto *box = Place(new QLineEdit(fraCon), name, rect);
+        box->setFont(ConsoleFont());
+        return box;
+    };
+    addLabel(QStringLiteral("Enter IP Address"), TwipsRect(360, 480, 1335, 255));
+    txtIP = addTextBox("txtIP", TwipsRect(1680, 360, 2295, 375));
+    addLabel(QStringLiteral("Enter Port Number"), TwipsRect(240, 960, 1335, 255));
+    txtPort = addTextBox("txtPort", TwipsRect(1680, 840, 2295, 375));
+    addLabel(QStringLiteral("RCon Password"), TwipsRect(4560, 480, 1215, 255));
+    txtPassword = addTextBox("txtPassword", TwipsRect(5760, 360, 2295, 375));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    addLabel(QStringLiteral("RCon Command"), TwipsRect(4560, 1560, 1215, 255));
+    txtSend = addTextBox("txtSend", TwipsRect(4440, 1800, 3135, 375));
+    txtSend->installEventFilter(this);
+    cmdSend = Place(new QPushButton(QStringLiteral("Send"), fraCon), "cmdSend", TwipsRect(7800, 1800, 1215, 375));
+    cmdDisconnect =
+        Place(new QPushButton(QStringLiteral("Disconnect"), fraCon), "cmdDisconnect", TwipsRect(1680, 1920, 1215, 375));
+    for (QPushButton *button : {cmdSend, cmdDisconnect})
+        button->setFont(ConsoleFont());
+    m_creditLabel = addLabel(QStringLiteral("Kestrow, for server admins"), TwipsRect(240, 1440, 2415, 255));
+    m_labels.removeLast();
+}
+
+void frmMain::BuildMenus()
+{
+    QMenu *mnuFile = AddMenu(menuBar(), QStringLiteral("&File"), "mnuFile");
+    AddSeparator(mnuFile, "mnusep");
+    mnuExit = AddEntry(mnuFile, QStringLiteral("Exit"), "mnuExit");
+    AddSeparator(mnuFile, "mnusep2");
+
+    QMenu *mnuEdit = AddMenu(menuBar(), QStringLiteral("&Edit"), "mnuEdit");
+    AddSeparator(mnuEdit, "mnusep3");
+    mnuECom = AddEntry(mnuEdit, QStringLiteral("Edit Auto-Command File"), "mnuECom");
+    mnuInter = AddEntry(mnuEdit, QStringLiteral("Edit Interface"), "mnuInter");
+    AddSeparator(mnuEdit, "mnusep4");
+
+    QMenu *mnuFun = AddMenu(menuBar(), QStringLiteral("&Functions"), "mnuFun");
+    AddSeparator(mnuFun, "mnusep7");
+    mnuAuto = AddEntry(mnuFun, QStringLiteral("Auto-Status"), "mnuAuto");
+    mnuAuto->setCheckable(true);
+    mnuWeb = AddEntry(mnuFun, QStringLiteral("Marbrel\u00AE"), "mnuWeb");
+    AddSeparator(mnuFun, "mnusep8");
+
+    QMenu *mnuAbout = AddMenu(menuBar(), QStringLiteral("&About"), "mnuAbout");
+    AddSeparator(mnuAbout, "mnusep5");
+    mnuRep = AddEntry(mnuAbout, QStringLiteral("Bug Report"), "mnuRep");
+    mnuSugg = AddEntry(mnuAbout, QStringLiteral("Suggestions/Comments"), "mnuSugg");
+    mnuAK = AddEntry(mnuAbout, QStringLiteral("About Kestrow"), "mnuAK");
+    AddSeparator(mnuAbout, "mnusep6");
+}
+
+void frmMain::ConnectHandlers()
+{
+    connect(cmdConnect, &QPushButton::clicked, this, &frmMain::Connect);
+    connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
+    connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
+    connect(wsk, &DatagramEndpoint::DataArrival, this, &frmMain::ShowReply);
+    connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
+    connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
+    connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
+    connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
+    connect(mnuAuto, &QAction::triggered, this, &frmMain::ToggleAutoStatus);
+    connect(mnuWeb, &QAction::triggered, this, &frmMain::StartMarbrel);
+    connect(mnuRep, &QAction::triggered, this, &frmMain::WriteBugReport);
+    connect(mnuSugg, &QAction::triggered, this, &frmMain::WriteSuggestion);
+    connect(mnuAK, &QAction::triggered, this, &frmMain::ShowAbout);
+}
+
+void frmMain::GiveDesignColours()
+{
+    SetControlColour(this, ColourSide::Fore, SystemButtonText);
+    SetControlColour(this, ColourSide::Back, SystemButtonFace);
+    for (QGroupBox *frame : {fraRes, fraCon}) {
+        SetControlColour(frame, ColourSide::Fore, 0x000000FF);
+        SetControlColour(frame, ColourSide::Back, SystemButtonFace);
+    }
+    SetControlColour(txtGet, ColourSide::Fore, 0x00000080);
+    SetControlColour(txtGet, ColourSide::Back, 0x00E0E0E0);
+    for (QLineEdit *box : {txtIP, txtPort, txtPassword, txtSend}) {
+        SetControlColour(box, ColourSide::Fore, SystemWindowText);
+        SetControlColour(box, ColourSide::Back, box == txtSend ? SystemButtonFace : SystemWindowBackground);
+    }
+    // The labels keep their own text colours whatever colours the frames take.
+    for (QLabel *label : std::as_const(m_labels))
+        SetControlColour(label, ColourSide::Fore, SystemWindowText);
+    SetControlColour(m_creditLabel, ColourSide::Fore, 0x00808080);
+}
+
+void frmMain::Load()
+{
+    setWindowTitle(QStringLiteral("Counter-Strike Kestrow version ") + VersionText());
+    m_session.ChallengeSent = false;
+    const QString file = SettingsFile();
+    txtIP->setText(ReadSetting(MainSection, QStringLiteral("LastIP"), file));
+    txtPort->setText(ReadSetting(MainSection, QStringLiteral("LastPort"), file));
+    ApplyStoredScheme(file);
+}
+
+QString frmMain::SettingsFile() const
+{
+    return QDir(m_programFolder).filePath(QStringLiteral("rcon.ini"));
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (const QScreen *shown = screen())
+        move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmMain::Connect()
+{
+    if (m_connecting)
+        return; // a click that came in during this handler's own event pass
+    if (txtPassword->text().isEmpty() || txtIP->text().isEmpty() || txtPort->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("You didn't fill in all the fields."), QMessageBox::Critical);
+        return;
+    }
+    const auto port = ParsePortText(txtPort->text());
+    if (!port) {
+        ShowMessage(this, QStringLiteral("The port must be a whole number from 1 to 65535."), QMessageBox::Critical);
+        return;
+    }
+    const QScopedValueRollback connecting(m_connecting, true);
+    txtGet->clear();
+    if (!wsk->SetRemoteHost(txtIP->text())) {
+        ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
+                    QMessageBox::Critical);
+        return;
+    }
+    wsk->SetRemotePort(*port);
+    if (!wsk->Bind(LocalPort)) {
+        ShowMessage(this,
+                    QStringLiteral("No UDP port could be opened on this computer, so the server cannot be reached."),
+                    QMessageBox::Critical);
+        return;
+    }
+    RequestChallenge(*wsk);
+    m_session.ChallengeSent = true;
+    ShowConnectedState();
+}
+
+void frmMain::ShowConnectedState()
+{
+    cmdSend->setEnabled(true);
+    SetDefaultButton(cmdSend);
+    cmdConnect->setEnabled(false);
+    cmdDisconnect->setEnabled(true);
+    ApplyCommandBoxBackground(SettingsFile());
+    txtSend->setEnabled(true);
+    for (QLineEdit *box : {txtIP, txtPort, txtPassword})
+        box->setEnabled(false);
+    txtSend->setFocus();
+}
+
+void frmMain::Send()
+{
+    SendRconCommand();
+    txtSend->clear();
+}
+
+void frmMain::SendRconCommand()
+{
+    if (!m_session.ChallengeSent)
+        return;
+    wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), ToAnsi(txtSend->text())));
+}
+
+void frmMain::Disconnect()
+{
+    wsk->Close();
+    txtGet->clear();
+    cmdSend->setEnabled(false);
+    SetDefaultButton(cmdConnect);
+    cmdConnect->setEnabled(true);
+    cmdDisconnect->setEnabled(false);
+    txtSend->setEnabled(false);
+    for (QLineEdit *box : {txtIP, txtPort, txtPassword})
+        box->setEnabled(true);
+    txtIP->setFocus();
+}
+
+void frmMain::ShowReply()
+{
+    AppendToReplyLog(txtGet, ReplyLogText(CleanReplyText(m_session, wsk->GetData())));
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    const QString file = SettingsFile();
+    WriteSetting(MainSection, QStringLiteral("LastIP"), txtIP->text(), file);
+    WriteSetting(MainSection, QStringLiteral("LastPort"), txtPort->text(), file);
+    SaveScheme(file);
+    // The options and About windows act only on this one, so they close with it.
+    if (m_options)
+        m_options->close();
+    if (m_about)
+        m_about->close();
+    event->accept();
+}
+
+void frmMain::Exit()
+{
+    if (wsk->State() != 0)
+        wsk->Close();
+    close();
+    QCoreApplication::quit();
+}
+
+void frmMain::ToggleAutoStatus()
+{
+    // The check mark follows the timer; Qt has already flipped it on the click.
+    if (tmrStat->isActive()) {
+        mnuAuto->setChecked(false);
+        tmrStat->stop();
+        return;
+    }
+    if (wsk->State() == 0) {
+        mnuAuto->setChecked(false);
+        ShowMessage(this, QStringLiteral("You are not currently connected"), QMessageBox::Information);
+        return;
+    }
+    mnuAuto->setChecked(true);
+    tmrStat->start();
+}
+
+void frmMain::PollStatus()
+{
+    if (!m_session.ChallengeSent) {
+        if (m_noChallengeMessageOpen)
+            return; // the box of an earlier tick is still open
+        const QScopedValueRollback open(m_noChallengeMessageOpen, true);
+        ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
+        return;
+    }
+    wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), "status"));
+}
+
+void frmMain::EditCommandFile()
+{
+    OpenWithDesktop(QUrl::fromLocalFile(CommandFilePath(m_programFolder)));
+}
+
+void frmMain::EditInterface()
+{
+    if (!m_options)
+        m_options = new frmOpt(this);
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
+}
+
+void frmMain::StartMarbrel()
+{
+    StartDetached(QDir(m_programFolder).filePath(MarbrelProgram), QDir::rootPath());
+}
+
+void frmMain::WriteBugReport()
+{
+    OpenWithDesktop(MailToMaintainer(QStringLiteral("Found A Bug!")));
+}
+
+void frmMain::WriteSuggestion()
+{
+    OpenWithDesktop(MailToMaintainer(QStringLiteral("Suggestion or Comment About Kestrow")));
+}
+
+void frmMain::ShowAbout()
+{
+    if (!m_about)
+        m_about = new frmAbout(this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+QList<frmMain::SchemeStep> frmMain::SchemeSteps() const
+{
+    auto *window = const_cast<frmMain *>(this);
+    return {
+        {"FormFore", window, ColourSide::Fore},      {"FormBack", window, ColourSide::Back},
+        {"FormFore", fraRes, ColourSide::Fore},      {"FormBack", fraRes, ColourSide::Back},
+        {"FormFore", fraCon, ColourSide::Fore},      {"FormBack", fraCon, ColourSide::Back},
+        {"ConFore", txtGet, ColourSide::Fore},       {"ConBack", txtGet, ColourSide::Back},
+        {"TBoxFore", txtIP, ColourSide::Fore},       {"TBoxFore", txtPort, ColourSide::Fore},
+        {"TBoxFore", txtPassword, ColourSide::Fore}, {"TBoxFore", txtSend, ColourSide::Fore},
+        {"TBoxBack", txtIP, ColourSide::Back},       {"TBoxBack", txtPort, ColourSide::Back},
+        {"TBoxBack", txtPassword, ColourSide::Back},
+    };
+}
+
+void frmMain::ApplyStoredScheme(const QString &file)
+{
+    // A key that is missing or holds no colour falls back to its default-scheme key; when that
+    // fails too, the control keeps the colour it has.
+    for (const SchemeStep &step : SchemeSteps()) {
+        const QString key = QLatin1String(step.Key);
+        if (const auto value = ReadSchemeColour(file, key, QStringLiteral("Def") + key))
+            SetControlColour(step.Target, step.Side, *value);
+    }
+}
+
+void frmMain::ApplyDefaultScheme()
+{
+    const QString file = SettingsFile();
+    for (const SchemeStep &step : SchemeSteps()) {
+        if (const auto value = ReadSchemeColour(file, QStringLiteral("Def") + QLatin1String(step.Key), {}))
+            SetControlColour(step.Target, step.Side, *value);
+    }
+}
+
+void frmMain::ApplyCommandBoxBackground(const QString &file)
+{
+    if (const auto value = ReadSchemeColour(file, QStringLiteral("TBoxBack"), QStringLiteral("DefTBoxBack")))
+        SetControlColour(txtSend, ColourSide::Back, *value);
+}
+
+void frmMain::SaveScheme(const QString &file)
+{
+    const auto save = [&file](const char *key, const QWidget *control, ColourSide side) {
+        WriteSetting(SchemeSection, QLatin1String(key), ColourValueText(ControlColour(control, side)), file);
+    };
+    save("FormBack", this, ColourSide::Back);
+    save("FormFore", this, ColourSide::Fore);
+    save("ConFore", txtGet, ColourSide::Fore);
+    save("ConBack", txtGet, ColourSide::Back);
+    save("TBoxFore", txtIP, ColourSide::Fore);
+    save("TBoxBack", txtIP, ColourSide::Back);
+}
+
+QList<QWidget *> frmMain::GroupTargets(ColourGroup group) const
+{
+    switch (group) {
+    case ColourGroup::GeneralInterface:
+        return {fraCon, fraRes, const_cast<frmMain *>(this)};
+    case ColourGroup::Console:
+        return {txtGet};
+    case ColourGroup::TextBox:
+        return {txtIP, txtPort, txtPassword, txtSend};
+    }
+    return {};
+}
+
+void frmMain::ApplyColourToGroup(ColourGroup group, ColourSide side, ColourValue value)
+{
+    for (QWidget *target : GroupTargets(group))
+        SetControlColour(target, side, value);
+}
+
+void frmMain::SetDefaultButton(QPushButton *button)
+{
+    if (m_defaultButton)
+        m_defaultButton->setDefault(false);
+    m_defaultButton = button;
+    m_defaultButton->setDefault(true);
+}
+
+void frmMain::keyPressEvent(QKeyEvent *event)
+{
+    // A main window has no default button of its own: Enter that no control took presses the
+    // focused button, or else ours.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *button = qobject_cast<QPushButton *>(focusWidget());
+        if (!button || !button->isEnabled())
+            button = m_defaultButton;
+        if (button && button->isEnabled())
+            button->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtSend && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        return HandleCommandBoxKey(static_cast<QKeyEvent *>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmMain::HandleCommandBoxKey(QKeyEvent *event)
+{
+    const int keyCode = WindowsKeyCode(event->key(), event->modifiers());
+    if (event->type() == QEvent::KeyPress) {
+        if (keyCode != 9)
+            return false;
+        // Tab accepts the suggestion: the caret goes behind it. It never moves the focus away.
+        if (txtSend->hasSelectedText())
+            txtSend->setCursorPosition(txtSend->selectionStart() + txtSend->selectionLength());
+        return true;
+    }
+    // Holding a key down repeats its release too; complete once, when it is really let go.
+    if (!event->isAutoRepeat() && CompletesOnRelease(keyCode))
+        CompleteCommand(txtSend, m_commands);
+    return false;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "commandlist.h"
+#include "endpoint.h"
+#include "protocol.h"
+#include "widgetcolours.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class frmAbout;
+class frmOpt;
+
+// The groups the colour scheme recolours together.
+enum class ColourGroup { GeneralInterface, Console, TextBox };
+
+// One inline completion in a command box, with the commands given.
+void CompleteCommand(QLineEdit *box, const CommandList &commands);
+
+// Adds text at the end of the reply log, never setting the whole text again (so a log of many
+// megabytes stays fast), and puts the caret at the end, so the log shows its newest line.
+void AppendToReplyLog(QPlainTextEdit *log, const QString &text);
+
+// The console window: address, port and password of one server, the command box, the reply log,
+// and the menus. It owns the endpoint and the protocol state for the life of the program.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // programFolder holds rcon.ini, comms.txt and the statistics-page program.
+    explicit frmMain(CommandList commands, QString programFolder = QCoreApplication::applicationDirPath(),
+                     QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // What the options window does to this window: colour one group at once, or all three from the
+    // default scheme. Neither writes the settings file.
+    void ApplyColourToGroup(ColourGroup group, ColourSide side, ColourValue value);
+    void ApplyDefaultScheme();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct SchemeStep {
+        const char *Key;
+        QWidget *Target;
+        ColourSide Side;
+    };
+
+    void BuildResponseFrame(QWidget *client);
+    void BuildControlsFrame(QWidget *client);
+    void BuildMenus();
+    void ConnectHandlers();
+    void GiveDesignColours();
+    void Load();
+    QString SettingsFile() const;
+
+    void Connect();
+    void ShowConnectedState();
+    void Send();
+    void SendRconCommand();
+    void Disconnect();
+    void ShowReply();
+    void Exit();
+    void ToggleAutoStatus();
+    void PollStatus();
+    void EditCommandFile();
+    void EditInterface();
+    void StartMarbrel();
+    void WriteBugReport();
+    void WriteSuggestion();
+    void ShowAbout();
+
+    QList<SchemeStep> SchemeSteps() const;
+    void ApplyStoredScheme(const QString &file);
+    void ApplyCommandBoxBackground(const QString &file);
+    void SaveScheme(const QString &file);
+    QList<QWidget *> GroupTargets(ColourGroup group) const;
+
+    void SetDefaultButton(QPushButton *button);
+    bool HandleCommandBoxKey(QKeyEvent *event);
+
+    CommandList m_commands;
+    QString m_programFolder;
+    RconSession m_session;
+    bool m_connecting = false;
+    bool m_noChallengeMessageOpen = false;
+    bool m_placed = false;
+
+    DatagramEndpoint *wsk = nullptr;
+    QTimer *tmrStat = nullptr;
+    QGroupBox *fraRes = nullptr;
+    QPlainTextEdit *txtGet = nullptr;
+    QGroupBox *fraCon = nullptr;
+    QLineEdit *txtIP = nullptr;
+    QLineEdit *txtPort = nullptr;
+    QLineEdit *txtPassword = nullptr;
+    QLineEdit *txtSend = nullptr;
+    QPushButton *cmdSend = nullptr;
+    QPushButton *cmdConnect = nullptr;
+    QPushButton *cmdDisconnect = nullptr;
+    QList<QLabel *> m_labels;
+    QLabel *m_creditLabel = nullptr;
+    QPushButton *m_defaultButton = nullptr;
+
+    QAction *mnuExit = nullptr;
+    QAction *mnuECom = nullptr;
+    QAction *mnuInter = nullptr;
+    QAction *mnuAuto = nullptr;
+    QAction *mnuWeb = nullptr;
+    QAction *mnuRep = nullptr;
+    QAction *mnuSugg = nullptr;
+    QAction *mnuAK = nullptr;
+
+    QPointer<frmOpt> m_options;
+    QPointer<frmAbout> m_about;
+};

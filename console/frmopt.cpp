@@ -1,0 +1,142 @@
+#include "frmopt.h"
+
+#include "appearance.h"
+#include "frmmain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+struct Line {
+    int X1, Y1, X2, Y2;
+};
+
+// The dividing lines, in twips of the window's client area.
+QList<Line> DividingLines()
+{
+    QList<Line> lines = {{4080, 240, 4080, 3600}};
+    int y = 1680;
+    for (int i = 0; y <= 3360; ++i, y += 240)
+        lines.append({4080, y, i % 2 == 0 ? 10080 : 10320, y});
+    lines.append({120, 1920, 4080, 1920});
+    lines.append({360, 2160, 4080, 2160});
+    lines.append({120, 2400, 4200, 2400});
+    lines.append({360, 2640, 4080, 2640});
+    lines.append({120, 3600, 4080, 3600});
+    y = 720;
+    for (int i = 0; y <= 1680; ++i, y += 240)
+        lines.append({i % 2 == 0 ? 2520 : 2640, y, 4080, y});
+    return lines;
+}
+
+} // namespace
+
+void OptionsFrame::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    for (const Line &line : DividingLines())
+        painter.drawLine(Twips(line.X1), Twips(line.Y1), Twips(line.X2), Twips(line.Y2));
+}
+
+frmOpt::frmOpt(frmMain *console) : QWidget(console, Qt::Tool), m_console(console)
+{
+    setObjectName(QStringLiteral("frmOpt"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Options"));
+    setFont(ConsoleFont());
+    setFixedSize(Twips(10470), Twips(3765));
+
+    fraMa = new OptionsFrame(QStringLiteral("Kestrow Scheme Options"), this);
+    fraMa->setObjectName(QStringLiteral("fraMa"));
+    fraMa->setGeometry(TwipsRect(0, 0, 10455, 3735));
+    BuildColumn(120, QStringLiteral("General Interface Color Options"), 2775, "cmbFore2", "cmbBack2");
+    BuildColumn(4320, QStringLiteral("Console Color Options"), 1935, "cmbFore", "cmbBack");
+    BuildColumn(7080, QStringLiteral("Text Box Color Options"), 1935, "cmbFore3", "cmbBack3");
+    m_lists = {
+        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbFore2")), ColourGroup::GeneralInterface, ColourSide::Fore},
+        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbBack2")), ColourGroup::GeneralInterface, ColourSide::Back},
+        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbFore")), ColourGroup::Console, ColourSide::Fore},
+        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbBack")), ColourGroup::Console, ColourSide::Back},
+        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbFore3")), ColourGroup::TextBox, ColourSide::Fore},
+        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbBack3")), ColourGroup::TextBox, ColourSide::Back},
+    };
+    for (const ColourList &list : std::as_const(m_lists))
+        connect(list.List, &QComboBox::activated, this, [this, list] { ApplyColourChoice(list); });
+
+    cmdDef = new QPushButton(QStringLiteral("Default Scheme"), fraMa);
+    cmdDef->setObjectName(QStringLiteral("cmdDef"));
+    cmdDef->setGeometry(TwipsRect(1080, 2880, 1695, 255));
+    cmdDef->setFont(ConsoleFont());
+    connect(cmdDef, &QPushButton::clicked, this, &frmOpt::ApplyDefaultScheme);
+
+    auto *credit = new QLabel(QStringLiteral("Kestrow, for server admins"), fraMa);
+    credit->setGeometry(TwipsRect(840, 3240, 2415, 255));
+    credit->setFont(ConsoleFont());
+    QPalette grey = credit->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    credit->setPalette(grey);
+
+    FillColourLists();
+    if (const QScreen *shown = console ? console->screen() : screen())
+        move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmOpt::BuildColumn(int left, const QString &heading, int headingWidth, const char *foreName, const char *backName)
+{
+    const auto addLabel = [this](const QString &text, const QRect &rect, bool bold) {
+        auto *label = new QLabel(text, fraMa);
+        label->setGeometry(rect);
+        label->setFont(ConsoleFont(bold));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    };
+    const auto addList = [this](const char *name, const QRect &rect) {
+        auto *list = new QComboBox(fraMa);
+        list->setObjectName(QLatin1String(name));
+        list->setGeometry(rect);
+        list->setFont(ConsoleFont());
+        list->setEditable(true);
+        // Typing in the edit field applies nothing: no completion, no new entries.
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setCompleter(nullptr);
+        QPalette lightGrey = list->palette();
+        lightGrey.setColor(QPalette::Base, QColor(224, 224, 224));
+        list->setPalette(lightGrey);
+    };
+    addLabel(heading, TwipsRect(left + 240, 240, headingWidth, 255), true);
+    addLabel(QStringLiteral("Select Forecolor"), TwipsRect(left + 120, 480, 1335, 255), false);
+    addList(foreName, TwipsRect(left, 720, 2295, 315));
+    addLabel(QStringLiteral("Select Backcolor"), TwipsRect(left + 120, 1080, 1335, 255), false);
+    addList(backName, TwipsRect(left, 1320, 2295, 315));
+}
+
+void frmOpt::FillColourLists()
+{
+    // Filled in the design's order; each list starts with empty text and no entry chosen.
+    for (const char *name : {"cmbFore", "cmbBack", "cmbFore2", "cmbBack2", "cmbFore3", "cmbBack3"}) {
+        auto *list = fraMa->findChild<QComboBox *>(QLatin1String(name));
+        for (const NamedColour &colour : ColourTable)
+            list->addItem(QLatin1String(colour.Name));
+        list->setCurrentIndex(-1);
+        list->clearEditText();
+    }
+}
+
+void frmOpt::ApplyColourChoice(const ColourList &list)
+{
+    const auto value = FindNamedColour(list.List->currentText());
+    if (value && m_console)
+        m_console->ApplyColourToGroup(list.Group, list.Side, *value);
+}
+
+void frmOpt::ApplyDefaultScheme()
+{
+    if (m_console)
+        m_console->ApplyDefaultScheme();
+}

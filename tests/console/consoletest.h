@@ -1,0 +1,128 @@
+#pragma once
+
+#include "commandlist.h"
+#include "frmmain.h"
+#include "messages.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// A program folder of its own for each test: the shipped rcon.ini, and room for comms.txt.
+class ProgramFolder
+{
+public:
+    ProgramFolder();
+    QString Path() const { return m_dir.path(); }
+    QString SettingsFile() const;
+    QByteArray SettingsBytes() const;
+    void WriteSettingsBytes(const QByteArray &contents) const;
+    void SetScheme(const QString &key, const QString &value) const;
+    QString Scheme(const QString &key) const;
+    QString WriteFile(const QString &name, const QByteArray &contents) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct ShownMessage {
+    QString Text;
+    QMessageBox::Icon Icon;
+    friend bool operator==(const ShownMessage &, const ShownMessage &) = default;
+};
+char *toString(const ShownMessage &message);
+
+// Takes every message box while it lives; onMessage runs for each, as the box's own event loop
+// would.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    QList<ShownMessage> Messages;
+    std::function<void(const ShownMessage &)> OnMessage;
+};
+
+// Takes every launch while it lives.
+class LaunchRecorder
+{
+public:
+    LaunchRecorder();
+    ~LaunchRecorder();
+    QList<QUrl> Opened;
+    QList<std::pair<QString, QString>> Started; // program, working folder
+};
+
+// A server on 127.0.0.1 that records what arrives and answers only when told to.
+class ScriptedServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScriptedServer();
+    quint16 Port() const { return m_socket.localPort(); }
+    QList<QByteArray> Received;
+    // Replies to whoever sent the last datagram.
+    void Reply(const QByteArray &datagram);
+    quint16 ClientPort() const { return m_clientPort; }
+
+private:
+    QUdpSocket m_socket;
+    QHostAddress m_client;
+    quint16 m_clientPort = 0;
+};
+
+// The console window on a program folder of its own, with its controls at hand.
+class ConsoleWindow
+{
+public:
+    explicit ConsoleWindow(CommandList commands = {});
+    ~ConsoleWindow();
+
+    frmMain &Window() { return *m_window; }
+    bool IsOpen() const { return !m_window.isNull(); }
+    ProgramFolder Folder;
+
+    QLineEdit *txtIP() const;
+    QLineEdit *txtPort() const;
+    QLineEdit *txtPassword() const;
+    QLineEdit *txtSend() const;
+    QPlainTextEdit *txtGet() const;
+    QPushButton *cmdConnect() const;
+    QPushButton *cmdDisconnect() const;
+    QPushButton *cmdSend() const;
+    QAction *Action(const char *name) const;
+
+    // Shows the window and waits until it has the keyboard focus.
+    bool ShowActive();
+    void Fill(const QString &address, const QString &port, const QString &password);
+    // Fills in the server's address and port and a password, and presses Connect.
+    void ConnectTo(quint16 port, const QString &password = QStringLiteral("secret"));
+
+private:
+    QPointer<frmMain> m_window;
+};
+
+// A QVERIFY that works inside helpers returning a value.
+#define CONSOLE_VERIFY(condition)                                                                                      \
+    do {                                                                                                               \
+        if (!QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__))                         \
+            return {};                                                                                                 \
+    } while (false)
+
+// The list of the worked example: a comment, mixed case, leading spaces, an empty line.
+CommandList WorkedExampleCommands();
+CommandList CommandsFrom(const QStringList &lines);
+
+inline const QByteArray Prefix(4, '\xFF');

@@ -1,0 +1,738 @@
+#include "consoletest.h"
+#include "fixtures.h"
+#include "practiceserver.h"
+#include "protocol.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Banner = QStringLiteral("Kestrow 0.0.1\n");
+const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
+
+// What every control looks like in one of the window's two states.
+struct ControlStates {
+    bool connectEnabled, connectDefault, disconnectEnabled, sendEnabled, sendDefault, addressEnabled, commandEnabled;
+};
+constexpr ControlStates Disconnected{true, true, false, false, false, true, false};
+constexpr ControlStates Connected{false, false, true, true, true, false, true};
+
+bool HasStates(ConsoleWindow &console, const ControlStates &states)
+{
+    const bool matches = console.cmdConnect()->isEnabled() == states.connectEnabled &&
+                         console.cmdConnect()->isDefault() == states.connectDefault &&
+                         console.cmdDisconnect()->isEnabled() == states.disconnectEnabled &&
+                         console.cmdSend()->isEnabled() == states.sendEnabled &&
+                         console.cmdSend()->isDefault() == states.sendDefault &&
+                         console.txtIP()->isEnabled() == states.addressEnabled &&
+                         console.txtPort()->isEnabled() == states.addressEnabled &&
+                         console.txtPassword()->isEnabled() == states.addressEnabled &&
+                         console.txtSend()->isEnabled() == states.commandEnabled;
+    if (!matches)
+        qWarning("control states differ");
+    return matches;
+}
+
+// Connects to a scripted server, answers the challenge request with the given number.
+bool ConnectToScripted(ConsoleWindow &console, ScriptedServer &server, const QString &password = "secret")
+{
+    console.ConnectTo(server.Port(), password);
+    CONSOLE_VERIFY(QTest::qWaitFor([&] { return !server.Received.isEmpty(); }));
+    CONSOLE_VERIFY(server.Received.last() == Prefix + "challenge rcon");
+    return true;
+}
+
+} // namespace
+
+class TestFrmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_messages = std::make_unique<MessageRecorder>(); }
+    void cleanup() { m_messages.reset(); }
+
+    void buildsTheWindowAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+
+        QTest::newRow("fraRes") << "fraRes"
+                                << "QGroupBox"
+                                << "" << QRect(8, 8, 641, 281) << "RCon Response" << true;
+        QTest::newRow("txtGet") << "txtGet"
+                                << "QPlainTextEdit"
+                                << "fraRes" << QRect(8, 16, 625, 257) << "" << true;
+        QTest::newRow("fraCon") << "fraCon"
+                                << "QGroupBox"
+                                << "" << QRect(8, 296, 641, 161) << "RCon Controls" << true;
+        QTest::newRow("txtIP") << "txtIP"
+                               << "QLineEdit"
+                               << "fraCon" << QRect(112, 24, 153, 25) << "" << true;
+        QTest::newRow("txtPort") << "txtPort"
+                                 << "QLineEdit"
+                                 << "fraCon" << QRect(112, 56, 153, 25) << "" << true;
+        QTest::newRow("txtPassword") << "txtPassword"
+                                     << "QLineEdit"
+                                     << "fraCon" << QRect(384, 24, 153, 25) << "" << true;
+        QTest::newRow("txtSend") << "txtSend"
+                                 << "QLineEdit"
+                                 << "fraCon" << QRect(296, 120, 209, 25) << "" << false;
+        QTest::newRow("cmdSend") << "cmdSend"
+                                 << "QPushButton"
+                                 << "fraCon" << QRect(520, 120, 81, 25) << "Send" << false;
+        QTest::newRow("cmdConnect") << "cmdConnect"
+                                    << "QPushButton"
+                                    << "" << QRect(24, 424, 81, 25) << "Connect" << true;
+        QTest::newRow("cmdDisconnect") << "cmdDisconnect"
+                                       << "QPushButton"
+                                       << "fraCon" << QRect(112, 128, 81, 25) << "Disconnect" << false;
+    }
+    void buildsTheWindowAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, container);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        ConsoleWindow console;
+        auto *control = console.Window().findChild<QWidget *>(name);
+        QVERIFY(control);
+        QVERIFY(control->inherits(kind.toLatin1()));
+        QCOMPARE(control->parentWidget()->objectName(), container);
+        QCOMPARE(control->geometry(), geometry);
+        const QVariant shown = control->property(kind == "QGroupBox" ? "title" : "plainText");
+        QCOMPARE(shown.isValid() ? shown.toString() : control->property("text").toString(), text);
+        QCOMPARE(control->isEnabled(), enabled);
+        QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(control->font().pointSizeF(), 8.25);
+        QCOMPARE(control->font().bold(), kind == "QGroupBox");
+    }
+
+    void isAFixedWindowWithItsCaption()
+    {
+        ConsoleWindow console;
+        frmMain &window = console.Window();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Counter-Strike Kestrow version 0.0.1"));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QCOMPARE(window.centralWidget()->size(), QSize(657, 465));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(console.txtPassword()->echoMode(), QLineEdit::Password);
+        QVERIFY(console.txtGet()->isReadOnly());
+        QVERIFY(console.txtGet()->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        QStringList labels;
+        for (const QLabel *label : window.findChild<QGroupBox *>("fraCon")->findChildren<QLabel *>())
+            labels.append(label->text());
+        QCOMPARE(labels.mid(0, 4),
+                 (QStringList{"Enter IP Address", "Enter Port Number", "RCon Password", "RCon Command"}));
+        QVERIFY(HasStates(console, Disconnected));
+        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+    }
+
+    void restoresTheLastServerAtLoad_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+
+        QTest::newRow("saved before") << QByteArray("[MAIN]\r\nLastIP=10.0.0.7\r\nLastPort=27016\r\n") << "10.0.0.7"
+                                      << "27016";
+        QTest::newRow("no MAIN section") << QByteArray("[SCHEME]\r\nFormFore=0\r\n") << ""
+                                         << "";
+        QTest::newRow("no settings file") << QByteArray() << ""
+                                          << "";
+    }
+    void restoresTheLastServerAtLoad()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        ProgramFolder folder;
+        if (settings.isEmpty())
+            QFile::remove(folder.SettingsFile());
+        else
+            folder.WriteSettingsBytes(settings);
+        frmMain window(CommandList{}, folder.Path());
+        QCOMPARE(window.findChild<QLineEdit *>("txtIP")->text(), address);
+        QCOMPARE(window.findChild<QLineEdit *>("txtPort")->text(), port);
+    }
+
+    void refusesToConnectWithoutUsableInput_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port"); // "server": the test server's port
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+
+        const QString fields = "You didn't fill in all the fields.";
+        const QString portMessage = "The port must be a whole number from 1 to 65535.";
+        QTest::newRow("all three empty") << ""
+                                         << ""
+                                         << "" << fields;
+        QTest::newRow("password empty") << "127.0.0.1"
+                                        << "server"
+                                        << "" << fields;
+        QTest::newRow("address empty") << ""
+                                       << "server"
+                                       << "pw" << fields;
+        QTest::newRow("port empty") << "127.0.0.1"
+                                    << ""
+                                    << "pw" << fields;
+        QTest::newRow("bad port and an empty box") << ""
+                                                   << "abc"
+                                                   << "pw" << fields;
+        QTest::newRow("port not a number") << "127.0.0.1"
+                                           << "abc"
+                                           << "pw" << portMessage;
+        QTest::newRow("port of blanks") << "127.0.0.1"
+                                        << "  "
+                                        << "pw" << portMessage;
+        QTest::newRow("port zero") << "127.0.0.1"
+                                   << "0"
+                                   << "pw" << portMessage;
+        QTest::newRow("port negative") << "127.0.0.1"
+                                       << "-1"
+                                       << "pw" << portMessage;
+        QTest::newRow("port above 65535") << "127.0.0.1"
+                                          << "65536"
+                                          << "pw" << portMessage;
+        QTest::newRow("port with a fraction") << "127.0.0.1"
+                                              << "27015.5"
+                                              << "pw" << portMessage;
+    }
+    void refusesToConnectWithoutUsableInput()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        ScriptedServer server;
+        ConsoleWindow console;
+        console.txtGet()->setPlainText("earlier reply");
+        console.Fill(address, port == "server" ? QString::number(server.Port()) : port, password);
+        console.cmdConnect()->click();
+        QCOMPARE(m_messages->Messages, (QList<ShownMessage>{{message, QMessageBox::Critical}}));
+        QVERIFY(HasStates(console, Disconnected));
+        QCOMPARE(console.txtGet()->toPlainText(), QStringLiteral("earlier reply"));
+        QTest::qWait(50);
+        QVERIFY(server.Received.isEmpty());
+    }
+
+    void connectsWithAddressAndPortAsTyped_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("password");
+
+        QTest::newRow("plain") << "127.0.0.1"
+                               << "%1"
+                               << "secret";
+        QTest::newRow("host name") << "localhost"
+                                   << "%1"
+                                   << "secret";
+        QTest::newRow("port with blanks and a leading zero") << "127.0.0.1"
+                                                             << " 0%1 "
+                                                             << "secret";
+        QTest::newRow("password of spaces") << "127.0.0.1"
+                                            << "%1"
+                                            << "   ";
+    }
+    void connectsWithAddressAndPortAsTyped()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, password);
+        ScriptedServer server;
+        ConsoleWindow console;
+        console.Fill(address, port.arg(server.Port()), password);
+        console.cmdConnect()->click();
+        QTRY_COMPARE(server.Received, QList<QByteArray>{Prefix + "challenge rcon"});
+        QVERIFY(HasStates(console, Connected));
+        QVERIFY(m_messages->Messages.isEmpty());
+        QCOMPARE(console.txtIP()->text(), address);
+
+        server.Reply(Challenge);
+        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        console.cmdSend()->click();
+        QTRY_COMPARE(server.Received.size(), 2);
+        QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"" + password.toLatin1() + "\" ");
+    }
+
+    void saysSoWhenTheServerNameDoesNotResolve()
+    {
+        // A label of 64 letters is no valid host name: Qt refuses it without asking anyone.
+        const QString address = QString(64, 'a') + ".example";
+        ConsoleWindow console;
+        console.Fill(address, "27015", "secret");
+        console.cmdConnect()->click();
+        QCOMPARE(m_messages->Messages,
+                 (QList<ShownMessage>{{"Cannot find the server " + address + ".", QMessageBox::Critical}}));
+        QVERIFY(HasStates(console, Disconnected));
+    }
+
+    void talksToThePracticeServer()
+    {
+        PracticeServer server(PracticeServerOptions{0, "secret", 3, false});
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        QVERIFY(console.txtIP()->hasFocus());
+        const QString caption = console.Window().windowTitle();
+        console.ConnectTo(server.Port());
+        QVERIFY(HasStates(console, Connected));
+        QVERIFY(console.txtSend()->hasFocus());
+
+        // The challenge reply itself is shown, its prefix standing as the banner line.
+        QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
+        const QString challengeLine =
+            Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost)) + "\n";
+        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine);
+
+        QTest::keyClicks(console.txtSend(), "echo hello");
+        QTest::keyClick(console.txtSend(), Qt::Key_Return);
+        QTRY_COMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo hello"});
+        QVERIFY(console.txtSend()->text().isEmpty());
+        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine + Banner + "lhello\n");
+        QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->document()->characterCount() - 1);
+
+        // A long reply comes as several datagrams, the first one split; all of it is shown.
+        console.txtSend()->setText("cvarlist");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("120 total convars\n"));
+        QVERIFY(console.txtGet()->toPlainText().contains("sv_cvar_0000"));
+        QVERIFY(!console.txtGet()->toPlainText().contains(QChar(0xFE)));
+        QCOMPARE(console.Window().windowTitle(), caption);
+    }
+
+    void sendsTheCommandBoxAsItStands_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("datagram");
+
+        QTest::newRow("command") << "secret"
+                                 << "status" << Prefix + "rcon 12345 \"secret\" status";
+        QTest::newRow("empty command ends with the space") << "secret"
+                                                           << "" << Prefix + "rcon 12345 \"secret\" ";
+        QTest::newRow("quote in the password, unchanged") << "se\"cret"
+                                                          << "users" << Prefix + "rcon 12345 \"se\"cret\" users";
+        QTest::newRow("code page characters") << QStringLiteral("p\u00E4ss") << QStringLiteral("say \u00E9t\u00E9")
+                                              << Prefix + "rcon 12345 \"p\xE4ss\" say \xE9t\xE9";
+    }
+    void sendsTheCommandBoxAsItStands()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, command);
+        QFETCH(QByteArray, datagram);
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server, password));
+        server.Reply(Challenge);
+        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        console.txtSend()->setText(command);
+        console.cmdSend()->click();
+        QTRY_COMPARE(server.Received.size(), 2);
+        QCOMPARE(server.Received.last(), datagram);
+        QVERIFY(console.txtSend()->text().isEmpty());
+        QCOMPARE(console.txtGet()->toPlainText(), Banner + "challenge rcon 12345\n"); // nothing sent is echoed
+    }
+
+    void commandsCarryTheLatestChallenge()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        const auto send = [&](const QString &command) {
+            console.txtSend()->setText(command);
+            console.cmdSend()->click();
+            const int before = server.Received.size();
+            return QTest::qWaitFor([&] { return server.Received.size() > before; }) ? server.Received.last()
+                                                                                    : QByteArray();
+        };
+        QVERIFY(ConnectToScripted(console, server));
+        QCOMPARE(send("a"), Prefix + "rcon  \"secret\" a"); // no challenge reply yet
+        server.Reply(Prefix + "challenge rcon 111\n" + '\0');
+        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QCOMPARE(send("b"), Prefix + "rcon 111 \"secret\" b");
+
+        console.cmdDisconnect()->click();
+        console.cmdConnect()->click();
+        QTRY_COMPARE(server.Received.last(), Prefix + "challenge rcon");
+        QCOMPARE(send("c"), Prefix + "rcon 111 \"secret\" c"); // the new reply is not in yet
+        server.Reply(Prefix + "challenge rcon 222\n" + '\0');
+        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QCOMPARE(send("d"), Prefix + "rcon 222 \"secret\" d");
+    }
+
+    void showsEveryReplyInTheLog_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<QString>("log");
+
+        QTest::newRow("challenge reply") << QList<QByteArray>{Fixture("challenge-reply.bin")}
+                                         << Banner + "challenge rcon 2876193554\n";
+        QTest::newRow("print reply") << QList<QByteArray>{Fixture("echo-hello.bin")} << Banner + "lhello\n";
+        QTest::newRow("empty answer of seven bytes") << QList<QByteArray>{Fixture("empty-result.bin")} << "Command?\n";
+        QTest::newRow("wrong password") << QList<QByteArray>{Fixture("bad-password.bin")}
+                                        << Banner + "lBad rcon_password.\n";
+        QTest::newRow("print header removed") << QList<QByteArray>{Prefix + "print\nabc\n"} << "abc\n";
+        QTest::newRow("print without line feed keeps the prefix")
+            << QList<QByteArray>{Prefix + "printabc"} << Banner + "printabc";
+        QTest::newRow("reply's own CR LF") << QList<QByteArray>{Prefix + "la\r\nb\r\n"} << Banner + "la\nb\n";
+        QTest::newRow("markup is plain text") << QList<QByteArray>{"<b>bold</b> &lt;"} << "<b>bold</b> &lt;";
+        QTest::newRow("datagrams join with nothing between")
+            << QList<QByteArray>{"ab", "cd", Prefix + "lxyz\n"} << "abcd" + Banner + "lxyz\n";
+    }
+    void showsEveryReplyInTheLog()
+    {
+        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(QString, log);
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        for (const QByteArray &datagram : datagrams)
+            server.Reply(datagram);
+        QTRY_COMPARE(console.txtGet()->toPlainText(), log);
+        QCOMPARE(console.txtGet()->textCursor().position(), log.size());
+    }
+
+    void disconnectReturnsToTheStart()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        const QString caption = console.Window().windowTitle();
+        QVERIFY(ConnectToScripted(console, server));
+        server.Reply(Challenge);
+        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+
+        console.cmdDisconnect()->click();
+        QVERIFY(HasStates(console, Disconnected));
+        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+        QVERIFY(console.txtIP()->hasFocus());
+        QCOMPARE(console.Window().windowTitle(), caption);
+        QCOMPARE(server.Received.size(), 1); // nothing is sent on disconnecting
+
+        server.Reply(Prefix + "llate\n"); // the endpoint is closed: nothing reaches the log
+        QTest::qWait(100);
+        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+
+        QTest::keyClick(console.txtIP(), Qt::Key_Return); // Connect is the default button again
+        QTRY_COMPARE(server.Received.size(), 2);
+        QCOMPARE(server.Received.last(), Prefix + "challenge rcon");
+        QVERIFY(HasStates(console, Connected));
+    }
+
+    void ignoresConnectDuringItsOwnEventPass()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        console.Fill("127.0.0.1", QString::number(server.Port()), "secret");
+        // The click waits in the queue and is delivered inside Connect's own event pass.
+        QMetaObject::invokeMethod(console.cmdConnect(), &QPushButton::click, Qt::QueuedConnection);
+        console.cmdConnect()->click();
+        QTest::qWait(100);
+        QCOMPARE(server.Received, QList<QByteArray>{Prefix + "challenge rcon"});
+        QVERIFY(HasStates(console, Connected));
+        QVERIFY(m_messages->Messages.isEmpty());
+    }
+
+    void enterPressesTheDefaultOrTheFocusedButton()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        console.Fill("127.0.0.1", QString::number(server.Port()), "secret");
+        console.txtPassword()->setFocus();
+        QTest::keyClick(console.txtPassword(), Qt::Key_Enter);
+        QTRY_COMPARE(server.Received.size(), 1);
+        QVERIFY(HasStates(console, Connected));
+
+        QTest::keyClicks(console.txtSend(), "users");
+        QTest::keyClick(console.txtSend(), Qt::Key_Return);
+        QTRY_COMPARE(server.Received.size(), 2);
+        QVERIFY(server.Received.last().endsWith("\" users"));
+
+        console.cmdDisconnect()->setFocus();
+        QTest::keyClick(console.cmdDisconnect(), Qt::Key_Return);
+        QVERIFY(HasStates(console, Disconnected));
+        QCOMPARE(server.Received.size(), 2);
+    }
+
+    void tabFollowsTheDesignedOrder()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        QWidget *window = &console.Window();
+        QList<QWidget *> visited;
+        for (int i = 0; i < 4; ++i) {
+            visited.append(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited,
+                 (QList<QWidget *>{console.txtIP(), console.txtPort(), console.txtPassword(), console.cmdConnect()}));
+        QCOMPARE(QApplication::focusWidget(), console.txtIP()); // the other controls are disabled
+
+        QVERIFY(ConnectToScripted(console, server));
+        console.cmdSend()->setFocus();
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), console.cmdDisconnect());
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), console.txtSend());
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab); // Tab never leaves the command box
+        QTest::keyClick(window->focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), console.txtSend());
+        QVERIFY(console.txtSend()->text().isEmpty());
+    }
+
+    void savesAddressAndPortWhenClosed_data()
+    {
+        QTest::addColumn<bool>("byExit");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+
+        QTest::newRow("close box") << false << "192.168.1.20"
+                                   << "27016";
+        QTest::newRow("Exit") << true << "192.168.1.20"
+                              << "27016";
+        QTest::newRow("never-used text") << false << "not an address"
+                                         << "no port";
+        QTest::newRow("empty boxes") << true << ""
+                                     << "";
+    }
+    void savesAddressAndPortWhenClosed()
+    {
+        QFETCH(bool, byExit);
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        ConsoleWindow console;
+        WriteSetting("MARBREL", "LastIP", "10.9.9.9", console.Folder.SettingsFile());
+        QVERIFY(console.ShowActive());
+        console.Fill(address, port, "hunter2");
+        if (byExit)
+            console.Action("mnuExit")->trigger();
+        else
+            console.Window().close();
+        QVERIFY(!console.Window().isVisible());
+        const QString file = console.Folder.SettingsFile();
+        QCOMPARE(ReadSetting("MAIN", "LastIP", file), address);
+        QCOMPARE(ReadSetting("MAIN", "LastPort", file), port);
+        QVERIFY(console.Folder.SettingsBytes().contains("LastIP="));
+        QVERIFY(!console.Folder.SettingsBytes().contains("hunter2"));
+        QCOMPARE(ReadSetting("MARBREL", "LastIP", file), QStringLiteral("10.9.9.9"));
+    }
+
+    void exitClosesTheEndpoint()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        console.Action("mnuExit")->trigger();
+        server.Reply(Prefix + "llate\n");
+        QTest::qWait(100);
+        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+    }
+
+    void completesAsTheUserTypes_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionLength");
+
+        QTest::newRow("s") << "s"
+                           << "status" << 1 << 5;
+        QTest::newRow("s v") << "s v"
+                             << "sv_cheats" << 2 << 7;
+        QTest::newRow("underscore is shift and minus") << "s v Shift _"
+                                                       << "sv_cheats" << 3 << 6;
+        QTest::newRow("s v _ g") << "s v _ g"
+                                 << "sv_gravity" << 4 << 6;
+        QTest::newRow("Tab accepts") << "s v _ g Tab"
+                                     << "sv_gravity" << 10 << 0;
+        QTest::newRow("Shift+Tab accepts too") << "s v _ g Backtab"
+                                               << "sv_gravity" << 10 << 0;
+        QTest::newRow("nothing begins with n") << "n"
+                                               << "n" << 1 << 0;
+        QTest::newRow("Caps Lock") << "M P _ T"
+                                   << "MP_Timelimit" << 4 << 8;
+        QTest::newRow("only the word before the caret") << "s a y Space k"
+                                                        << "say kick" << 5 << 3;
+        QTest::newRow("a word typed in full") << "k i c k"
+                                              << "kick" << 4 << 0;
+        QTest::newRow("Backspace removes the suggestion") << "s v _ g Backspace"
+                                                          << "sv_g" << 4 << 0;
+        QTest::newRow("Delete removes it as well") << "s v _ g Delete"
+                                                   << "sv_g" << 4 << 0;
+        QTest::newRow("Left only moves the caret") << "s v _ g Tab Left"
+                                                   << "sv_gravity" << 9 << 0;
+        QTest::newRow("Home and End only move the caret") << "s v _ g Tab Home End"
+                                                          << "sv_gravity" << 10 << 0;
+        QTest::newRow("keypad digit completes") << "KP1"
+                                                << "1v1" << 1 << 2;
+    }
+    void completesAsTheUserTypes()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        ScriptedServer server;
+        CommandList commands = WorkedExampleCommands();
+        AddCommandEntry(commands, "1v1");
+        SortCommandList(commands);
+        ConsoleWindow console(commands);
+        QVERIFY(console.ShowActive());
+        QVERIFY(ConnectToScripted(console, server));
+        QLineEdit *box = console.txtSend();
+        const QHash<QString, Qt::Key> named = {
+            {"Tab", Qt::Key_Tab},     {"Backtab", Qt::Key_Backtab},     {"Shift", Qt::Key_Shift},
+            {"Space", Qt::Key_Space}, {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+            {"Left", Qt::Key_Left},   {"Home", Qt::Key_Home},           {"End", Qt::Key_End}};
+        for (const QString &key : keys.split(' ')) {
+            if (named.contains(key))
+                QTest::keyClick(box, named.value(key));
+            else if (key == "KP1")
+                QTest::keyClick(box, Qt::Key_1, Qt::KeypadModifier);
+            else
+                QTest::keyClick(box, key.at(0).toLatin1());
+        }
+        QCOMPARE(box->text(), text);
+        QCOMPARE(box->hasSelectedText() ? box->selectionStart() : box->cursorPosition(), selectionStart);
+        QCOMPARE(box->selectionLength(), selectionLength);
+        QVERIFY(box->hasFocus());
+    }
+
+    void completesOnceWhenAKeyIsLetGo()
+    {
+        ScriptedServer server;
+        ConsoleWindow console(WorkedExampleCommands());
+        QVERIFY(ConnectToScripted(console, server));
+        QLineEdit *box = console.txtSend();
+        const auto send = [box](QEvent::Type type, bool autoRepeat) {
+            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, "s", autoRepeat);
+            QApplication::sendEvent(box, &event);
+        };
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, true);
+        QCOMPARE(box->text(), QStringLiteral("s")); // a repeated release completes nothing
+        send(QEvent::KeyPress, true);
+        send(QEvent::KeyRelease, true);
+        QCOMPARE(box->text(), QStringLiteral("ss"));
+        send(QEvent::KeyRelease, false);
+        QCOMPARE(box->text(), QStringLiteral("ss"));
+        QCOMPARE(box->selectionLength(), 0);
+    }
+
+    void sendsASuggestionThatIsStillSelected()
+    {
+        ScriptedServer server;
+        ConsoleWindow console(WorkedExampleCommands());
+        QVERIFY(ConnectToScripted(console, server));
+        QTest::keyClicks(console.txtSend(), "sv_g");
+        QTest::keyClick(console.txtSend(), Qt::Key_Return);
+        QTRY_COMPARE(server.Received.size(), 2);
+        QVERIFY(server.Received.last().endsWith("\" sv_gravity"));
+    }
+
+    void noCommandFileMeansNoCompletion()
+    {
+        ScriptedServer server;
+        ConsoleWindow console(CommandList{}); // what a missing comms.txt leaves
+        QVERIFY(ConnectToScripted(console, server));
+        QTest::keyClicks(console.txtSend(), "s");
+        QCOMPARE(console.txtSend()->text(), QStringLiteral("s"));
+        QVERIFY(m_messages->Messages.isEmpty());
+    }
+
+    void autoStatusNeedsAConnection()
+    {
+        ConsoleWindow console;
+        QAction *autoStatus = console.Action("mnuAuto");
+        QVERIFY(autoStatus->isEnabled());
+        QVERIFY(!autoStatus->isChecked());
+        autoStatus->trigger();
+        QCOMPARE(m_messages->Messages,
+                 (QList<ShownMessage>{{"You are not currently connected", QMessageBox::Information}}));
+        QVERIFY(!autoStatus->isChecked());
+        QVERIFY(!console.Window().findChild<QTimer *>("tmrStat")->isActive());
+    }
+
+    void autoStatusPollsEveryFiveSeconds()
+    {
+        PracticeServer server(PracticeServerOptions{0, "secret", 3, false});
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        console.txtSend()->setText("half-typed");
+
+        QAction *autoStatus = console.Action("mnuAuto");
+        auto *timer = console.Window().findChild<QTimer *>("tmrStat");
+        autoStatus->trigger();
+        QVERIFY(autoStatus->isChecked());
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.AcceptedCommands(), QList<QByteArray>{"status"}, 7000);
+        const QByteArray challenge = QByteArray::number(server.ChallengeFor(QHostAddress::LocalHost));
+        QCOMPARE(server.ReceivedDatagrams().last(), BuildCommandPacket(challenge, "secret", "status"));
+        QTRY_VERIFY(console.txtGet()->toPlainText().contains("hostname:  Practice Server"));
+        QCOMPARE(console.txtSend()->text(), QStringLiteral("half-typed"));
+
+        autoStatus->trigger();
+        QVERIFY(!autoStatus->isChecked());
+        QVERIFY(!timer->isActive());
+        QVERIFY(m_messages->Messages.isEmpty());
+    }
+
+    void autoStatusGoesOnAfterDisconnect()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        console.Action("mnuAuto")->trigger();
+        console.cmdDisconnect()->click();
+        QVERIFY(console.Action("mnuAuto")->isChecked());
+        QMetaObject::invokeMethod(console.Window().findChild<QTimer *>("tmrStat"), "timeout");
+        QTRY_COMPARE(server.Received.size(), 2);
+        QCOMPARE(server.Received.last(), Prefix + "rcon  \"secret\" status");
+    }
+
+    void aTickBeforeAnyChallengeShowsOneBoxAtATime()
+    {
+        ConsoleWindow console;
+        auto *timer = console.Window().findChild<QTimer *>("tmrStat");
+        const auto tick = [timer] { QMetaObject::invokeMethod(timer, "timeout"); };
+        // Ticks go on while a box is open; these come in while the first one is.
+        m_messages->OnMessage = [&](const ShownMessage &) {
+            m_messages->OnMessage = nullptr;
+            tick();
+            tick();
+        };
+        tick();
+        const ShownMessage noChallenge{"No challenge sent.  Please try to reconnect.", QMessageBox::Information};
+        QCOMPARE(m_messages->Messages, QList<ShownMessage>{noChallenge});
+        tick();
+        QCOMPARE(m_messages->Messages, (QList<ShownMessage>{noChallenge, noChallenge}));
+    }
+
+private:
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "test_frmmain.moc"
