@@ -9,8 +9,18 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QValidator>
 
 namespace {
+
+// Typed text never counts as finished input, so the list never turns it into a choice (Qt would
+// on Enter or on leaving the field); only picking an entry chooses one.
+class TypedTextIsNoChoice : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &, int &) const override { return Intermediate; }
+};
 
 struct Line {
     int X1, Y1, X2, Y2;
@@ -105,6 +115,7 @@ void frmOpt::BuildColumn(int left, const QString &heading, int headingWidth, con
         // Typing in the edit field applies nothing: no completion, no new entries.
         list->setInsertPolicy(QComboBox::NoInsert);
         list->setCompleter(nullptr);
+        list->setValidator(new TypedTextIsNoChoice(list));
         QPalette lightGrey = list->palette();
         lightGrey.setColor(QPalette::Base, QColor(224, 224, 224));
         list->setPalette(lightGrey);

@@ -1,0 +1,227 @@
+#include "appinfo.h"
+#include "consoletest.h"
+#include "frmabout.h"
+#include "frmopt.h"
+#include "launch.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+namespace {
+
+// The entries of a menu by object name, separators as "-name".
+QStringList Entries(const QMenu *menu)
+{
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append((action->isSeparator() ? "-" : "") + action->objectName() +
+                       (action->isSeparator() ? "" : "=" + action->text()));
+    return entries;
+}
+
+frmAbout *About(ConsoleWindow &console)
+{
+    return console.Window().findChild<frmAbout *>("frmAbout");
+}
+
+} // namespace
+
+class TestMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_messages = std::make_unique<MessageRecorder>();
+        m_launches = std::make_unique<LaunchRecorder>();
+    }
+    void cleanup()
+    {
+        m_launches.reset();
+        m_messages.reset();
+    }
+
+    void menusAsDesigned_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("entries");
+
+        QTest::newRow("File") << "mnuFile"
+                              << "&File" << QStringList{"-mnusep", "mnuExit=Exit", "-mnusep2"};
+        QTest::newRow("Edit") << "mnuEdit"
+                              << "&Edit"
+                              << QStringList{"-mnusep3", "mnuECom=Edit Auto-Command File", "mnuInter=Edit Interface",
+                                             "-mnusep4"};
+        QTest::newRow("Functions") << "mnuFun"
+                                   << "&Functions"
+                                   << QStringList{"-mnusep7", "mnuAuto=Auto-Status",
+                                                  QStringLiteral("mnuWeb=Marbrel\u00AE"), "-mnusep8"};
+        QTest::newRow("About") << "mnuAbout"
+                               << "&About"
+                               << QStringList{"-mnusep5", "mnuRep=Bug Report", "mnuSugg=Suggestions/Comments",
+                                              "mnuAK=About Kestrow", "-mnusep6"};
+    }
+    void menusAsDesigned()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, title);
+        QFETCH(QStringList, entries);
+        ConsoleWindow console;
+        auto *shown = console.Window().findChild<QMenu *>(menu);
+        QVERIFY(shown);
+        QCOMPARE(shown->title(), title);
+        QCOMPARE(Entries(shown), entries);
+        QVERIFY(!shown->separatorsCollapsible()); // the separators at both ends are drawn
+        for (const QAction *action : shown->actions())
+            QVERIFY(action->isEnabled());
+        QStringList bar;
+        for (const QAction *action : console.Window().menuBar()->actions())
+            bar.append(action->menu()->objectName());
+        QCOMPARE(bar, (QStringList{"mnuFile", "mnuEdit", "mnuFun", "mnuAbout"}));
+    }
+
+    void handsFilesAndAddressesToTheDesktop_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("target"); // "folder/" stands for the program folder
+
+        QTest::newRow("Edit Auto-Command File") << "mnuECom"
+                                                << "folder/comms.txt";
+        QTest::newRow("Bug Report") << "mnuRep"
+                                    << "mailto:" + MaintainerMailAddress() + "?subject=Found A Bug!";
+        QTest::newRow("Suggestions/Comments")
+            << "mnuSugg"
+            << "mailto:" + MaintainerMailAddress() + "?subject=Suggestion or Comment About Kestrow";
+    }
+    void handsFilesAndAddressesToTheDesktop()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, target);
+        ConsoleWindow console;
+        console.Action(entry.toLatin1())->trigger();
+        const QUrl expected = target.startsWith("folder/")
+                                  ? QUrl::fromLocalFile(QDir(console.Folder.Path()).filePath(target.mid(7)))
+                                  : QUrl(target);
+        QCOMPARE(m_launches->Opened, QList<QUrl>{expected});
+        QCOMPARE(m_launches->Opened.first().toString(), expected.toString());
+        QVERIFY(m_launches->Started.isEmpty());
+        QVERIFY(m_messages->Messages.isEmpty());
+        QVERIFY(!QFile::exists(QDir(console.Folder.Path()).filePath("comms.txt"))); // nothing is created
+    }
+
+    void startsMarbrelFromTheProgramFolder()
+    {
+        ConsoleWindow console;
+        console.Action("mnuWeb")->trigger();
+        console.Action("mnuWeb")->trigger(); // twice is two starts: the console does not look
+        const std::pair<QString, QString> start{QDir(console.Folder.Path()).filePath("marbrel"), QDir::rootPath()};
+        QCOMPARE(m_launches->Started, (QList<std::pair<QString, QString>>{start, start}));
+        QVERIFY(m_launches->Opened.isEmpty());
+    }
+
+#ifdef Q_OS_UNIX
+    void marbrelRunsDetachedInTheRootFolder()
+    {
+        m_launches.reset();
+        SetProgramStarter(nullptr); // the real start this time
+        ConsoleWindow console;
+        const QString report = QDir(console.Folder.Path()).filePath("started-in");
+        const QString program = console.Folder.WriteFile("marbrel", "#!/bin/sh\npwd >> \"" + report.toUtf8() + "\"\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        console.Action("mnuWeb")->trigger();
+        const auto startedIn = [&report] {
+            QFile started(report);
+            return started.open(QIODevice::ReadOnly) ? started.readAll() : QByteArray();
+        };
+        QTRY_COMPARE(startedIn(), QByteArray("/\n"));
+
+        QFile::remove(program);
+        console.Action("mnuWeb")->trigger(); // missing: nothing happens, nothing is shown
+        QVERIFY(m_messages->Messages.isEmpty());
+    }
+#endif
+
+    void aboutWindowAsDesigned()
+    {
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        console.Action("mnuAK")->trigger();
+        frmAbout *about = About(console);
+        QVERIFY(about);
+        QVERIFY(about->isVisible());
+        QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(about->windowFlags().testFlag(Qt::Tool));
+        QCOMPARE(about->size(), QSize(413, 148));
+        QVERIFY((about->geometry().center() - console.Window().geometry().center()).manhattanLength() <= 1);
+        QCOMPARE(about->palette().color(QPalette::Window), QColor(0, 0, 0));
+        QCOMPARE(about->font().family(), QStringLiteral("Comic Sans MS"));
+        QCOMPARE(about->font().pointSizeF(), 12.0);
+
+        const QList<std::tuple<QString, QString, QColor, qreal>> labels = {
+            {"Label5", "X-Close-X", QColor(255, 0, 0), 11.25},
+            {"Label2", "Kestrow", QColor(255, 0, 0), 21.75},
+            {"lblVer", "0.0.1", QColor(255, 0, 0), 12},
+            {"Label4", "Counter-Strike Remote Console Control", QColor(255, 0, 0), 11.25},
+            {"Label6", HomePageAddress(), QColor(0, 0, 255), 11.25},
+        };
+        for (const auto &[name, text, colour, points] : labels) {
+            auto *label = about->findChild<QLabel *>(name);
+            QVERIFY2(label, qPrintable(name));
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+            QCOMPARE(label->font().pointSizeF(), points);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+        QVERIFY(about->findChild<QLabel *>("Label5")->font().bold());
+        QVERIFY(about->findChild<QLabel *>("Label4")->font().italic());
+        QCOMPARE(about->findChild<QLabel *>("Label1")->palette().color(QPalette::WindowText), QColor(224, 224, 224));
+    }
+
+    void aboutWindowIsOneWindowAndClosesByItsLabel()
+    {
+        ConsoleWindow console;
+        console.Action("mnuAK")->trigger();
+        QPointer<frmAbout> about = About(console);
+        console.Action("mnuAK")->trigger();
+        QCOMPARE(About(console), about.data());
+        QCOMPARE(console.Window().findChildren<frmAbout *>().size(), 1);
+
+        QTest::mouseClick(about->findChild<QLabel *>("Label6"), Qt::LeftButton);
+        QCOMPARE(m_launches->Opened, QList<QUrl>{QUrl(HomePageAddress())});
+        QVERIFY(about);
+
+        QTest::mouseClick(about->findChild<QLabel *>("Label5"), Qt::LeftButton);
+        QTRY_VERIFY(!about);
+        console.Action("mnuAK")->trigger(); // shown anew: a new window that sets its version again
+        QVERIFY(About(console));
+        QCOMPARE(About(console)->findChild<QLabel *>("lblVer")->text(), QStringLiteral("0.0.1"));
+    }
+
+    void exitClosesEveryWindow()
+    {
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        console.Action("mnuAK")->trigger();
+        console.Action("mnuInter")->trigger();
+        QPointer<QWidget> about = About(console);
+        QPointer<QWidget> options = console.Window().findChild<frmOpt *>("frmOpt");
+        QVERIFY(about && options);
+        console.Action("mnuExit")->trigger();
+        QVERIFY(!console.Window().isVisible());
+        QTRY_VERIFY(!about && !options);
+    }
+
+private:
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<LaunchRecorder> m_launches;
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"
