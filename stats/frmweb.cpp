@@ -22,6 +22,9 @@ namespace {
 const QString Section = QStringLiteral("MARBREL");
 const QByteArray UsersCommand("users");
 constexpr quint16 PreferredLocalPort = 554;
+constexpr int LongestInterval = 3600; // seconds
+// Stop and close wait this long for replies to the last polls.
+constexpr int StopWaitSeconds = 4;
 constexpr int CloseWaitSeconds = 4;
 
 // A whole decimal number from lowest to highest, blanks around it allowed; nothing else.

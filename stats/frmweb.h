@@ -31,10 +31,6 @@ public:
     // The clock behind the page's "generated on" line.
     void SetClock(PageClock clock) { m_clock = std::move(clock); }
 
-    // Longest accepted polling interval, in seconds.
-    static constexpr int LongestInterval = 3600;
-    static constexpr int StopWaitSeconds = 4;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -8,11 +8,6 @@
 
 namespace {
 
-QRect Twips(int x, int y, int width, int height)
-{
-    return {(x + 7) / 15, (y + 7) / 15, (width + 7) / 15, (height + 7) / 15};
-}
-
 // A folder with a few subfolders, made the process's current folder while the test runs.
 struct CurrentFolder {
     QTemporaryDir dir;
@@ -93,11 +88,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("kind");
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("Frame1") << QStringLiteral("Frame1") << QByteArray("QGroupBox") << Twips(0, 0, 4935, 3375);
-        QTest::newRow("Dir1") << QStringLiteral("Dir1") << QByteArray("QTreeWidget") << Twips(120, 240, 4455, 2565);
-        QTest::newRow("Drive1") << QStringLiteral("Drive1") << QByteArray("QComboBox") << Twips(120, 2880, 2655, 315);
+        QTest::newRow("Frame1") << QStringLiteral("Frame1") << QByteArray("QGroupBox") << DesignRect(0, 0, 4935, 3375);
+        QTest::newRow("Dir1") << QStringLiteral("Dir1") << QByteArray("QTreeWidget")
+                              << DesignRect(120, 240, 4455, 2565);
+        QTest::newRow("Drive1") << QStringLiteral("Drive1") << QByteArray("QComboBox")
+                                << DesignRect(120, 2880, 2655, 315);
         QTest::newRow("Command1") << QStringLiteral("Command1") << QByteArray("QPushButton")
-                                  << Twips(3360, 2880, 1215, 375);
+                                  << DesignRect(3360, 2880, 1215, 375);
     }
     void laysOutEveryControl()
     {

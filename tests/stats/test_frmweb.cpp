@@ -16,11 +16,6 @@ namespace {
 const QByteArray ChallengeRequest = QByteArray(4, '\xFF') + "challenge rcon";
 const QByteArray NineJoiners("<br><br><br><br><br><br><br><br><br>");
 
-QRect Twips(int x, int y, int width, int height)
-{
-    return {(x + 7) / 15, (y + 7) / 15, (width + 7) / 15, (height + 7) / 15};
-}
-
 QString Caption(const QWidget *control)
 {
     if (const auto *frame = qobject_cast<const QGroupBox *>(control))
@@ -47,28 +42,28 @@ private slots:
                             bool enabled = true) {
             QTest::newRow(name) << QString::fromLatin1(name) << QByteArray(kind) << caption << rect << enabled;
         };
-        row("Frame1", "QGroupBox", QStringLiteral(u"Marbrel\u00AE Options"), Twips(0, 0, 9615, 3495));
-        row("Label1", "QLabel", QStringLiteral("Polling Interval"), Twips(240, 360, 1095, 255));
-        row("txtPoll", "QLineEdit", QString(), Twips(1440, 240, 1215, 375));
-        row("Label4", "QLabel", QStringLiteral("seconds"), Twips(2760, 360, 615, 255));
-        row("Label5", "QLabel", QStringLiteral("Page Title"), Twips(4200, 360, 735, 255));
-        row("txtHN", "QLineEdit", QString(), Twips(5040, 240, 3735, 375));
-        row("Label8", "QLabel", QStringLiteral("RCon Password"), Twips(3720, 840, 1215, 255));
-        row("txtPassword", "QLineEdit", QString(), Twips(5040, 720, 2775, 375));
-        row("Label3", "QLabel", QStringLiteral("Retrieve ?"), Twips(240, 1080, 855, 255));
-        row("chkUser(0)", "QCheckBox", QStringLiteral("Users"), Twips(1320, 960, 735, 375), false);
-        row("chkUser(2)", "QCheckBox", QStringLiteral("Deaths"), Twips(2280, 960, 855, 375), false);
-        row("chkUser(1)", "QCheckBox", QStringLiteral("Kills"), Twips(1320, 1320, 735, 375), false);
-        row("chkUser(3)", "QCheckBox", QStringLiteral("Time Online"), Twips(2280, 1320, 975, 375), false);
-        row("Label6", "QLabel", QStringLiteral("Server IP"), Twips(4200, 1320, 735, 255));
-        row("txtIP", "QLineEdit", QString(), Twips(5040, 1200, 2055, 375));
-        row("Label7", "QLabel", QStringLiteral("Server Port"), Twips(4080, 1800, 855, 255));
-        row("txtPort", "QLineEdit", QString(), Twips(5040, 1680, 1215, 375));
-        row("Label2", "QLabel", QStringLiteral("Web Directory"), Twips(240, 2280, 1095, 255));
-        row("txtDir", "QLineEdit", QString(), Twips(1320, 2160, 3975, 375));
-        row("cmdBrowse", "QPushButton", QStringLiteral("Browse..."), Twips(5400, 2160, 1575, 375));
-        row("cmdStart", "QPushButton", QStringLiteral(u"Start Marbrel\u00AE"), Twips(5400, 3000, 1575, 375));
-        row("cmdStop", "QPushButton", QStringLiteral(u"Stop Marbrel\u00AE"), Twips(7200, 3000, 1575, 375), false);
+        row("Frame1", "QGroupBox", QStringLiteral(u"Marbrel\u00AE Options"), DesignRect(0, 0, 9615, 3495));
+        row("Label1", "QLabel", QStringLiteral("Polling Interval"), DesignRect(240, 360, 1095, 255));
+        row("txtPoll", "QLineEdit", QString(), DesignRect(1440, 240, 1215, 375));
+        row("Label4", "QLabel", QStringLiteral("seconds"), DesignRect(2760, 360, 615, 255));
+        row("Label5", "QLabel", QStringLiteral("Page Title"), DesignRect(4200, 360, 735, 255));
+        row("txtHN", "QLineEdit", QString(), DesignRect(5040, 240, 3735, 375));
+        row("Label8", "QLabel", QStringLiteral("RCon Password"), DesignRect(3720, 840, 1215, 255));
+        row("txtPassword", "QLineEdit", QString(), DesignRect(5040, 720, 2775, 375));
+        row("Label3", "QLabel", QStringLiteral("Retrieve ?"), DesignRect(240, 1080, 855, 255));
+        row("chkUser(0)", "QCheckBox", QStringLiteral("Users"), DesignRect(1320, 960, 735, 375), false);
+        row("chkUser(2)", "QCheckBox", QStringLiteral("Deaths"), DesignRect(2280, 960, 855, 375), false);
+        row("chkUser(1)", "QCheckBox", QStringLiteral("Kills"), DesignRect(1320, 1320, 735, 375), false);
+        row("chkUser(3)", "QCheckBox", QStringLiteral("Time Online"), DesignRect(2280, 1320, 975, 375), false);
+        row("Label6", "QLabel", QStringLiteral("Server IP"), DesignRect(4200, 1320, 735, 255));
+        row("txtIP", "QLineEdit", QString(), DesignRect(5040, 1200, 2055, 375));
+        row("Label7", "QLabel", QStringLiteral("Server Port"), DesignRect(4080, 1800, 855, 255));
+        row("txtPort", "QLineEdit", QString(), DesignRect(5040, 1680, 1215, 375));
+        row("Label2", "QLabel", QStringLiteral("Web Directory"), DesignRect(240, 2280, 1095, 255));
+        row("txtDir", "QLineEdit", QString(), DesignRect(1320, 2160, 3975, 375));
+        row("cmdBrowse", "QPushButton", QStringLiteral("Browse..."), DesignRect(5400, 2160, 1575, 375));
+        row("cmdStart", "QPushButton", QStringLiteral(u"Start Marbrel\u00AE"), DesignRect(5400, 3000, 1575, 375));
+        row("cmdStop", "QPushButton", QStringLiteral(u"Stop Marbrel\u00AE"), DesignRect(7200, 3000, 1575, 375), false);
     }
     void laysOutEveryControl()
     {

@@ -9,6 +9,12 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+// A control's place in pixels from the design's twips, 15 to the pixel.
+inline QRect DesignRect(int x, int y, int width, int height)
+{
+    return {(x + 7) / 15, (y + 7) / 15, (width + 7) / 15, (height + 7) / 15};
+}
+
 // A statistics window with its own settings file and page folder in a fresh temporary folder.
 struct StatsWindow {
     QTemporaryDir dir;
