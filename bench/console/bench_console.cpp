@@ -1,0 +1,222 @@
+// Figures for the console: appending replies to a reply log that grows to 20 MB (near the start
+// against near the end), start-up with a comms.txt of 32,767 lines (reading and sorting, with a
+// plain exchange sort beside the library sort), and one completion with that list.
+#include "commandlist.h"
+#include "consoletext.h"
+#include "frmmain.h"
+#include "protocol.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace {
+
+QTextStream out(stdout);
+
+double Median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+double Mean(const QList<double> &values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return values.isEmpty() ? 0 : sum / values.size();
+}
+
+// A print reply of about 1 KB, in the layout of a server's status output.
+QByteArray KilobyteReply(int number)
+{
+    QByteArray reply = QByteArray(4, '\xFF') + 'l';
+    for (int line = 0; reply.size() < 1000; ++line)
+        reply += "# " + QByteArray::number(line) + " \"Player " + QByteArray::number(number) +
+                 "\" 12 STEAM_0:1:1077   3 11:11   21    0 127.0.0.1:27005\n";
+    return reply + '\0' + '\0';
+}
+
+void BenchReplyLog()
+{
+    constexpr qint64 LogBytes = 20 * 1024 * 1024;
+    constexpr int Sample = 500;
+    QTemporaryDir folder;
+    frmMain window(CommandList{}, folder.path());
+    window.show();
+    auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+    RconSession session;
+
+    QList<double> appendUs;
+    QList<double> withEventsUs;
+    qint64 logged = 0;
+    QElapsedTimer clock;
+    for (int i = 0; logged < LogBytes; ++i) {
+        const QByteArray reply = KilobyteReply(i);
+        clock.start();
+        const QString text = ReplyLogText(CleanReplyText(session, reply));
+        AppendToReplyLog(log, text);
+        const qint64 appended = clock.nsecsElapsed();
+        QCoreApplication::processEvents(); // the repaint that follows a reply
+        withEventsUs.append(clock.nsecsElapsed() / 1000.0);
+        appendUs.append(appended / 1000.0);
+        logged += text.size();
+    }
+    const int count = static_cast<int>(appendUs.size());
+    // "Near the start" skips the first appends, which pay for the window's first layout.
+    const auto startSlice = [&](const QList<double> &times) { return times.mid(100, Sample); };
+    const auto endSlice = [&](const QList<double> &times) { return times.mid(count - Sample, Sample); };
+    out << "reply log: " << count << " replies of about 1 KB, " << log->document()->characterCount() / (1024 * 1024)
+        << " M characters in the log\n";
+    for (const auto &[name, times] :
+         {std::pair{"append", appendUs}, std::pair{"append and event pass", withEventsUs}}) {
+        const double start = Median(startSlice(times));
+        const double end = Median(endSlice(times));
+        out << "  " << name << ": median " << start << " us near the start (mean " << Mean(startSlice(times)) << "), "
+            << end << " us near 20 MB (mean " << Mean(endSlice(times)) << "), ratio " << end / start << "\n";
+    }
+}
+
+QByteArray CommandFile(int lines)
+{
+    QRandomGenerator random(1234);
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyz_";
+    const QList<QByteArray> stems = {"sv_", "mp_", "cl_", "r_", "hud_", "", "admin_", "amx_"};
+    QByteArray contents = "# generated command list\r\n";
+    for (int i = 1; i < lines; ++i) {
+        QByteArray line = stems.at(random.bounded(stems.size()));
+        for (int length = random.bounded(4, 18); length > 0; --length)
+            line += letters.at(random.bounded(letters.size()));
+        contents += (random.bounded(10) == 0 ? line.toUpper() : line) + "\r\n";
+    }
+    return contents;
+}
+
+// The sort of the original design: passes over adjacent pairs, each pass one pair shorter after
+// the second, comparing lower-cased texts and swapping when the first is greater.
+void ExchangeSort(QStringList &entries)
+{
+    const qsizetype n = entries.size();
+    for (qsizetype pass = 1; pass <= n; ++pass) {
+        const qsizetype last = std::min(n - pass + 1, n - 1);
+        for (qsizetype i = 1; i <= last; ++i) {
+            if (entries.at(i - 1).toLower() > entries.at(i).toLower())
+                entries.swapItemsAt(i - 1, i);
+        }
+    }
+}
+
+CommandList BenchStartUp(const QString &path)
+{
+    QList<double> withEvents;
+    QList<double> withoutEvents;
+    CommandList sorted;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        CommandList list;
+        LoadCommandList(list, path, [] { QCoreApplication::processEvents(); });
+        SortCommandList(list);
+        withEvents.append(clock.nsecsElapsed() / 1e6);
+
+        clock.start();
+        CommandList plain;
+        LoadCommandList(plain, path);
+        const double readMs = clock.nsecsElapsed() / 1e6;
+        SortCommandList(plain);
+        withoutEvents.append(clock.nsecsElapsed() / 1e6);
+        if (run == 0)
+            out << "start-up: " << list.Entries.size() << " entries, loaded " << (list.Loaded ? "yes" : "no")
+                << "; reading alone " << readMs << " ms\n";
+        sorted = list;
+    }
+    out << "  read and sort, events let through after every line (as the program starts): median " << Median(withEvents)
+        << " ms\n";
+    out << "  read and sort, no event passes: median " << Median(withoutEvents) << " ms\n";
+
+    CommandList unsorted;
+    LoadCommandList(unsorted, path);
+    QStringList exchanged = unsorted.Entries;
+    out << "  (the exchange sort takes a while)\n";
+    out.flush();
+    QElapsedTimer clock;
+    clock.start();
+    ExchangeSort(exchanged);
+    const double exchangeMs = clock.nsecsElapsed() / 1e6;
+    clock.start();
+    SortCommandList(unsorted);
+    const double librarySortMs = clock.nsecsElapsed() / 1e6;
+    out << "  sort alone: library sort " << librarySortMs << " ms, exchange sort " << exchangeMs << " ms"
+        << (exchanged == unsorted.Entries ? " (same list)" : " (LISTS DIFFER)") << "\n";
+    return sorted;
+}
+
+void BenchCompletion(const CommandList &commands)
+{
+    constexpr int Runs = 20000;
+    const QString typed = commands.Entries.at(commands.Entries.size() / 2).left(5);
+    QLineEdit box;
+    double total = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < Runs; ++i) {
+        box.setText(typed);
+        clock.start();
+        CompleteCommand(&box, commands);
+        total += clock.nsecsElapsed();
+    }
+    out << "completion: CompleteCommand on \"" << typed << "\" -> \"" << box.text() << "\": " << total / Runs / 1000.0
+        << " us\n";
+
+    // The same through a key release in the command box of a connected console window.
+    QUdpSocket silentServer;
+    silentServer.bind(QHostAddress::LocalHost, 0);
+    QTemporaryDir folder;
+    frmMain window(commands, folder.path());
+    window.show();
+    window.findChild<QLineEdit *>(QStringLiteral("txtIP"))->setText(QStringLiteral("127.0.0.1"));
+    window.findChild<QLineEdit *>(QStringLiteral("txtPort"))->setText(QString::number(silentServer.localPort()));
+    window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("pw"));
+    window.findChild<QPushButton *>(QStringLiteral("cmdConnect"))->click();
+    auto *command = window.findChild<QLineEdit *>(QStringLiteral("txtSend"));
+    const Qt::Key lastKey = Qt::Key(Qt::Key_A + (typed.back().unicode() - 'a'));
+    total = 0;
+    for (int i = 0; i < Runs; ++i) {
+        command->setText(typed);
+        QKeyEvent release(QEvent::KeyRelease, lastKey, Qt::NoModifier, typed.right(1));
+        clock.start();
+        QApplication::sendEvent(command, &release);
+        total += clock.nsecsElapsed();
+    }
+    out << "  a key release in the connected console's command box: " << total / Runs / 1000.0 << " us (\""
+        << command->text() << "\")\n";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("comms.txt"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(CommandFile(MostCommandEntries));
+    }
+    const CommandList commands = BenchStartUp(path);
+    BenchCompletion(commands);
+    out.flush();
+    BenchReplyLog();
+    return 0;
+}
