@@ -1,0 +1,27 @@
+// Arbitrary datagrams through the statistics program's chain: cleaning, player names, page text.
+// Whatever a server sends, the page holds ten fields joined by nine "<br>" and no markup of its own.
+#include "playerlist.h"
+#include "protocol.h"
+#include "statspage.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray datagram(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    RconSession session;
+    const PlayerList list = ReadPlayerList(CleanReplyText(session, datagram));
+    if (list.body.count("<br>") != 9)
+        abort();
+    QByteArray names = list.body;
+    names.replace("<br>", "");
+    if (names.contains('<') || names.contains('>'))
+        abort();
+
+    const QByteArray page = StatsPageText(QStringLiteral("Server"), list.body,
+                                          PageStamp{QStringLiteral("1/2/26"), QStringLiteral("10:00:00")});
+    if (!page.endsWith("</html>\r\n") || page.count("\r\n") != 4)
+        abort();
+    return 0;
+}
