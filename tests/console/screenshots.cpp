@@ -6,12 +6,9 @@
 #include "practiceserver.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,7 +58,6 @@ int main(int argc, char *argv[])
     window.show();
     bool saved = Save(&window, folder, QStringLiteral("frmMain-disconnected.png"));
 
-    auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
     auto *command = window.findChild<QLineEdit *>(QStringLiteral("txtSend"));
     window.findChild<QPushButton *>(QStringLiteral("cmdConnect"))->click();
     QTest::qWait(200);
@@ -73,7 +69,6 @@ int main(int argc, char *argv[])
     QTest::keyClicks(command, QStringLiteral("mp_t"));
     QTest::qWait(50);
     saved = Save(&window, folder, QStringLiteral("frmMain-connected.png")) && saved;
-    (void)log;
 
     window.findChild<QAction *>(QStringLiteral("mnuInter"))->trigger();
     auto *options = window.findChild<QWidget *>(QStringLiteral("frmOpt"));
