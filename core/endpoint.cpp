@@ -8,6 +8,9 @@ namespace {
 
 // Room for a burst of replies (a long cvarlist comes as many datagrams) while a handler runs.
 constexpr int ReceiveBufferBytes = 1024 * 1024;
+// Datagrams handled per pass of the event loop: under a flood, clicks and timers still get their
+// turn between passes, and the socket reports the rest at once.
+constexpr int DatagramsPerPass = 64;
 
 QHostAddress LookUp(const QString &host)
 {
@@ -80,7 +83,9 @@ int DatagramEndpoint::State() const
 void DatagramEndpoint::ReadPendingDatagrams()
 {
     // One readyRead may stand for several datagrams. A handler may close the endpoint.
-    while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
+    for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState &&
+                          m_socket.hasPendingDatagrams();
+         ++handled) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid())
             break; // a failed read: the next readyRead tries again

@@ -229,6 +229,27 @@ private slots:
             QVERIFY(!datagram.startsWith("\xFE\xFF\xFF\xFF"));
     }
 
+    void otherEventsRunBetweenDatagramsOfAFlood()
+    {
+        LoopbackServer server;
+        DatagramEndpoint endpoint;
+        Connect(endpoint, server);
+        constexpr int Flood = 2000;
+        for (int i = 0; i < Flood; ++i)
+            server.Reply(Prefix + "l" + QByteArray::number(i) + '\n');
+
+        int arrived = 0;
+        int arrivedWhenTheClickRan = -1;
+        connect(&endpoint, &DatagramEndpoint::DataArrival, this, [&](qint64) {
+            if (++arrived == 1) // a click queued while the flood is being read
+                QMetaObject::invokeMethod(
+                    this, [&] { arrivedWhenTheClickRan = arrived; }, Qt::QueuedConnection);
+        });
+        QTRY_VERIFY(arrivedWhenTheClickRan >= 0);
+        QVERIFY2(arrivedWhenTheClickRan < 200, qPrintable(QString::number(arrivedWhenTheClickRan)));
+        QTRY_COMPARE(arrived, Flood);
+    }
+
     void readsTheLargestDatagramWhole()
     {
         LoopbackServer server;
