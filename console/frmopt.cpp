@@ -55,7 +55,9 @@ void OptionsFrame::paintEvent(QPaintEvent *event)
         painter.drawLine(Twips(line.X1), Twips(line.Y1), Twips(line.X2), Twips(line.Y2));
 }
 
-frmOpt::frmOpt(frmMain *console) : QWidget(console, Qt::Tool), m_console(console)
+frmOpt::frmOpt(frmMain *console)
+    : QWidget(console, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_console(console)
 {
     setObjectName(QStringLiteral("frmOpt"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -66,16 +68,19 @@ frmOpt::frmOpt(frmMain *console) : QWidget(console, Qt::Tool), m_console(console
     fraMa = new OptionsFrame(QStringLiteral("Kestrow Scheme Options"), this);
     fraMa->setObjectName(QStringLiteral("fraMa"));
     fraMa->setGeometry(TwipsRect(0, 0, 10455, 3735));
-    BuildColumn(120, QStringLiteral("General Interface Color Options"), 2775, "cmbFore2", "cmbBack2");
-    BuildColumn(4320, QStringLiteral("Console Color Options"), 1935, "cmbFore", "cmbBack");
-    BuildColumn(7080, QStringLiteral("Text Box Color Options"), 1935, "cmbFore3", "cmbBack3");
+    const auto [fore2, back2] =
+        BuildColumn(120, QStringLiteral("General Interface Color Options"), 2775, "cmbFore2", "cmbBack2");
+    const auto [fore, back] = BuildColumn(4320, QStringLiteral("Console Color Options"), 1935, "cmbFore", "cmbBack");
+    const auto [fore3, back3] =
+        BuildColumn(7080, QStringLiteral("Text Box Color Options"), 1935, "cmbFore3", "cmbBack3");
+    // In the order the lists are filled.
     m_lists = {
-        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbFore2")), ColourGroup::GeneralInterface, ColourSide::Fore},
-        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbBack2")), ColourGroup::GeneralInterface, ColourSide::Back},
-        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbFore")), ColourGroup::Console, ColourSide::Fore},
-        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbBack")), ColourGroup::Console, ColourSide::Back},
-        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbFore3")), ColourGroup::TextBox, ColourSide::Fore},
-        {fraMa->findChild<QComboBox *>(QStringLiteral("cmbBack3")), ColourGroup::TextBox, ColourSide::Back},
+        {fore, ColourGroup::Console, ColourSide::Fore},
+        {back, ColourGroup::Console, ColourSide::Back},
+        {fore2, ColourGroup::GeneralInterface, ColourSide::Fore},
+        {back2, ColourGroup::GeneralInterface, ColourSide::Back},
+        {fore3, ColourGroup::TextBox, ColourSide::Fore},
+        {back3, ColourGroup::TextBox, ColourSide::Back},
     };
     for (const ColourList &list : std::as_const(m_lists))
         connect(list.List, &QComboBox::activated, this, [this, list] { ApplyColourChoice(list); });
@@ -98,7 +103,8 @@ frmOpt::frmOpt(frmMain *console) : QWidget(console, Qt::Tool), m_console(console
         move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-void frmOpt::BuildColumn(int left, const QString &heading, int headingWidth, const char *foreName, const char *backName)
+std::pair<QComboBox *, QComboBox *> frmOpt::BuildColumn(int left, const QString &heading, int headingWidth,
+                                                        const char *foreName, const char *backName)
 {
     const auto addLabel = [this](const QString &text, const QRect &rect, bool bold) {
         auto *label = new QLabel(text, fraMa);
@@ -119,23 +125,24 @@ void frmOpt::BuildColumn(int left, const QString &heading, int headingWidth, con
         QPalette lightGrey = list->palette();
         lightGrey.setColor(QPalette::Base, QColor(224, 224, 224));
         list->setPalette(lightGrey);
+        return list;
     };
     addLabel(heading, TwipsRect(left + 240, 240, headingWidth, 255), true);
     addLabel(QStringLiteral("Select Forecolor"), TwipsRect(left + 120, 480, 1335, 255), false);
-    addList(foreName, TwipsRect(left, 720, 2295, 315));
+    QComboBox *foreList = addList(foreName, TwipsRect(left, 720, 2295, 315));
     addLabel(QStringLiteral("Select Backcolor"), TwipsRect(left + 120, 1080, 1335, 255), false);
-    addList(backName, TwipsRect(left, 1320, 2295, 315));
+    QComboBox *backList = addList(backName, TwipsRect(left, 1320, 2295, 315));
+    return {foreList, backList};
 }
 
 void frmOpt::FillColourLists()
 {
-    // Filled in the design's order; each list starts with empty text and no entry chosen.
-    for (const char *name : {"cmbFore", "cmbBack", "cmbFore2", "cmbBack2", "cmbFore3", "cmbBack3"}) {
-        auto *list = fraMa->findChild<QComboBox *>(QLatin1String(name));
+    // Each list starts with empty text and no entry chosen.
+    for (const ColourList &list : std::as_const(m_lists)) {
         for (const NamedColour &colour : ColourTable)
-            list->addItem(QLatin1String(colour.Name));
-        list->setCurrentIndex(-1);
-        list->clearEditText();
+            list.List->addItem(QLatin1String(colour.Name));
+        list.List->setCurrentIndex(-1);
+        list.List->clearEditText();
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 class QComboBox;
 class QPushButton;
 class frmMain;
@@ -28,7 +30,9 @@ private:
         ColourSide Side;
     };
 
-    void BuildColumn(int left, const QString &heading, int headingWidth, const char *foreName, const char *backName);
+    // One column of the window: a heading and the lists for the foreground and the background.
+    std::pair<QComboBox *, QComboBox *> BuildColumn(int left, const QString &heading, int headingWidth,
+                                                    const char *foreName, const char *backName);
     void FillColourLists();
     void ApplyColourChoice(const ColourList &list);
     void ApplyDefaultScheme();

@@ -103,7 +103,7 @@ QByteArray CommandFile(int lines)
     return contents;
 }
 
-// The sort of the original design: passes over adjacent pairs, each pass one pair shorter after
+// A plain exchange sort, for comparison: passes over adjacent pairs, each pass one pair shorter after
 // the second, comparing lower-cased texts and swapping when the first is greater.
 void ExchangeSort(QStringList &entries)
 {
