@@ -183,7 +183,6 @@ void frmMain::BuildControlsFrame(QWidget *client)
         auto *label = Place(new QLabel(text, fraCon), nullptr, rect);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setFont(ConsoleFont());
-        m_labels.append(label);
         return label;
     };
     const auto addTextBox = [this](const char *name, const QRect &rect) {
@@ -191,14 +190,14 @@ void frmMain::BuildControlsFrame(QWidget *client)
         box->setFont(ConsoleFont());
         return box;
     };
-    addLabel(QStringLiteral("Enter IP Address"), TwipsRect(360, 480, 1335, 255));
+    m_labels.append(addLabel(QStringLiteral("Enter IP Address"), TwipsRect(360, 480, 1335, 255)));
     txtIP = addTextBox("txtIP", TwipsRect(1680, 360, 2295, 375));
-    addLabel(QStringLiteral("Enter Port Number"), TwipsRect(240, 960, 1335, 255));
+    m_labels.append(addLabel(QStringLiteral("Enter Port Number"), TwipsRect(240, 960, 1335, 255)));
     txtPort = addTextBox("txtPort", TwipsRect(1680, 840, 2295, 375));
-    addLabel(QStringLiteral("RCon Password"), TwipsRect(4560, 480, 1215, 255));
+    m_labels.append(addLabel(QStringLiteral("RCon Password"), TwipsRect(4560, 480, 1215, 255)));
     txtPassword = addTextBox("txtPassword", TwipsRect(5760, 360, 2295, 375));
     txtPassword->setEchoMode(QLineEdit::Password);
-    addLabel(QStringLiteral("RCon Command"), TwipsRect(4560, 1560, 1215, 255));
+    m_labels.append(addLabel(QStringLiteral("RCon Command"), TwipsRect(4560, 1560, 1215, 255)));
     txtSend = addTextBox("txtSend", TwipsRect(4440, 1800, 3135, 375));
     txtSend->installEventFilter(this);
     cmdSend = Place(new QPushButton(QStringLiteral("Send"), fraCon), "cmdSend", TwipsRect(7800, 1800, 1215, 375));
@@ -207,7 +206,6 @@ void frmMain::BuildControlsFrame(QWidget *client)
     for (QPushButton *button : {cmdSend, cmdDisconnect})
         button->setFont(ConsoleFont());
     m_creditLabel = addLabel(QStringLiteral("Kestrow, for server admins"), TwipsRect(240, 1440, 2415, 255));
-    m_labels.removeLast();
 }
 
 void frmMain::BuildMenus()
