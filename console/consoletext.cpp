@@ -4,10 +4,37 @@
 #include "appinfo.h"
 #include "protocol.h"
 
+namespace {
+
+// The type byte a server puts right behind the prefix of a print reply ('l') or a reject ('9').
+// It belongs to the header, so it goes with the prefix the banner replaces.
+bool IsReplyTypeByte(char byte)
+{
+    return byte == 'l' || byte == '9';
+}
+
+QByteArray WithBanners(const QByteArray &cleanedReply)
+{
+    const QByteArray banner = ReplyBanner();
+    QByteArray text;
+    text.reserve(cleanedReply.size());
+    qsizetype from = 0;
+    for (qsizetype at = cleanedReply.indexOf(PacketPrefix); at >= 0; at = cleanedReply.indexOf(PacketPrefix, from)) {
+        text += QByteArrayView(cleanedReply).sliced(from, at - from);
+        text += banner;
+        from = at + PacketPrefix.size();
+        if (from < cleanedReply.size() && IsReplyTypeByte(cleanedReply.at(from)))
+            ++from;
+    }
+    text += QByteArrayView(cleanedReply).sliced(from);
+    return text;
+}
+
+} // namespace
+
 QString ReplyLogText(const QByteArray &cleanedReply)
 {
-    QByteArray withBanners = cleanedReply;
-    withBanners.replace(PacketPrefix, ReplyBanner());
+    const QByteArray withBanners = WithBanners(cleanedReply);
 
     QByteArray shown;
     shown.reserve(withBanners.size());

@@ -26,10 +26,16 @@ private slots:
         QTest::newRow("empty line kept") << QByteArray("a\r\n\r\nb") << "a\n\nb";
         QTest::newRow("NULs dropped") << QByteArray("hello\r\n\0\0", 9) << "hello\n";
         QTest::newRow("NUL between CR and LF") << QByteArray("a\r\0\nb", 5) << "a\n\nb";
-        QTest::newRow("prefix becomes the banner") << Prefix + "lhello\r\n"
-                                                   << "Kestrow 0.0.1\nlhello\n";
+        QTest::newRow("prefix and print type become the banner") << Prefix + "lhello\r\n"
+                                                                 << "Kestrow 0.0.1\nhello\n";
+        QTest::newRow("prefix and reject type become the banner") << Prefix + "9Bad challenge.\r\n"
+                                                                  << "Kestrow 0.0.1\nBad challenge.\n";
+        QTest::newRow("other text behind a prefix stays") << Prefix + "challenge rcon 1\r\n"
+                                                          << "Kestrow 0.0.1\nchallenge rcon 1\n";
+        QTest::newRow("only one type byte goes") << Prefix + "llama"
+                                                 << "Kestrow 0.0.1\nlama";
         QTest::newRow("two prefixes, two banners") << Prefix + "la" + Prefix + "lb"
-                                                   << "Kestrow 0.0.1\nlaKestrow 0.0.1\nlb";
+                                                   << "Kestrow 0.0.1\naKestrow 0.0.1\nb";
         QTest::newRow("eight 0xFF bytes are two prefixes") << QByteArray(8, '\xFF') << "Kestrow 0.0.1\nKestrow 0.0.1\n";
         QTest::newRow("three 0xFF bytes stay characters")
             << QByteArray(3, '\xFF') + "x" << QStringLiteral("\u00FF\u00FF\u00FFx");

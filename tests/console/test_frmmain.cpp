@@ -306,7 +306,7 @@ private slots:
         QTest::keyClick(console.txtSend(), Qt::Key_Return);
         QTRY_COMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo hello"});
         QVERIFY(console.txtSend()->text().isEmpty());
-        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine + Banner + "lhello\n");
+        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine + Banner + "hello\n");
         QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->document()->characterCount() - 1);
 
         // A long reply comes as several datagrams, the first one split; all of it is shown.
@@ -384,17 +384,19 @@ private slots:
 
         QTest::newRow("challenge reply") << QList<QByteArray>{Fixture("challenge-reply.bin")}
                                          << Banner + "challenge rcon 2876193554\n";
-        QTest::newRow("print reply") << QList<QByteArray>{Fixture("echo-hello.bin")} << Banner + "lhello\n";
+        QTest::newRow("print reply") << QList<QByteArray>{Fixture("echo-hello.bin")} << Banner + "hello\n";
         QTest::newRow("empty answer of seven bytes") << QList<QByteArray>{Fixture("empty-result.bin")} << "Command?\n";
+        QTest::newRow("wrong challenge") << QList<QByteArray>{Fixture("bad-challenge.bin"), Fixture("bad-password.bin")}
+                                         << Banner + "Bad challenge.\n" + Banner + "Bad rcon_password.\n";
         QTest::newRow("wrong password") << QList<QByteArray>{Fixture("bad-password.bin")}
-                                        << Banner + "lBad rcon_password.\n";
+                                        << Banner + "Bad rcon_password.\n";
         QTest::newRow("print header removed") << QList<QByteArray>{Prefix + "print\nabc\n"} << "abc\n";
         QTest::newRow("print without line feed keeps the prefix")
             << QList<QByteArray>{Prefix + "printabc"} << Banner + "printabc";
-        QTest::newRow("reply's own CR LF") << QList<QByteArray>{Prefix + "la\r\nb\r\n"} << Banner + "la\nb\n";
+        QTest::newRow("reply's own CR LF") << QList<QByteArray>{Prefix + "la\r\nb\r\n"} << Banner + "a\nb\n";
         QTest::newRow("markup is plain text") << QList<QByteArray>{"<b>bold</b> &lt;"} << "<b>bold</b> &lt;";
         QTest::newRow("datagrams join with nothing between")
-            << QList<QByteArray>{"ab", "cd", Prefix + "lxyz\n"} << "abcd" + Banner + "lxyz\n";
+            << QList<QByteArray>{"ab", "cd", Prefix + "lxyz\n"} << "abcd" + Banner + "xyz\n";
     }
     void showsEveryReplyInTheLog()
     {
