@@ -28,7 +28,7 @@ test: build
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	cd $(ASAN_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -37,7 +37,7 @@ test-asan: deps
 
 # Each libFuzzer target for FUZZ_SECONDS, seeded from the datagram fixtures.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_SECONDS)
 

@@ -1,5 +1,6 @@
 // Figures for the shared core: the console's 17 settings reads at window load, the cleaning of
 // one reply, and the reassembly of one split reply.
+#include "datagrams.h"
 #include "protocol.h"
 #include "settings.h"
 #include "splitreassembly.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QtEndian>
 
 namespace {
 
@@ -20,16 +20,6 @@ template <typename Work> double MicrosecondsPerRun(int runs, Work work)
     for (int i = 0; i < runs; ++i)
         work();
     return clock.nsecsElapsed() / 1000.0 / runs;
-}
-
-QByteArray Fragment(qint32 sequence, int index, int count, const QByteArray &payload)
-{
-    QByteArray fragment("\xFE\xFF\xFF\xFF", 4);
-    char sequenceBytes[4];
-    qToLittleEndian<qint32>(sequence, sequenceBytes);
-    fragment.append(sequenceBytes, 4);
-    fragment.append(static_cast<char>(index << 4 | count));
-    return fragment + payload;
 }
 
 } // namespace
@@ -77,8 +67,8 @@ int main(int argc, char *argv[])
     qint32 sequence = 0;
     const double join = MicrosecondsPerRun(20000, [&] {
         ++sequence;
-        reassembler.Add(Fragment(sequence, 0, 2, payload), 0);
-        reassembler.Add(Fragment(sequence, 1, 2, payload), 0);
+        reassembler.Add(SplitFragment(sequence, 0, 2, payload), 0);
+        reassembler.Add(SplitFragment(sequence, 1, 2, payload), 0);
     });
     out << "endpoint: joining a reply of two full fragments: " << join << " us\n";
     return 0;

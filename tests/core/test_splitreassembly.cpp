@@ -1,20 +1,10 @@
+#include "datagrams.h"
 #include "fixtures.h"
 #include "splitreassembly.h"
 
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
-
-QByteArray Fragment(qint32 sequence, int index, int count, const QByteArray &payload)
-{
-    QByteArray fragment("\xFE\xFF\xFF\xFF", 4);
-    char sequenceBytes[4];
-    qToLittleEndian<qint32>(sequence, sequenceBytes);
-    fragment.append(sequenceBytes, 4);
-    fragment.append(static_cast<char>(index << 4 | count));
-    return fragment + payload;
-}
 
 // Feeds the fragments in order and returns every whole datagram that came out.
 QList<QByteArray> Feed(SplitReassembler &reassembler, const QList<QByteArray> &fragments, qint64 stepMs = 0)
@@ -50,21 +40,23 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("fragments");
         QTest::addColumn<QList<QByteArray>>("wholes");
 
-        QTest::newRow("reverse order") << QList<QByteArray>{Fragment(5, 2, 3, "c"), Fragment(5, 1, 3, "b"),
-                                                            Fragment(5, 0, 3, "a")}
+        QTest::newRow("reverse order") << QList<QByteArray>{SplitFragment(5, 2, 3, "c"), SplitFragment(5, 1, 3, "b"),
+                                                            SplitFragment(5, 0, 3, "a")}
                                        << QList<QByteArray>{"abc"};
-        QTest::newRow("single fragment") << QList<QByteArray>{Fragment(1, 0, 1, "whole")} << QList<QByteArray>{"whole"};
+        QTest::newRow("single fragment") << QList<QByteArray>{SplitFragment(1, 0, 1, "whole")}
+                                         << QList<QByteArray>{"whole"};
         QTest::newRow("duplicate fragment counts once")
-            << QList<QByteArray>{Fragment(5, 0, 2, "a"), Fragment(5, 0, 2, "a"), Fragment(5, 1, 2, "b")}
+            << QList<QByteArray>{SplitFragment(5, 0, 2, "a"), SplitFragment(5, 0, 2, "a"), SplitFragment(5, 1, 2, "b")}
             << QList<QByteArray>{"ab"};
-        QTest::newRow("two sets interleaved") << QList<QByteArray>{Fragment(1, 0, 2, "a"), Fragment(2, 0, 2, "x"),
-                                                                   Fragment(2, 1, 2, "y"), Fragment(1, 1, 2, "b")}
-                                              << QList<QByteArray>{"xy", "ab"};
+        QTest::newRow("two sets interleaved")
+            << QList<QByteArray>{SplitFragment(1, 0, 2, "a"), SplitFragment(2, 0, 2, "x"), SplitFragment(2, 1, 2, "y"),
+                                 SplitFragment(1, 1, 2, "b")}
+            << QList<QByteArray>{"xy", "ab"};
         QTest::newRow("fifteen fragments") <<
             [] {
                 QList<QByteArray> fifteen;
                 for (int i = 0; i < 15; ++i)
-                    fifteen.append(Fragment(9, i, 15, QByteArray(1391, char('a' + i))));
+                    fifteen.append(SplitFragment(9, i, 15, QByteArray(1391, char('a' + i))));
                 return fifteen;
             }()
                                            << [] {
@@ -74,14 +66,15 @@ private slots:
                                                   return QList<QByteArray>{whole};
                                               }();
         QTest::newRow("count changes within a set drops it")
-            << QList<QByteArray>{Fragment(5, 0, 2, "a"), Fragment(5, 1, 3, "b"), Fragment(5, 1, 2, "c")}
+            << QList<QByteArray>{SplitFragment(5, 0, 2, "a"), SplitFragment(5, 1, 3, "b"), SplitFragment(5, 1, 2, "c")}
             << QList<QByteArray>{};
-        QTest::newRow("index beyond count") << QList<QByteArray>{Fragment(5, 2, 2, "a")} << QList<QByteArray>{};
-        QTest::newRow("count of zero") << QList<QByteArray>{Fragment(5, 0, 0, "a")} << QList<QByteArray>{};
-        QTest::newRow("no payload") << QList<QByteArray>{Fragment(5, 0, 1, "")} << QList<QByteArray>{};
-        QTest::newRow("header cut short") << QList<QByteArray>{Fragment(5, 0, 1, "").first(6)} << QList<QByteArray>{};
+        QTest::newRow("index beyond count") << QList<QByteArray>{SplitFragment(5, 2, 2, "a")} << QList<QByteArray>{};
+        QTest::newRow("count of zero") << QList<QByteArray>{SplitFragment(5, 0, 0, "a")} << QList<QByteArray>{};
+        QTest::newRow("no payload") << QList<QByteArray>{SplitFragment(5, 0, 1, "")} << QList<QByteArray>{};
+        QTest::newRow("header cut short")
+            << QList<QByteArray>{SplitFragment(5, 0, 1, "").first(6)} << QList<QByteArray>{};
         QTest::newRow("payload too long")
-            << QList<QByteArray>{Fragment(5, 0, 1, QByteArray(1392, 'x'))} << QList<QByteArray>{};
+            << QList<QByteArray>{SplitFragment(5, 0, 1, QByteArray(1392, 'x'))} << QList<QByteArray>{};
         QTest::newRow("not a fragment") << QList<QByteArray>{QByteArray(4, '\xFF') + "lhello"} << QList<QByteArray>{};
     }
     void reassembles()
@@ -95,23 +88,23 @@ private slots:
     void anIncompleteSetExpiresAfterTenSeconds()
     {
         SplitReassembler reassembler;
-        QVERIFY(!reassembler.Add(Fragment(1, 0, 2, "a"), 0));
-        QVERIFY(reassembler.Add(Fragment(1, 1, 2, "b"), 9999).has_value());
-        QVERIFY(!reassembler.Add(Fragment(2, 0, 2, "a"), 20000));
-        QVERIFY(!reassembler.Add(Fragment(2, 1, 2, "b"), 30000));
+        QVERIFY(!reassembler.Add(SplitFragment(1, 0, 2, "a"), 0));
+        QVERIFY(reassembler.Add(SplitFragment(1, 1, 2, "b"), 9999).has_value());
+        QVERIFY(!reassembler.Add(SplitFragment(2, 0, 2, "a"), 20000));
+        QVERIFY(!reassembler.Add(SplitFragment(2, 1, 2, "b"), 30000));
         QCOMPARE(reassembler.PendingSets(), 1); // the late half starts a set of its own
     }
 
     void aFloodKeepsAtMostSixteenSetsPending()
     {
         SplitReassembler reassembler;
-        QVERIFY(!reassembler.Add(Fragment(-1, 0, 2, "a"), 0));
+        QVERIFY(!reassembler.Add(SplitFragment(-1, 0, 2, "a"), 0));
         for (int sequence = 0; sequence < 100000; ++sequence) {
-            reassembler.Add(Fragment(sequence, sequence % 15, 15, "junk"), 0);
+            reassembler.Add(SplitFragment(sequence, sequence % 15, 15, "junk"), 0);
             QVERIFY(reassembler.PendingSets() <= SplitReassembler::MostPendingSets);
         }
         // The set that came first was pushed out to make room.
-        QVERIFY(!reassembler.Add(Fragment(-1, 1, 2, "b"), 0));
+        QVERIFY(!reassembler.Add(SplitFragment(-1, 1, 2, "b"), 0));
     }
 };
 
