@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
         fprintf(stderr, "usage: screenshots-stats <output folder>\n");
         return 2;
     }
-    const QString output = arguments.at(1);
+    const QString output = QDir(arguments.at(1)).absolutePath(); // before the current folder changes
     QTemporaryDir scratch;
     for (const char *folder : {"www/html", "www/logs", "www/stats", "www/cgi-bin"})
         QDir(scratch.path()).mkpath(QString::fromLatin1(folder));
