@@ -173,6 +173,10 @@ void frmMain::BuildResponseFrame(QWidget *client)
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
     txtGet->setUndoRedoEnabled(false);      // the log only grows; an undo history would double it
+    // Long lines wrap at the edge, as in a terminal. Wrapping at words with a fallback costs time
+    // that grows with the square of an unbroken line: a few 64 KB replies without a break would
+    // freeze the window for a minute.
+    txtGet->setWordWrapMode(QTextOption::WrapAnywhere);
 }
 
 void frmMain::BuildControlsFrame(QWidget *client)

@@ -88,6 +88,26 @@ void BenchReplyLog()
     }
 }
 
+// Replies of the largest datagram without a single line break or space: the log's worst case.
+void BenchUnbrokenReplies()
+{
+    constexpr int Replies = 10;
+    QTemporaryDir folder;
+    frmMain window(CommandList{}, folder.path());
+    window.show();
+    auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+    RconSession session;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Replies; ++i) {
+        const QByteArray reply = QByteArray(4, '\xFF') + 'l' + QByteArray(65500, char('a' + i)) + '\0' + '\0';
+        AppendToReplyLog(log, ReplyLogText(CleanReplyText(session, reply)));
+        QCoreApplication::processEvents();
+    }
+    out << "reply log: " << Replies << " replies of 65,507 bytes without a line break, shown in " << clock.elapsed()
+        << " ms\n";
+}
+
 QByteArray CommandFile(int lines)
 {
     QRandomGenerator random(1234);
@@ -216,6 +236,8 @@ int main(int argc, char *argv[])
     }
     const CommandList commands = BenchStartUp(path);
     BenchCompletion(commands);
+    out.flush();
+    BenchUnbrokenReplies();
     out.flush();
     BenchReplyLog();
     return 0;
