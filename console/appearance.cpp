@@ -1,70 +1,16 @@
 #include "appearance.h"
 
-#include <QFileInfo>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
 
-namespace {
-
-const QString Tahoma = QStringLiteral("Tahoma");
-const QString ComicSans = QStringLiteral("Comic Sans MS");
-const QStringList SansSerifStandIns = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                       QStringLiteral("Sans Serif")};
-
-// Debian's fonts-wine ships a Tahoma outside the folders the font configuration searches.
-const QStringList TahomaFiles = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                 QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
-
-bool HasFamily(const QString &family)
-{
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
-}
-
-} // namespace
-
-int Twips(int twips)
-{
-    return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
-}
-
-QRect TwipsRect(int left, int top, int width, int height)
-{
-    return {Twips(left), Twips(top), Twips(width), Twips(height)};
-}
-
-void SetUpFonts()
-{
-    if (!HasFamily(Tahoma)) {
-        for (const QString &file : TahomaFiles) {
-            if (QFileInfo::exists(file))
-                QFontDatabase::addApplicationFont(file);
-        }
-    }
-    if (!HasFamily(Tahoma))
-        QFont::insertSubstitutions(Tahoma, SansSerifStandIns);
-    if (!HasFamily(ComicSans)) {
-        QStringList standIns = SansSerifStandIns;
-        standIns.prepend(QStringLiteral("Comic Neue"));
-        QFont::insertSubstitutions(ComicSans, standIns);
-    }
-}
-
 QFont ConsoleFont(bool bold)
 {
-    QFont font(Tahoma);
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
+    return DesignFont(QStringLiteral("Tahoma"), 8.25, bold);
 }
 
 QFont AboutFont(qreal points, bool bold, bool italic)
 {
-    QFont font(ComicSans);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
+    return DesignFont(QStringLiteral("Comic Sans MS"), points, bold, italic);
 }
 
 QIcon ProgramIcon()

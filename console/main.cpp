@@ -14,7 +14,6 @@ int main(int argc, char *argv[])
     // the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(ProgramIcon());
-    SetUpFonts();
 
     CommandList commands;
     LoadCommandList(commands, CommandFilePath(QCoreApplication::applicationDirPath()),

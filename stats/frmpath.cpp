@@ -64,7 +64,7 @@ frmPath::frmPath(const QString &settingsFile, QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFont(ControlFont());
-    setFixedSize(Pixels(4935), Pixels(3390));
+    setFixedSize(Twips(4935), Twips(3390));
     BuildControls();
 
     connect(Dir1, &QTreeWidget::itemDoubleClicked, this,
@@ -80,21 +80,21 @@ frmPath::frmPath(const QString &settingsFile, QWidget *parent) : QDialog(parent)
 void frmPath::BuildControls()
 {
     Frame1 = Placed(new QGroupBox(QStringLiteral("Select Path"), this), QStringLiteral("Frame1"),
-                    TwipRect(0, 0, 4935, 3375));
+                    TwipsRect(0, 0, 4935, 3375));
     QFont bold = ControlFont();
     bold.setBold(true);
     Frame1->setFont(bold);
 
-    Dir1 = Placed(new FolderTree(Frame1), QStringLiteral("Dir1"), TwipRect(120, 240, 4455, 2565));
+    Dir1 = Placed(new FolderTree(Frame1), QStringLiteral("Dir1"), TwipsRect(120, 240, 4455, 2565));
     Dir1->setHeaderHidden(true);
     Dir1->setRootIsDecorated(false);
     Dir1->setItemsExpandable(false);
     Dir1->setExpandsOnDoubleClick(false);
-    Dir1->setIndentation(Pixels(180));
+    Dir1->setIndentation(Twips(180));
 
-    Drive1 = Placed(new QComboBox(Frame1), QStringLiteral("Drive1"), TwipRect(120, 2880, 2655, 315));
+    Drive1 = Placed(new QComboBox(Frame1), QStringLiteral("Drive1"), TwipsRect(120, 2880, 2655, 315));
     Command1 = Placed(new QPushButton(QStringLiteral("Select"), Frame1), QStringLiteral("Command1"),
-                      TwipRect(3360, 2880, 1215, 375));
+                      TwipsRect(3360, 2880, 1215, 375));
     Command1->setDefault(true);
 }
 

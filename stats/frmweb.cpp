@@ -59,7 +59,7 @@ frmWeb::frmWeb(const QString &settingsFile, QWidget *parent) : QWidget(parent), 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(ControlFont());
-    setFixedSize(Pixels(9630), Pixels(3495));
+    setFixedSize(Twips(9630), Twips(3495));
     BuildControls();
     if (const QScreen *display = screen())
         move(display->availableGeometry().center() - rect().center());
@@ -82,35 +82,35 @@ frmWeb::frmWeb(const QString &settingsFile, QWidget *parent) : QWidget(parent), 
 void frmWeb::BuildControls()
 {
     Frame1 = Placed(new QGroupBox(QStringLiteral(u"Marbrel\u00AE Options"), this), QStringLiteral("Frame1"),
-                    TwipRect(0, 0, 9615, 3495));
+                    TwipsRect(0, 0, 9615, 3495));
     QFont bold = ControlFont();
     bold.setBold(true);
     Frame1->setFont(bold);
 
     Label1 =
-        MakeLabel(Frame1, QStringLiteral("Label1"), QStringLiteral("Polling Interval"), TwipRect(240, 360, 1095, 255));
-    txtPoll = Placed(new QLineEdit(Frame1), QStringLiteral("txtPoll"), TwipRect(1440, 240, 1215, 375));
-    Label4 = MakeLabel(Frame1, QStringLiteral("Label4"), QStringLiteral("seconds"), TwipRect(2760, 360, 615, 255));
+        MakeLabel(Frame1, QStringLiteral("Label1"), QStringLiteral("Polling Interval"), TwipsRect(240, 360, 1095, 255));
+    txtPoll = Placed(new QLineEdit(Frame1), QStringLiteral("txtPoll"), TwipsRect(1440, 240, 1215, 375));
+    Label4 = MakeLabel(Frame1, QStringLiteral("Label4"), QStringLiteral("seconds"), TwipsRect(2760, 360, 615, 255));
     QFont italic = ControlFont();
     italic.setItalic(true);
     Label4->setFont(italic);
-    Label5 = MakeLabel(Frame1, QStringLiteral("Label5"), QStringLiteral("Page Title"), TwipRect(4200, 360, 735, 255));
-    txtHN = Placed(new QLineEdit(Frame1), QStringLiteral("txtHN"), TwipRect(5040, 240, 3735, 375));
+    Label5 = MakeLabel(Frame1, QStringLiteral("Label5"), QStringLiteral("Page Title"), TwipsRect(4200, 360, 735, 255));
+    txtHN = Placed(new QLineEdit(Frame1), QStringLiteral("txtHN"), TwipsRect(5040, 240, 3735, 375));
     Label8 =
-        MakeLabel(Frame1, QStringLiteral("Label8"), QStringLiteral("RCon Password"), TwipRect(3720, 840, 1215, 255));
-    txtPassword = Placed(new QLineEdit(Frame1), QStringLiteral("txtPassword"), TwipRect(5040, 720, 2775, 375));
+        MakeLabel(Frame1, QStringLiteral("Label8"), QStringLiteral("RCon Password"), TwipsRect(3720, 840, 1215, 255));
+    txtPassword = Placed(new QLineEdit(Frame1), QStringLiteral("txtPassword"), TwipsRect(5040, 720, 2775, 375));
     txtPassword->setEchoMode(QLineEdit::Password);
 
-    Label3 = MakeLabel(Frame1, QStringLiteral("Label3"), QStringLiteral("Retrieve ?"), TwipRect(240, 1080, 855, 255));
+    Label3 = MakeLabel(Frame1, QStringLiteral("Label3"), QStringLiteral("Retrieve ?"), TwipsRect(240, 1080, 855, 255));
     // What the page could one day show besides the names; only shown, never read.
     const struct {
         const char16_t *caption;
         QRect rect;
         bool checked;
-    } retrieve[] = {{u"Users", TwipRect(1320, 960, 735, 375), true},
-                    {u"Kills", TwipRect(1320, 1320, 735, 375), false},
-                    {u"Deaths", TwipRect(2280, 960, 855, 375), false},
-                    {u"Time Online", TwipRect(2280, 1320, 975, 375), false}};
+    } retrieve[] = {{u"Users", TwipsRect(1320, 960, 735, 375), true},
+                    {u"Kills", TwipsRect(1320, 1320, 735, 375), false},
+                    {u"Deaths", TwipsRect(2280, 960, 855, 375), false},
+                    {u"Time Online", TwipsRect(2280, 1320, 975, 375), false}};
     for (int index = 0; index < 4; ++index) {
         chkUser[index] = Placed(new QCheckBox(QString::fromUtf16(retrieve[index].caption), Frame1),
                                 QStringLiteral("chkUser(%1)").arg(index), retrieve[index].rect);
@@ -118,21 +118,22 @@ void frmWeb::BuildControls()
         chkUser[index]->setEnabled(false);
     }
 
-    Label6 = MakeLabel(Frame1, QStringLiteral("Label6"), QStringLiteral("Server IP"), TwipRect(4200, 1320, 735, 255));
-    txtIP = Placed(new QLineEdit(Frame1), QStringLiteral("txtIP"), TwipRect(5040, 1200, 2055, 375));
-    Label7 = MakeLabel(Frame1, QStringLiteral("Label7"), QStringLiteral("Server Port"), TwipRect(4080, 1800, 855, 255));
-    txtPort = Placed(new QLineEdit(Frame1), QStringLiteral("txtPort"), TwipRect(5040, 1680, 1215, 375));
+    Label6 = MakeLabel(Frame1, QStringLiteral("Label6"), QStringLiteral("Server IP"), TwipsRect(4200, 1320, 735, 255));
+    txtIP = Placed(new QLineEdit(Frame1), QStringLiteral("txtIP"), TwipsRect(5040, 1200, 2055, 375));
+    Label7 =
+        MakeLabel(Frame1, QStringLiteral("Label7"), QStringLiteral("Server Port"), TwipsRect(4080, 1800, 855, 255));
+    txtPort = Placed(new QLineEdit(Frame1), QStringLiteral("txtPort"), TwipsRect(5040, 1680, 1215, 375));
     Label2 =
-        MakeLabel(Frame1, QStringLiteral("Label2"), QStringLiteral("Web Directory"), TwipRect(240, 2280, 1095, 255));
-    txtDir = Placed(new QLineEdit(Frame1), QStringLiteral("txtDir"), TwipRect(1320, 2160, 3975, 375));
+        MakeLabel(Frame1, QStringLiteral("Label2"), QStringLiteral("Web Directory"), TwipsRect(240, 2280, 1095, 255));
+    txtDir = Placed(new QLineEdit(Frame1), QStringLiteral("txtDir"), TwipsRect(1320, 2160, 3975, 375));
 
     cmdBrowse = Placed(new QPushButton(QStringLiteral("Browse..."), Frame1), QStringLiteral("cmdBrowse"),
-                       TwipRect(5400, 2160, 1575, 375));
+                       TwipsRect(5400, 2160, 1575, 375));
     cmdStart = Placed(new QPushButton(QStringLiteral(u"Start Marbrel\u00AE"), Frame1), QStringLiteral("cmdStart"),
-                      TwipRect(5400, 3000, 1575, 375));
+                      TwipsRect(5400, 3000, 1575, 375));
     cmdStart->setDefault(true);
     cmdStop = Placed(new QPushButton(QStringLiteral(u"Stop Marbrel\u00AE"), Frame1), QStringLiteral("cmdStop"),
-                     TwipRect(7200, 3000, 1575, 375));
+                     TwipsRect(7200, 3000, 1575, 375));
     cmdStop->setEnabled(false);
 
     QWidget *const tabOrder[] = {txtPoll, txtHN, txtPassword, txtIP, txtPort, txtDir, cmdBrowse, cmdStart, cmdStop};

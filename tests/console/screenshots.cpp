@@ -37,7 +37,6 @@ int main(int argc, char *argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    SetUpFonts();
 
     QTemporaryDir programFolder;
     QFile::copy(QStringLiteral(KESTROW_SOURCE_DIR "/data/rcon.ini"),

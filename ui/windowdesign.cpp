@@ -1,0 +1,47 @@
+#include "windowdesign.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace {
+
+const QString Tahoma = QStringLiteral("Tahoma");
+const QString ComicSans = QStringLiteral("Comic Sans MS");
+const QStringList SansSerifStandIns = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                       QStringLiteral("Sans Serif")};
+
+// Debian's fonts-wine ships a Tahoma outside the folders the font configuration searches.
+const QStringList TahomaFiles = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                                 QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
+
+bool HasFamily(const QString &family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+bool MakeDesignFacesAvailable()
+{
+    if (!HasFamily(Tahoma)) {
+        for (const QString &file : TahomaFiles) {
+            if (QFileInfo::exists(file))
+                QFontDatabase::addApplicationFont(file);
+        }
+    }
+    if (!HasFamily(Tahoma))
+        QFont::insertSubstitutions(Tahoma, SansSerifStandIns);
+    if (!HasFamily(ComicSans))
+        QFont::insertSubstitutions(ComicSans, QStringList{QStringLiteral("Comic Neue")} + SansSerifStandIns);
+    return true;
+}
+
+} // namespace
+
+QFont DesignFont(const QString &family, qreal points, bool bold, bool italic)
+{
+    [[maybe_unused]] static const bool facesReady = MakeDesignFacesAvailable();
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}

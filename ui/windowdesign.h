@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+// The window designs measure in twips; at 96 dpi logical a pixel is 15 twips, and Qt's high-dpi
+// scaling does the rest.
+constexpr int TwipsPerPixel = 15;
+
+constexpr int Twips(int twips)
+{
+    return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
+}
+
+constexpr QRect TwipsRect(int left, int top, int width, int height)
+{
+    return {Twips(left), Twips(top), Twips(width), Twips(height)};
+}
+
+// A face of the designs (Tahoma for the controls, Comic Sans MS in the About window) at the given
+// size. The first call makes them available: Debian's Tahoma from where fonts-wine keeps it, and
+// stand-ins where a face is missing (Comic Neue for Comic Sans MS, then any sans-serif face).
+// Weight and slant are always set, so a control does not take them from a bold frame around it.
+QFont DesignFont(const QString &family, qreal points, bool bold = false, bool italic = false);
