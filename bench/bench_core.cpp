@@ -1,28 +1,15 @@
 // Figures for the shared core: the console's 17 settings reads at window load, the cleaning of
 // one reply, and the reassembly of one split reply.
+#include "benchtimer.h"
 #include "datagrams.h"
 #include "protocol.h"
 #include "settings.h"
 #include "splitreassembly.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-namespace {
-
-template <typename Work> double MicrosecondsPerRun(int runs, Work work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < runs; ++i)
-        work();
-    return clock.nsecsElapsed() / 1000.0 / runs;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 // Figures for the statistics program: the extraction and the page writer alone, then through
 // the window, from a "users" datagram on the wire to the page replaced on disk, one at a time
 // and in a burst of 10,000.
+#include "benchtimer.h"
 #include "endpoint.h"
 #include "frmweb.h"
 #include "playerlist.h"
@@ -21,15 +22,6 @@
 #include <QUdpSocket>
 
 namespace {
-
-template <typename Work> double MicrosecondsPerRun(int runs, Work work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < runs; ++i)
-        work();
-    return clock.nsecsElapsed() / 1000.0 / runs;
-}
 
 // The resident set of this process, in KiB (Linux).
 long ResidentKiB()
