@@ -7,6 +7,7 @@
 #include "playerlist.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "resident.h"
 #include "statspage.h"
 
 #include <QApplication>
@@ -22,19 +23,6 @@
 #include <QUdpSocket>
 
 namespace {
-
-// The resident set of this process, in KiB (Linux).
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // The window polling a server played by a plain socket, which replies with whatever it is told.
 struct Rig {
@@ -138,7 +126,7 @@ int main(int argc, char *argv[])
     // The burst, sent in rounds that the socket's receive buffer can hold.
     constexpr int Burst = 10000;
     constexpr int Round = 500;
-    const long residentBefore = ResidentKiB();
+    const qint64 residentBefore = ResidentKiB();
     const int handledBefore = rig.handled;
     const int pagesBefore = rig.pages;
     clock.restart();
@@ -148,7 +136,7 @@ int main(int argc, char *argv[])
         rig.WaitFor(handledBefore + sent + Round);
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const long residentAfter = ResidentKiB();
+    const qint64 residentAfter = ResidentKiB();
     out << "window: burst of " << Burst << " users datagrams in rounds of " << Round << ": "
         << rig.handled - handledBefore << " handled, " << rig.pages - pagesBefore << " pages written, " << seconds
         << " s (" << seconds * 1e6 / Burst << " us each); resident memory " << residentBefore << " KiB before, "

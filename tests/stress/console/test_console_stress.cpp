@@ -6,6 +6,7 @@
 #include "flood.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "resident.h"
 #include "settings.h"
 
 #include <QAction>
@@ -65,14 +66,8 @@ double Megabytes(qint64 bytes)
 // This process's resident memory, from /proc/self/status; 0 where there is none.
 qint64 ResidentBytes()
 {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').first().toLongLong() * 1024;
-    }
-    return 0;
+    const qint64 kib = ResidentKiB();
+    return kib < 0 ? 0 : kib * 1024;
 }
 
 // What the kernel dropped at a full receive buffer of the local UDP port, where it says.

@@ -7,6 +7,7 @@
 #include "frmpath.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "resident.h"
 #include "windowfixture.h"
 
 #include <QCryptographicHash>
@@ -103,19 +104,6 @@ QByteArray BodyOf(const QByteArray &page)
 QByteArray Digest(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
-}
-
-// The resident set of this process in KiB (Linux), -1 where it cannot be read.
-qint64 ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 // What the system reports for the UDP socket on a local port (Linux): the bytes waiting in its
