@@ -48,14 +48,20 @@ QByteArray KilobyteReply(int number)
     return reply + '\0' + '\0';
 }
 
+// A console window on screen, in a program folder of its own, and its reply log.
+struct ShownConsole {
+    QTemporaryDir folder;
+    frmMain window{CommandList{}, folder.path()};
+    QPlainTextEdit *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+    ShownConsole() { window.show(); }
+};
+
 void BenchReplyLog()
 {
     constexpr qint64 LogBytes = 20 * 1024 * 1024;
     constexpr int Sample = 500;
-    QTemporaryDir folder;
-    frmMain window(CommandList{}, folder.path());
-    window.show();
-    auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+    ShownConsole console;
+    QPlainTextEdit *log = console.log;
     RconSession session;
 
     QList<double> appendUs;
@@ -92,10 +98,8 @@ void BenchReplyLog()
 void BenchUnbrokenReplies()
 {
     constexpr int Replies = 10;
-    QTemporaryDir folder;
-    frmMain window(CommandList{}, folder.path());
-    window.show();
-    auto *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+    ShownConsole console;
+    QPlainTextEdit *log = console.log;
     RconSession session;
     QElapsedTimer clock;
     clock.start();
