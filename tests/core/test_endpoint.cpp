@@ -1,8 +1,8 @@
 #include "endpoint.h"
 #include "fixtures.h"
+#include "loopbackserver.h"
 
 #include <QFile>
-#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -10,27 +10,6 @@
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
-
-// A stand-in server on 127.0.0.1 and a port the system picks.
-struct LoopbackServer {
-    QUdpSocket socket;
-    QHostAddress clientAddress;
-    quint16 clientPort = 0;
-
-    LoopbackServer() { socket.bind(QHostAddress::LocalHost, 0); }
-    quint16 Port() const { return socket.localPort(); }
-
-    QByteArray Receive()
-    {
-        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(5000))
-            return {};
-        const QNetworkDatagram datagram = socket.receiveDatagram();
-        clientAddress = datagram.senderAddress();
-        clientPort = static_cast<quint16>(datagram.senderPort());
-        return datagram.data();
-    }
-    void Reply(const QByteArray &datagram) { socket.writeDatagram(datagram, clientAddress, clientPort); }
-};
 
 // Collects what DataArrival delivers, read with GetData as the windows do.
 struct Arrivals {
@@ -260,7 +239,7 @@ private slots:
         QByteArray largest = Prefix + 'l';
         while (largest.size() < 65507)
             largest.append(static_cast<char>('a' + largest.size() % 26));
-        QCOMPARE(server.socket.writeDatagram(largest, server.clientAddress, server.clientPort), qint64(65507));
+        QCOMPARE(server.socket.writeDatagram(largest, server.client, server.clientPort), qint64(65507));
         QTRY_COMPARE(arrivals.datagrams.size(), 1);
         QCOMPARE(arrivals.datagrams.at(0), largest);
     }

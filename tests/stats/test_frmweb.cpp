@@ -183,7 +183,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, offending);
 
-        ScriptedServer server;
+        LoopbackServer server;
         StatsWindow stats;
         QVERIFY(stats.ShowActive());
         stats.Fill(host, server.Port(), seconds);
@@ -218,7 +218,7 @@ private slots:
         QFETCH(int, intervalMs);
         QFETCH(bool, ticking);
 
-        ScriptedServer server;
+        LoopbackServer server;
         StatsWindow stats;
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), seconds);
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
@@ -240,7 +240,7 @@ private slots:
     void enterStartsFromAnyBox()
     {
         QFETCH(QString, box);
-        ScriptedServer server;
+        LoopbackServer server;
         StatsWindow stats;
         QVERIFY(stats.ShowActive());
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("30"));
@@ -253,7 +253,7 @@ private slots:
     // Every reply rewrites the page at once, except a later part of a long list.
     void rewritesThePageForEveryReply()
     {
-        ScriptedServer server;
+        LoopbackServer server;
         StatsWindow stats;
         int minute = 0;
         stats.window.SetClock([&minute] { return QDateTime(QDate(2024, 5, 6), QTime(20, minute++, 30)); });

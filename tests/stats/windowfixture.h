@@ -1,12 +1,11 @@
 #pragma once
 
 #include "frmweb.h"
+#include "loopbackserver.h"
 
 #include <QLineEdit>
-#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 // A control's place in pixels from the design's twips, 15 to the pixel.
@@ -56,30 +55,4 @@ struct StatsWindow {
         window.activateWindow();
         return QTest::qWaitForWindowActive(&window);
     }
-};
-
-// The server side of the exchange for tests that script the replies themselves.
-struct ScriptedServer {
-    QUdpSocket socket;
-    QHostAddress client;
-    quint16 clientPort = 0;
-
-    ScriptedServer() { socket.bind(QHostAddress::LocalHost, 0); }
-    quint16 Port() const { return socket.localPort(); }
-
-    // The next datagram that arrives within the time, or an empty one.
-    QByteArray Receive(int waitMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!socket.hasPendingDatagrams() && clock.elapsed() < waitMs)
-            QTest::qWait(10);
-        if (!socket.hasPendingDatagrams())
-            return {};
-        const QNetworkDatagram datagram = socket.receiveDatagram();
-        client = datagram.senderAddress();
-        clientPort = static_cast<quint16>(datagram.senderPort());
-        return datagram.data();
-    }
-    void Reply(const QByteArray &datagram) { socket.writeDatagram(datagram, client, clientPort); }
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QUdpSocket>
+
+// The server side of an exchange for tests that script the replies themselves: a socket on
+// 127.0.0.1 and a port the system picks, answering whoever sent the last datagram.
+struct LoopbackServer {
+    QUdpSocket socket;
+    QHostAddress client;
+    quint16 clientPort = 0;
+
+    LoopbackServer();
+    quint16 Port() const { return socket.localPort(); }
+
+    // The next datagram that arrives within the time (events keep flowing meanwhile), or an
+    // empty one.
+    QByteArray Receive(int waitMs = 5000);
+    void Reply(const QByteArray &datagram);
+};
