@@ -2,11 +2,15 @@
 
 #include "ansi.h"
 
+#include "filesave.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -127,18 +131,47 @@ std::optional<SectionPlace> FindSection(const QByteArray &contents, const QByteA
     return place;
 }
 
-std::optional<QByteArray> ReadWholeFile(const QString &path)
+// The whole file, or why it cannot be the settings file.
+struct FileContents {
+    QByteArray Bytes;
+    QString Failure;
+};
+
+FileContents ReadWholeFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > LargestSettingsFile)
-        return std::nullopt;
+    if (info.isDir())
+        return {{}, QStringLiteral("a folder of that name is in the way")};
+    if (info.size() > LargestSettingsFile)
+        return {{}, QStringLiteral("it is larger than 64 MB, too large to be a settings file")};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray contents = file.read(LargestSettingsFile + 1);
-    if (contents.size() > LargestSettingsFile)
-        return std::nullopt;
+        return {{}, file.errorString()};
+    FileContents contents{file.read(LargestSettingsFile + 1), {}};
+    if (file.error() != QFileDevice::NoError)
+        return {{}, file.errorString()};
+    if (contents.Bytes.size() > LargestSettingsFile)
+        return {{}, QStringLiteral("it is larger than 64 MB, too large to be a settings file")};
     return contents;
+}
+
+bool Exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The lock lives beside the file, where both programs find it; a folder that takes no new files
+// (the file itself may still be written there) gets it in the temporary folder instead, under a
+// name made from the file's path.
+QString LockFileFor(const QString &file)
+{
+    const QFileInfo info(file);
+    if (QFileInfo(info.absolutePath()).isWritable())
+        return file + QStringLiteral(".lock");
+    const QString where = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    const QByteArray hash = QCryptographicHash::hash(where.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kestrow-settings-%1.lock").arg(QString::fromLatin1(hash)));
 }
 
 } // namespace
@@ -173,44 +206,96 @@ QByteArray StoreProfileValue(const QByteArray &contents, const QByteArray &secti
     return updated.insert(after.next, after.terminated ? entry : "\r\n" + entry);
 }
 
-QString SettingsPath()
+QString ProgramFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/rcon.ini");
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
 }
 
-QString ReadSetting(const QString &section, const QString &key, const QString &file)
+QString UserSettingsFolder()
 {
-    const auto contents = ReadWholeFile(file);
-    if (!contents)
+#ifdef Q_OS_WIN
+    // The roaming folder, so the settings follow the user from machine to machine.
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
+    if (base.isEmpty())
         return {};
-    return FromAnsi(FindProfileValue(*contents, ToAnsi(section), ToAnsi(key)));
+    return QDir(base).filePath(QStringLiteral("kestrow"));
 }
 
-void WriteSetting(const QString &section, const QString &key, const QString &value, const QString &file)
+bool CanWriteInPlace(const QString &path)
 {
-    // The other program may write at the same moment: the lock makes read, change and write
-    // one step, and the rename of QSaveFile means a reader sees the old file or the new one.
-    QLockFile lock(file + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockWaitMs))
-        return;
+    const QFileInfo info(path);
+    if (Exists(path))
+        return info.isFile() && info.isWritable() && info.permission(QFileDevice::WriteOwner);
+    return QFileInfo(info.absolutePath()).isWritable();
+}
 
-    QByteArray contents;
-    const QFileInfo info(file);
-    const bool exists = info.exists() || info.isSymLink();
-    if (exists) {
-        // A file its owner made read-only stays as it is, for root too: renaming a new file
-        // over it would need only a writable folder.
-        const auto existing = ReadWholeFile(file);
-        if (!existing || !info.isWritable() || !info.permission(QFileDevice::WriteOwner))
-            return;
-        contents = *existing;
+SettingsLocation LocateSettings(const QString &programFolder, const QString &userFolder)
+{
+    const QString shipped = QDir(programFolder).filePath(QStringLiteral("rcon.ini"));
+    if (CanWriteInPlace(shipped) || userFolder.isEmpty())
+        return {shipped};
+    return {QDir(userFolder).filePath(QStringLiteral("rcon.ini")), shipped};
+}
+
+SettingsLocation SettingsPath()
+{
+    return LocateSettings(ProgramFolder(), UserSettingsFolder());
+}
+
+QString ReadSetting(const QString &section, const QString &key, const SettingsLocation &file)
+{
+    const QString &source = Exists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
+    const FileContents contents = ReadWholeFile(source);
+    if (!contents.Failure.isEmpty())
+        return {};
+    return FromAnsi(FindProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key)));
+}
+
+std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
+                                    const SettingsLocation &file)
+{
+    const QString folder = QFileInfo(file.File).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+
+    // The other program may write at the same moment: the lock makes read, change and write
+    // one step.
+    QLockFile lock(LockFileFor(file.File));
+    if (!lock.tryLock(LockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return QStringLiteral("another program kept its lock file %1 for %2 seconds")
+                .arg(QDir::toNativeSeparators(LockFileFor(file.File)))
+                .arg(LockWaitMs / 1000);
+        return QStringLiteral("its lock file %1 cannot be made").arg(QDir::toNativeSeparators(LockFileFor(file.File)));
     }
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    if (exists)
-        out.setPermissions(info.permissions());
-    out.write(StoreProfileValue(contents, ToAnsi(section), ToAnsi(key), ToAnsi(value)));
-    out.commit();
+    // The first write of a user's own file starts from the shipped one, so its keys (the default
+    // scheme among them) are all there.
+    const bool exists = Exists(file.File);
+    const QString source = exists || file.Shipped.isEmpty() ? file.File : file.Shipped;
+    FileContents contents;
+    if (Exists(source)) {
+        contents = ReadWholeFile(source);
+        if (!contents.Failure.isEmpty())
+            return contents.Failure;
+    }
+    // A file its owner made read-only stays as it is, for root too: renaming a new file over it
+    // would need only a writable folder.
+    if (exists && !CanWriteInPlace(file.File))
+        return QStringLiteral("the file is read-only");
+
+    return SaveWholeFile(file.File,
+                         StoreProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key), ToAnsi(value)));
+}
+
+QString SettingsNotSavedMessage(const QString &file, const QString &reason)
+{
+    return QStringLiteral("The settings could not be saved to %1: %2.\n\n"
+                          "Check that you may write to this file and its folder, and that the disk is not full.")
+        .arg(QDir::toNativeSeparators(file), reason);
 }

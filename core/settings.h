@@ -2,21 +2,54 @@
 
 #include <QString>
 
-// The settings file both programs share: rcon.ini beside the programs, in the INI format of the
-// Windows profile functions. Every call goes to the file; nothing is cached, so a value written
-// by one program is seen by the other program's next read.
+#include <optional>
 
-// The folder that holds the running program, joined with "rcon.ini".
-QString SettingsPath();
+// The settings file both programs share, rcon.ini, in the INI format of the Windows profile
+// functions. Every call goes to the file; nothing is cached, so a value written by one program is
+// seen by the other program's next read.
+
+// Where the settings are read and written. Until File exists, reads come from Shipped (the file
+// shipped beside the programs), and the first write starts File as a byte-for-byte copy of it.
+struct SettingsLocation {
+    QString File;
+    QString Shipped;
+
+    // A plain path: a settings file of its own, with nothing shipped behind it.
+    SettingsLocation(const QString &file = {}, const QString &shipped = {}) : File(file), Shipped(shipped) {}
+};
+
+// The folder of the running program's executable, its symbolic links resolved: where rcon.ini,
+// comms.txt and both programs are shipped.
+QString ProgramFolder();
+
+// The user's own folder for these programs: kestrow in the configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config; %APPDATA% on Windows). It may not exist yet.
+QString UserSettingsFolder();
+
+// The file can be written where it is, or it is missing from a folder that can be written.
+// A file its owner made read-only counts as not writable, for root too.
+bool CanWriteInPlace(const QString &path);
+
+// The one rule both programs follow, so they share one file: rcon.ini in the program folder when
+// it can be written there (a build folder, a portable copy), else rcon.ini in the user's folder,
+// with the program folder's file shipped behind it.
+SettingsLocation LocateSettings(const QString &programFolder, const QString &userFolder);
+
+// LocateSettings for the running program and this user.
+SettingsLocation SettingsPath();
 
 // The value stored under section and key, or the empty text when the file, the section or the
 // key does not exist, or the file cannot be read. Names match regardless of ASCII letter case.
-QString ReadSetting(const QString &section, const QString &key, const QString &file);
+QString ReadSetting(const QString &section, const QString &key, const SettingsLocation &file);
 
-// Stores the value under section and key, creating the file, the section or the key as needed;
-// every other byte of the file stays as it was. A write that fails changes nothing on disk and
-// is not reported.
-void WriteSetting(const QString &section, const QString &key, const QString &value, const QString &file);
+// Stores the value under section and key, creating the file (and the user's folder), the section
+// or the key as needed; every other byte of the file stays as it was. Returns nothing when the
+// value is on the disk; else the reason, and the file is as it was.
+std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
+                                    const SettingsLocation &file);
+
+// What a program tells the user when its settings could not be saved to file for the reason given.
+QString SettingsNotSavedMessage(const QString &file, const QString &reason);
 
 // The pure text work behind the two calls above, over the bytes of a whole file.
 QByteArray FindProfileValue(const QByteArray &contents, const QByteArray &section, const QByteArray &key);

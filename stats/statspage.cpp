@@ -1,9 +1,9 @@
 #include "statspage.h"
 
 #include "ansi.h"
+#include "filesave.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace {
 
@@ -67,14 +67,7 @@ QString StatsPagePath(const QString &folder)
     return folder + QDir::separator() + PageFileName;
 }
 
-bool SaveStatsPage(const QString &path, const QByteArray &page)
+std::optional<QString> SaveStatsPage(const QString &path, const QByteArray &page)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(page) != page.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveWholeFile(path, page);
 }

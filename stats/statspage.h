@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The moment of writing as the page states it: the locale's short date and its time of day
 // with seconds, without a time-zone name.
@@ -27,6 +28,7 @@ QByteArray StatsPageText(const QString &title, const QByteArray &body, const Pag
 // wwwmarbrel.html beside it.
 QString StatsPagePath(const QString &folder);
 
-// Replaces the file in one step: a web server reading it sees the old page or the new one.
-// False when it could not be written; the file on disk is then as it was.
-bool SaveStatsPage(const QString &path, const QByteArray &page);
+// Replaces the file in one step: a web server reading it sees the old page or the new one (a page
+// the admin may write in a folder that takes no new files is rewritten in place). Returns
+// nothing once the page is on the disk, else why not; the file on disk is then as it was.
+std::optional<QString> SaveStatsPage(const QString &path, const QByteArray &page);

@@ -1,3 +1,4 @@
+#include "refusals.h"
 #include "settings.h"
 
 #include <QFile>
@@ -6,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
@@ -203,57 +204,62 @@ private slots:
         QVERIFY(ReadBytes(file).startsWith(contents));
     }
 
-    void aFolderInPlaceOfTheFile()
+    // Each row arranges a file the writer must not or cannot change, and names what the reason
+    // it gives must say.
+    void aFailedWriteSaysWhyAndLeavesTheFileAsItWas_data()
     {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
-        QVERIFY(QDir().mkdir(file));
-        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QString());
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
-        QVERIFY(QFileInfo(file).isDir());
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only file") << "read-only file" << "read-only";
+        QTest::newRow("a folder in the way") << "folder" << "a folder of that name is in the way";
+        QTest::newRow("read-only file system") << "read-only file system" << "";
+        QTest::newRow("the user's folder cannot be made") << "no user folder" << "cannot be made";
+        QTest::newRow("lock kept by another program") << "locked" << "lock file";
     }
-
-    void aFailedWriteLeavesTheFileAsItWas()
+    void aFailedWriteSaysWhyAndLeavesTheFileAsItWas()
     {
-        if (geteuid() == 0)
-            QSKIP("file permissions do not bind root");
+        QFETCH(QString, arrangement);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
-        WriteBytes(file, ShippedFile);
+        const QString folder = dir.filePath("program");
+        QVERIFY(QDir().mkdir(folder));
+        SettingsLocation location(folder + "/rcon.ini");
+        WriteBytes(location.File, ShippedFile);
 
-        QFile::setPermissions(file, QFile::ReadOwner);
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
-        QCOMPARE(ReadBytes(file), ShippedFile);
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        QLockFile otherProgram(location.File + ".lock");
+        if (arrangement == "read-only file") {
+            // Renaming a new file over it would need only a writable folder, so the writer checks
+            // the file itself, and its owner's choice binds root too.
+            QFile::setPermissions(location.File, QFile::ReadOwner | QFile::ReadGroup);
+        } else if (arrangement == "folder") {
+            QFile::remove(location.File);
+            QVERIFY(QDir().mkdir(location.File));
+        } else if (arrangement == "read-only file system") {
+            if (!RunningAsRoot())
+                QFile::setPermissions(location.File, QFile::ReadOwner);
+            readOnly = std::make_unique<ReadOnlyFolder>(folder);
+            if (!readOnly->Active())
+                QSKIP(qPrintable("no read-only folder to be had: " + readOnly->WhyNot()));
+        } else if (arrangement == "no user folder") {
+            WriteBytes(dir.filePath("plain-file"), "not a folder");
+            QFile::setPermissions(location.File, QFile::ReadOwner);
+            location = LocateSettings(folder, dir.filePath("plain-file/kestrow"));
+        } else if (arrangement == "locked") {
+            QVERIFY(otherProgram.lock());
+        }
+        const QByteArray before = ReadBytes(location.File);
 
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(ReadBytes(file), ShippedFile);
-    }
-
-    void aWriteThatCannotTakeTheLockChangesNothing()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
-        WriteBytes(file, ShippedFile);
-        QLockFile otherProgram(file + QStringLiteral(".lock"));
-        QVERIFY(otherProgram.lock());
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
-        QCOMPARE(ReadBytes(file), ShippedFile);
+        const auto failure = WriteSetting("MAIN", "LastIP", "x", location);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(reason), qPrintable(*failure));
+        QVERIFY2(!failure->isEmpty(), "the reason is never empty");
+        QCOMPARE(ReadBytes(location.File), before);
+        if (arrangement == "folder")
+            QVERIFY(QFileInfo(location.File).isDir());
         // Readers take no lock: the other program's write in progress never hides the file.
-        QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("FormBack"), file), QStringLiteral("15723753"));
-    }
-
-    void aReadOnlyFileIsNotReplaced()
-    {
-        // Renaming over a file needs only a writable folder, so the writer checks the file itself.
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
-        WriteBytes(file, ShippedFile);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup);
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
-        QCOMPARE(ReadBytes(file), ShippedFile);
+        if (arrangement != "folder")
+            QCOMPARE(ReadSetting("SCHEME", "FormBack", location), QStringLiteral("15723753"));
     }
 
     void aRewrittenFileKeepsItsPermissions()
@@ -317,9 +323,99 @@ private slots:
         QVERIFY(ReadBytes(file).startsWith(ShippedFile));
     }
 
-    void settingsPathIsBesideTheProgram()
+    // Where the settings live follows from what the program folder allows; both programs ask the
+    // same question, so they share one file.
+    void settingsLiveWhereTheyCanBeWritten_data()
     {
-        QCOMPARE(SettingsPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/rcon.ini"));
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<bool>("inProgramFolder");
+        QTest::newRow("shipped file can be written") << "writable file" << true;
+        QTest::newRow("no file, folder can be written") << "no file" << true;
+        QTest::newRow("shipped file read-only") << "read-only file" << false;
+        QTest::newRow("a folder in the way") << "folder" << false;
+        QTest::newRow("no file, read-only folder") << "read-only folder" << false;
+    }
+    void settingsLiveWhereTheyCanBeWritten()
+    {
+        QFETCH(QString, arrangement);
+        QFETCH(bool, inProgramFolder);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("program");
+        const QString user = dir.filePath("config/kestrow");
+        const QString shipped = program + "/rcon.ini";
+        QVERIFY(QDir().mkdir(program));
+        if (arrangement == "writable file" || arrangement == "read-only file")
+            WriteBytes(shipped, ShippedFile);
+        if (arrangement == "read-only file")
+            QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (arrangement == "folder")
+            QVERIFY(QDir().mkdir(shipped));
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (arrangement == "read-only folder") {
+            readOnly = std::make_unique<ReadOnlyFolder>(program);
+            if (!readOnly->Active())
+                QSKIP(qPrintable("no read-only folder to be had: " + readOnly->WhyNot()));
+        }
+
+        const SettingsLocation location = LocateSettings(program, user);
+        QCOMPARE(location.File, inProgramFolder ? shipped : user + "/rcon.ini");
+        QCOMPARE(location.Shipped, inProgramFolder ? QString() : shipped);
+    }
+
+    void theUsersFileStartsAsACopyOfTheShippedOne()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("program");
+        const QString shipped = program + "/rcon.ini";
+        QVERIFY(QDir().mkdir(program));
+        WriteBytes(shipped, ShippedFile);
+        QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const SettingsLocation location = LocateSettings(program, dir.filePath("config/kestrow"));
+        QVERIFY(!QFile::exists(location.File));
+
+        // Until the user's file exists, the shipped one answers.
+        QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
+        QCOMPARE(WriteSetting("MAIN", "LastIP", "10.0.0.1", location), std::nullopt);
+        QCOMPARE(ReadBytes(location.File), ShippedFile + "[MAIN]\r\nLastIP=10.0.0.1\r\n");
+        QCOMPARE(WriteSetting("MARBREL", "LastPoll", "5", location), std::nullopt);
+        QCOMPARE(ReadSetting("MAIN", "LastIP", location), QStringLiteral("10.0.0.1"));
+        QCOMPARE(ReadSetting("MARBREL", "LastPoll", location), QStringLiteral("5"));
+        QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
+
+        QCOMPARE(ReadBytes(shipped), ShippedFile);
+        QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"rcon.ini"});
+    }
+
+    // A settings file that may be written in a folder that takes no new files: the new content
+    // cannot go beside it and be renamed, so it is written in place, under a lock kept where the
+    // writer can make it.
+    void aFileInAFolderThatTakesNoNewFilesIsRewrittenInPlace()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("program");
+        const QString file = folder + "/rcon.ini";
+        QVERIFY(QDir().mkdir(folder));
+        WriteBytes(file, ShippedFile);
+        {
+            const FolderTakingNoNewFiles refusing(folder, {file});
+            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer",
+                                  {file, "MARBREL", "3"}),
+                     0);
+        }
+        const QByteArray after = ReadBytes(file);
+        QVERIFY(after.startsWith(ShippedFile));
+        for (int key = 0; key < 10; ++key)
+            QCOMPARE(FindProfileValue(after, "MARBREL", "Key" + QByteArray::number(key)),
+                     "MARBREL-2-" + QByteArray::number(key));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"rcon.ini"});
+    }
+
+    void theProgramFolderIsTheExecutablesOwn()
+    {
+        QCOMPARE(ProgramFolder(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+        QCOMPARE(SettingsPath().File, ProgramFolder() + "/rcon.ini"); // a build folder can be written
     }
 };
 

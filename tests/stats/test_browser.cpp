@@ -21,7 +21,7 @@ QString WritePage(const QTemporaryDir &dir, const QByteArray &datagram)
     RconSession session;
     const QByteArray body = ExtractPlayerList(CleanReplyText(session, datagram));
     const QString path = StatsPagePath(dir.path());
-    if (!SaveStatsPage(path, StatsPageText(Title, body, StampFor(Afternoon, QLocale::c()))))
+    if (SaveStatsPage(path, StatsPageText(Title, body, StampFor(Afternoon, QLocale::c()))))
         return {};
     return path;
 }

@@ -1,8 +1,11 @@
+#include "refusals.h"
 #include "statspage.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -10,6 +13,14 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file's number on its file system: the same while the file is rewritten in place, a new one
+// when another file was renamed over it.
+ino_t Inode(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QStringList Listing(const QString &folder)
@@ -124,15 +135,49 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = StatsPagePath(dir.path());
-        QVERIFY(SaveStatsPage(path, "first\r\n"));
+        QCOMPARE(SaveStatsPage(path, "first\r\n"), std::nullopt);
         QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        QVERIFY(SaveStatsPage(path, "second\r\n"));
+        QCOMPARE(SaveStatsPage(path, "second\r\n"), std::nullopt);
         QCOMPARE(ReadAll(path), QByteArray("second\r\n"));
         // A web server that could read the old page can read the new one.
         const QFile::Permissions ownerGroupOther(0x7077);
         QCOMPARE(QFile::permissions(path) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         QCOMPARE(Listing(dir.path()), QStringList{QStringLiteral("marbrel.html")});
+    }
+
+    // A page the admin may write, in a web folder that takes no new files: it is rewritten in
+    // place (the same file, its owner kept), whether the new page is longer or shorter.
+    void aPageInAFolderThatTakesNoNewFilesIsRewrittenInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("longer page") << QByteArray("old\r\n") << QByteArray("a longer new page\r\n");
+        QTest::newRow("shorter page") << QByteArray("a longer old page\r\n") << QByteArray("new\r\n");
+        QTest::newRow("same length") << QByteArray("old page\r\n") << QByteArray("new page\r\n");
+    }
+    void aPageInAFolderThatTakesNoNewFilesIsRewrittenInPlace()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("www"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString page = StatsPagePath(folder);
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        const ino_t oldInode = Inode(page);
+        {
+            const FolderTakingNoNewFiles refusing(folder, {page});
+            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
+                                  {page, QString::fromLatin1(after)}),
+                     0);
+        }
+        QCOMPARE(ReadAll(page), after);
+        QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
+        QCOMPARE(Inode(page), oldInode);
     }
 
     void aPageThatCannotBeWrittenChangesNothing_data()
@@ -153,12 +198,12 @@ private slots:
         plain.close();
         const QStringList before = Listing(dir.path());
 
-        QVERIFY(!SaveStatsPage(StatsPagePath(dir.filePath(where)), "page\r\n"));
+        QVERIFY(SaveStatsPage(StatsPagePath(dir.filePath(where)), "page\r\n"));
         QCOMPARE(Listing(dir.path()), before);
         QCOMPARE(Listing(dir.filePath(QStringLiteral("taken"))), QStringList{QStringLiteral("marbrel.html")});
         QCOMPARE(ReadAll(plain.fileName()), QByteArray("kept"));
     }
 };
 
-QTEST_APPLESS_MAIN(TestStatsPage)
+QTEST_GUILESS_MAIN(TestStatsPage)
 #include "test_statspage.moc"

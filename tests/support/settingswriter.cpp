@@ -1,8 +1,11 @@
 // settings-writer <file> <section> <rounds>: writes the keys Key0..Key9 of the section once per
-// round, each with the value "<section>-<round>-<key>".
+// round, each with the value "<section>-<round>-<key>". Exits 1, with the reason on standard
+// error, at the first write that fails.
 #include "settings.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -15,8 +18,11 @@ int main(int argc, char *argv[])
     const int rounds = args.at(3).toInt();
     for (int round = 0; round < rounds; ++round) {
         for (int key = 0; key < 10; ++key) {
-            WriteSetting(section, QStringLiteral("Key%1").arg(key),
-                         QStringLiteral("%1-%2-%3").arg(section).arg(round).arg(key), file);
+            if (const auto failure = WriteSetting(section, QStringLiteral("Key%1").arg(key),
+                                                  QStringLiteral("%1-%2-%3").arg(section).arg(round).arg(key), file)) {
+                std::fprintf(stderr, "%s\n", qPrintable(*failure));
+                return 1;
+            }
         }
     }
     return 0;

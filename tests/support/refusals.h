@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Ways to have the system refuse a write, for root too: file permissions do not bind root, so
+// for it the tests change user or mount instead.
+
+bool RunningAsRoot();
+
+// A folder that takes no new files while this lives, though the files named may still be
+// written: the arrangement of a web folder owned by the web server, holding a page owned by its
+// admin. For a normal user the folder loses its write permission; for root, the folder stays
+// root's, the files become the unprivileged user nobody's, and Run() runs the writer as nobody.
+class FolderTakingNoNewFiles
+{
+public:
+    FolderTakingNoNewFiles(const QString &folder, const QStringList &writableFiles);
+    ~FolderTakingNoNewFiles();
+    FolderTakingNoNewFiles(const FolderTakingNoNewFiles &) = delete;
+    FolderTakingNoNewFiles &operator=(const FolderTakingNoNewFiles &) = delete;
+
+    // Runs the program as the user the folder refuses; its exit code, or -1 when it did not run.
+    int Run(const QString &program, const QStringList &arguments) const;
+
+private:
+    QString m_folder;
+};
+
+// A folder on a read-only file system while this lives (a read-only bind mount of it, for root),
+// or a folder without write permission (for a normal user). When neither can be had, Active()
+// is false and WhyNot() says why.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    bool Active() const { return m_whyNot.isEmpty(); }
+    QString WhyNot() const { return m_whyNot; }
+
+private:
+    QString m_folder;
+    QString m_whyNot;
+    bool m_mounted = false;
+};
