@@ -1,9 +1,12 @@
 #include "commandlist.h"
 
 #include "ansi.h"
+#include "filesave.h"
+#include "settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -54,9 +57,38 @@ bool TakeLine(CommandList &list, const QByteArray &bytes, const std::function<vo
 
 } // namespace
 
-QString CommandFilePath(const QString &programFolder)
+QString CommandFilePath(const QString &folder)
 {
-    return QDir(programFolder).filePath(QStringLiteral("comms.txt"));
+    return QDir(folder).filePath(QStringLiteral("comms.txt"));
+}
+
+QString CommandFileToRead(const QString &programFolder, const QString &userFolder)
+{
+    if (!userFolder.isEmpty() && QFileInfo::exists(CommandFilePath(userFolder)))
+        return CommandFilePath(userFolder);
+    return CommandFilePath(programFolder);
+}
+
+CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QString &userFolder)
+{
+    const QString shipped = CommandFilePath(programFolder);
+    const QString own = CommandFileToRead(programFolder, userFolder);
+    if (own != shipped || userFolder.isEmpty() || CanWriteInPlace(shipped))
+        return {own, {}};
+
+    if (!QDir().mkpath(userFolder))
+        return {{}, QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(userFolder))};
+    QByteArray contents;
+    if (QFile::exists(shipped)) {
+        QFile file(shipped);
+        if (!file.open(QIODevice::ReadOnly))
+            return {{}, file.errorString()};
+        contents = file.readAll();
+    }
+    const QString copy = CommandFilePath(userFolder);
+    if (const auto failure = SaveWholeFile(copy, contents))
+        return {{}, *failure};
+    return {copy, {}};
 }
 
 bool LoadCommandList(CommandList &list, const QString &path, const std::function<void()> &afterEachLine)

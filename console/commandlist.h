@@ -20,8 +20,23 @@ struct CommandList {
     bool Loaded = false; // the whole file was read without an error; completion works only then
 };
 
-// The program folder joined with "comms.txt".
-QString CommandFilePath(const QString &programFolder);
+// The folder joined with "comms.txt".
+QString CommandFilePath(const QString &folder);
+
+// The command file the console reads: the user's own comms.txt in userFolder when there is one,
+// else the one shipped in the program folder.
+QString CommandFileToRead(const QString &programFolder, const QString &userFolder);
+
+// The command file to open for editing, so the user never edits a file they cannot save, nor one
+// the console does not read: the user's own when there is one; the shipped one when it can be
+// written where it is (a build folder, a portable copy); else a copy of the shipped one, made now
+// in userFolder. When no such
+// file can be had, Failure says why and Path is empty.
+struct CommandFileForEditing {
+    QString Path;
+    QString Failure;
+};
+CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QString &userFolder);
 
 // Reads the command file into the list. Lines end in CR LF, CR or LF; each is stripped of
 // leading and trailing spaces (tabs stay); empty lines and lines starting with "#" are skipped,

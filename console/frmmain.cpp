@@ -51,7 +51,8 @@ template <typename Control> Control *Place(Control *control, const char *name, c
 }
 
 // A colour stored under the key, else under the fallback key; nothing when neither holds one.
-std::optional<ColourValue> ReadSchemeColour(const QString &file, const QString &key, const QString &fallbackKey)
+std::optional<ColourValue> ReadSchemeColour(const SettingsLocation &file, const QString &key,
+                                            const QString &fallbackKey)
 {
     for (const QString &candidate : {key, fallbackKey}) {
         if (candidate.isEmpty())
@@ -281,15 +282,15 @@ void frmMain::Load()
 {
     setWindowTitle(QStringLiteral("Counter-Strike Kestrow version ") + VersionText());
     m_session.ChallengeSent = false;
-    const QString file = SettingsFile();
+    const SettingsLocation file = SettingsFile();
     txtIP->setText(ReadSetting(MainSection, QStringLiteral("LastIP"), file));
     txtPort->setText(ReadSetting(MainSection, QStringLiteral("LastPort"), file));
     ApplyStoredScheme(file);
 }
 
-QString frmMain::SettingsFile() const
+SettingsLocation frmMain::SettingsFile() const
 {
-    return QDir(m_programFolder).filePath(QStringLiteral("rcon.ini"));
+    return LocateSettings(m_programFolder, UserSettingsFolder());
 }
 
 void frmMain::showEvent(QShowEvent *event)
@@ -381,10 +382,9 @@ void frmMain::ShowReply()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    const QString file = SettingsFile();
-    WriteSetting(MainSection, QStringLiteral("LastIP"), txtIP->text(), file);
-    WriteSetting(MainSection, QStringLiteral("LastPort"), txtPort->text(), file);
-    SaveScheme(file);
+    const SettingsLocation file = SettingsFile();
+    if (const auto failure = SaveSettings(file))
+        ShowMessage(this, SettingsNotSavedMessage(file.File, *failure), QMessageBox::Critical);
     // The options and About windows act only on this one, so they close with it.
     if (m_options)
         m_options->close();
@@ -432,7 +432,16 @@ void frmMain::PollStatus()
 
 void frmMain::EditCommandFile()
 {
-    OpenWithDesktop(QUrl::fromLocalFile(CommandFilePath(m_programFolder)));
+    const CommandFileForEditing file = CommandFileToEdit(m_programFolder, UserSettingsFolder());
+    if (!file.Failure.isEmpty()) {
+        ShowMessage(this,
+                    QStringLiteral("The command file cannot be copied into your own folder for editing: ") +
+                        file.Failure + QStringLiteral(".\n\nCheck that you may write to ") +
+                        QDir::toNativeSeparators(UserSettingsFolder()) + QLatin1Char('.'),
+                    QMessageBox::Critical);
+        return;
+    }
+    OpenWithDesktop(QUrl::fromLocalFile(file.Path));
 }
 
 void frmMain::EditInterface()
@@ -483,7 +492,7 @@ QList<frmMain::SchemeStep> frmMain::SchemeSteps() const
     };
 }
 
-void frmMain::ApplyStoredScheme(const QString &file)
+void frmMain::ApplyStoredScheme(const SettingsLocation &file)
 {
     // A key that is missing or holds no colour falls back to its default-scheme key; when that
     // fails too, the control keeps the colour it has.
@@ -496,30 +505,41 @@ void frmMain::ApplyStoredScheme(const QString &file)
 
 void frmMain::ApplyDefaultScheme()
 {
-    const QString file = SettingsFile();
+    const SettingsLocation file = SettingsFile();
     for (const SchemeStep &step : SchemeSteps()) {
         if (const auto value = ReadSchemeColour(file, QStringLiteral("Def") + QLatin1String(step.Key), {}))
             SetControlColour(step.Target, step.Side, *value);
     }
 }
 
-void frmMain::ApplyCommandBoxBackground(const QString &file)
+void frmMain::ApplyCommandBoxBackground(const SettingsLocation &file)
 {
     if (const auto value = ReadSchemeColour(file, QStringLiteral("TBoxBack"), QStringLiteral("DefTBoxBack")))
         SetControlColour(txtSend, ColourSide::Back, *value);
 }
 
-void frmMain::SaveScheme(const QString &file)
+// The address, the port and the colours in effect. What keeps one key from the file keeps the
+// others too (and a lock held elsewhere would cost its wait for each), so the first failure ends
+// the saving and is what the user is told.
+std::optional<QString> frmMain::SaveSettings(const SettingsLocation &file)
 {
-    const auto save = [&file](const char *key, const QWidget *control, ColourSide side) {
-        WriteSetting(SchemeSection, QLatin1String(key), ColourValueText(ControlColour(control, side)), file);
+    std::optional<QString> failure;
+    const auto save = [&](const QString &section, const char *key, const QString &value) {
+        if (!failure)
+            failure = WriteSetting(section, QLatin1String(key), value, file);
     };
-    save("FormBack", this, ColourSide::Back);
-    save("FormFore", this, ColourSide::Fore);
-    save("ConFore", txtGet, ColourSide::Fore);
-    save("ConBack", txtGet, ColourSide::Back);
-    save("TBoxFore", txtIP, ColourSide::Fore);
-    save("TBoxBack", txtIP, ColourSide::Back);
+    const auto colour = [](const QWidget *control, ColourSide side) {
+        return ColourValueText(ControlColour(control, side));
+    };
+    save(MainSection, "LastIP", txtIP->text());
+    save(MainSection, "LastPort", txtPort->text());
+    save(SchemeSection, "FormBack", colour(this, ColourSide::Back));
+    save(SchemeSection, "FormFore", colour(this, ColourSide::Fore));
+    save(SchemeSection, "ConFore", colour(txtGet, ColourSide::Fore));
+    save(SchemeSection, "ConBack", colour(txtGet, ColourSide::Back));
+    save(SchemeSection, "TBoxFore", colour(txtIP, ColourSide::Fore));
+    save(SchemeSection, "TBoxBack", colour(txtIP, ColourSide::Back));
+    return failure;
 }
 
 QList<QWidget *> frmMain::GroupTargets(ColourGroup group) const

@@ -3,9 +3,9 @@
 #include "commandlist.h"
 #include "endpoint.h"
 #include "protocol.h"
+#include "settings.h"
 #include "widgetcolours.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -37,9 +37,8 @@ class frmMain : public QMainWindow
     Q_OBJECT
 
 public:
-    // programFolder holds rcon.ini, comms.txt and the statistics-page program.
-    explicit frmMain(CommandList commands, QString programFolder = QCoreApplication::applicationDirPath(),
-                     QWidget *parent = nullptr);
+    // programFolder holds the shipped rcon.ini and comms.txt and the statistics-page program.
+    explicit frmMain(CommandList commands, QString programFolder = ProgramFolder(), QWidget *parent = nullptr);
     ~frmMain() override;
 
     // What the options window does to this window: colour one group at once, or all three from the
@@ -66,7 +65,7 @@ private:
     void ConnectHandlers();
     void GiveDesignColours();
     void Load();
-    QString SettingsFile() const;
+    SettingsLocation SettingsFile() const;
 
     void Connect();
     void ShowConnectedState();
@@ -85,9 +84,9 @@ private:
     void ShowAbout();
 
     QList<SchemeStep> SchemeSteps() const;
-    void ApplyStoredScheme(const QString &file);
-    void ApplyCommandBoxBackground(const QString &file);
-    void SaveScheme(const QString &file);
+    void ApplyStoredScheme(const SettingsLocation &file);
+    void ApplyCommandBoxBackground(const SettingsLocation &file);
+    std::optional<QString> SaveSettings(const SettingsLocation &file);
     QList<QWidget *> GroupTargets(ColourGroup group) const;
 
     void SetDefaultButton(QPushButton *button);

@@ -2,28 +2,7 @@
 
 #include "appinfo.h"
 
-namespace {
-
-MessageCapture &Capture()
-{
-    static MessageCapture capture;
-    return capture;
-}
-
-} // namespace
-
 void ShowMessage(QWidget *parent, const QString &text, QMessageBox::Icon icon)
 {
-    if (Capture()) {
-        Capture()(text, icon);
-        return;
-    }
-    QMessageBox box(icon, ProgramTitle(), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText); // the text may hold what the user typed
-    box.exec();
-}
-
-void SetMessageCapture(MessageCapture capture)
-{
-    Capture() = std::move(capture);
+    ShowProgramMessage(parent, ProgramTitle(), text, icon);
 }

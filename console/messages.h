@@ -1,14 +1,6 @@
 #pragma once
 
-#include <QMessageBox>
-#include <QString>
+#include "messagebox.h"
 
-#include <functional>
-
-// Every message box of the console: the text (shown as plain text), the icon, an OK button and
-// the program title as caption. Runs modally, so events keep flowing while it is open.
+// Every message box of the console, with the program title "Kestrow" as caption.
 void ShowMessage(QWidget *parent, const QString &text, QMessageBox::Icon icon);
-
-// Tests take each message here instead of showing a box; an empty capture shows boxes again.
-using MessageCapture = std::function<void(const QString &text, QMessageBox::Icon icon)>;
-void SetMessageCapture(MessageCapture capture);

@@ -1,6 +1,7 @@
 #include "frmpath.h"
 
 #include "layout.h"
+#include "marbrelmessages.h"
 #include "settings.h"
 
 #include <QComboBox>
@@ -58,7 +59,7 @@ QStringList FileSystemRoots()
     return roots;
 }
 
-frmPath::frmPath(const QString &settingsFile, QWidget *parent) : QDialog(parent), m_settingsFile(settingsFile)
+frmPath::frmPath(const SettingsLocation &settingsFile, QWidget *parent) : QDialog(parent), m_settingsFile(settingsFile)
 {
     setWindowTitle(QStringLiteral("Select Path to Save Generated File"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -170,7 +171,8 @@ QString frmPath::ChosenFolder() const
 void frmPath::Select()
 {
     const QString folder = ChosenFolder() + QDir::separator();
-    WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("Path"), folder, m_settingsFile);
+    if (const auto failure = WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("Path"), folder, m_settingsFile))
+        ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);
     emit FolderChosen(folder);
     close();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,7 @@ class frmPath : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmPath(const QString &settingsFile, QWidget *parent = nullptr);
+    explicit frmPath(const SettingsLocation &settingsFile, QWidget *parent = nullptr);
 
     // The folder open in the list, as the system writes it (a root keeps its separator).
     QString ChosenFolder() const;
@@ -36,7 +38,7 @@ private:
     void DriveChange(int index);
     void Select();
 
-    const QString m_settingsFile;
+    const SettingsLocation m_settingsFile;
     QString m_openFolder; // absolute, '/'-separated
     int m_driveIndex = -1;
 

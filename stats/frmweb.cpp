@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "frmpath.h"
 #include "layout.h"
+#include "marbrelmessages.h"
 #include "playerlist.h"
 #include "waitseconds.h"
 
@@ -52,7 +53,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, 
 
 } // namespace
 
-frmWeb::frmWeb(const QString &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
+frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
 {
     setWindowTitle(QStringLiteral(u"Marbrel\u00AE"));
     setWindowIcon(QIcon(QStringLiteral(":/marbrel/marbrel.png")));
@@ -151,13 +152,18 @@ void frmWeb::LoadSettings()
     txtHN->setText(ReadSetting(Section, QStringLiteral("LastTitle"), m_settingsFile));
 }
 
-// The folder is saved by the picker when it is chosen; the password never.
+// The folder is saved by the picker when it is chosen; the password never. What keeps one key
+// from the file keeps the others too, so the first failure ends the saving and is shown.
 void frmWeb::SaveSettings()
 {
-    WriteSetting(Section, QStringLiteral("LastIP"), txtIP->text(), m_settingsFile);
-    WriteSetting(Section, QStringLiteral("LastPort"), txtPort->text(), m_settingsFile);
-    WriteSetting(Section, QStringLiteral("LastPoll"), txtPoll->text(), m_settingsFile);
-    WriteSetting(Section, QStringLiteral("LastTitle"), txtHN->text(), m_settingsFile);
+    const std::pair<const char *, QLineEdit *> saved[] = {
+        {"LastIP", txtIP}, {"LastPort", txtPort}, {"LastPoll", txtPoll}, {"LastTitle", txtHN}};
+    for (const auto &[key, box] : saved) {
+        if (const auto failure = WriteSetting(Section, QLatin1String(key), box->text(), m_settingsFile)) {
+            ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);
+            return;
+        }
+    }
 }
 
 void frmWeb::Start()

@@ -25,8 +25,8 @@ class frmWeb : public QWidget
     Q_OBJECT
 
 public:
-    // The settings are read from and written to settingsFile (rcon.ini beside the program).
-    explicit frmWeb(const QString &settingsFile = SettingsPath(), QWidget *parent = nullptr);
+    // The settings are read from and written to settingsFile (the rcon.ini both programs share).
+    explicit frmWeb(const SettingsLocation &settingsFile = SettingsPath(), QWidget *parent = nullptr);
 
     // The clock behind the page's "generated on" line.
     void SetClock(PageClock clock) { m_clock = std::move(clock); }
@@ -48,7 +48,7 @@ private:
     void WriteStatsPage(const QByteArray &body);
     void Refuse(QLineEdit *box);
 
-    const QString m_settingsFile;
+    const SettingsLocation m_settingsFile;
     PageClock m_clock = [] { return QDateTime::currentDateTime(); };
 
     QGroupBox *Frame1 = nullptr;

@@ -12,67 +12,46 @@
 #include <QPushButton>
 #include <QtTest>
 
-ProgramFolder::ProgramFolder()
+ScratchFolder::ScratchFolder()
 {
     const QString settings = SettingsFile();
     QFile::copy(QStringLiteral(KESTROW_SOURCE_DIR "/data/rcon.ini"), settings);
     QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-QString ProgramFolder::SettingsFile() const
+QString ScratchFolder::SettingsFile() const
 {
     return m_dir.filePath(QStringLiteral("rcon.ini"));
 }
 
-QByteArray ProgramFolder::SettingsBytes() const
+QByteArray ScratchFolder::SettingsBytes() const
 {
     QFile file(SettingsFile());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void ProgramFolder::WriteSettingsBytes(const QByteArray &contents) const
+void ScratchFolder::WriteSettingsBytes(const QByteArray &contents) const
 {
     WriteFile(QStringLiteral("rcon.ini"), contents);
 }
 
-void ProgramFolder::SetScheme(const QString &key, const QString &value) const
+void ScratchFolder::SetScheme(const QString &key, const QString &value) const
 {
     WriteSetting(QStringLiteral("SCHEME"), key, value, SettingsFile());
 }
 
-QString ProgramFolder::Scheme(const QString &key) const
+QString ScratchFolder::Scheme(const QString &key) const
 {
     return ReadSetting(QStringLiteral("SCHEME"), key, SettingsFile());
 }
 
-QString ProgramFolder::WriteFile(const QString &name, const QByteArray &contents) const
+QString ScratchFolder::WriteFile(const QString &name, const QByteArray &contents) const
 {
     const QString path = m_dir.filePath(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(contents);
     return path;
-}
-
-char *toString(const ShownMessage &message)
-{
-    return QTest::toString(QStringLiteral("%1 (icon %2)").arg(message.Text).arg(int(message.Icon)));
-}
-
-MessageRecorder::MessageRecorder()
-{
-    SetMessageCapture([this](const QString &text, QMessageBox::Icon icon) {
-        const ShownMessage message{text, icon};
-        Messages.append(message);
-        if (OnMessage)
-            OnMessage(message);
-    });
-}
-
-MessageRecorder::~MessageRecorder()
-{
-    // Still no real boxes: a test must never block on one.
-    SetMessageCapture([](const QString &, QMessageBox::Icon) {});
 }
 
 LaunchRecorder::LaunchRecorder()

@@ -2,6 +2,7 @@
 
 #include "commandlist.h"
 #include "frmmain.h"
+#include "messagerecorder.h"
 #include "messages.h"
 
 #include <QByteArray>
@@ -20,10 +21,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 // A program folder of its own for each test: the shipped rcon.ini, and room for comms.txt.
-class ProgramFolder
+class ScratchFolder
 {
 public:
-    ProgramFolder();
+    ScratchFolder();
     QString Path() const { return m_dir.path(); }
     QString SettingsFile() const;
     QByteArray SettingsBytes() const;
@@ -34,24 +35,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-struct ShownMessage {
-    QString Text;
-    QMessageBox::Icon Icon;
-    friend bool operator==(const ShownMessage &, const ShownMessage &) = default;
-};
-char *toString(const ShownMessage &message);
-
-// Takes every message box while it lives; onMessage runs for each, as the box's own event loop
-// would.
-class MessageRecorder
-{
-public:
-    MessageRecorder();
-    ~MessageRecorder();
-    QList<ShownMessage> Messages;
-    std::function<void(const ShownMessage &)> OnMessage;
 };
 
 // Takes every launch while it lives.
@@ -92,7 +75,7 @@ public:
 
     frmMain &Window() { return *m_window; }
     bool IsOpen() const { return !m_window.isNull(); }
-    ProgramFolder Folder;
+    ScratchFolder Folder;
 
     QLineEdit *txtIP() const;
     QLineEdit *txtPort() const;

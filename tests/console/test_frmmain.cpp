@@ -3,6 +3,7 @@
 #include "practiceserver.h"
 #include "protocol.h"
 #include "settings.h"
+#include "userconfig.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -161,7 +162,7 @@ private slots:
         QFETCH(QByteArray, settings);
         QFETCH(QString, address);
         QFETCH(QString, port);
-        ProgramFolder folder;
+        ScratchFolder folder;
         if (settings.isEmpty())
             QFile::remove(folder.SettingsFile());
         else
@@ -536,6 +537,51 @@ private slots:
         QVERIFY(console.Folder.SettingsBytes().contains("LastIP="));
         QVERIFY(!console.Folder.SettingsBytes().contains("hunter2"));
         QCOMPARE(ReadSetting("MARBREL", "LastIP", file), QStringLiteral("10.9.9.9"));
+    }
+
+    // An installed console, whose program folder the user cannot write: the settings go to the
+    // user's own file, which starts as the shipped one with the change made.
+    void keepsItsSettingsInTheUsersFolderWhenTheProgramsIsReadOnly()
+    {
+        const UserConfigFolder user;
+        ConsoleWindow console;
+        const QByteArray shipped = console.Folder.SettingsBytes();
+        QFile::setPermissions(console.Folder.SettingsFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(console.ShowActive());
+        console.Fill("192.168.1.20", "27016", "hunter2");
+        console.Window().close();
+
+        const QString own = user.Kestrow() + "/rcon.ini";
+        QCOMPARE(ReadSetting("MAIN", "LastIP", own), QStringLiteral("192.168.1.20"));
+        QCOMPARE(ReadSetting("MAIN", "LastPort", own), QStringLiteral("27016"));
+        QCOMPARE(ReadSetting("SCHEME", "DefConBack", own), ReadSetting("SCHEME", "DefConBack", console.Folder.SettingsFile()));
+        QCOMPARE(console.Folder.SettingsBytes(), shipped);
+        QVERIFY(m_messages->Messages.isEmpty());
+
+        // The next start reads the user's file.
+        frmMain reopened({}, console.Folder.Path());
+        QCOMPARE(reopened.findChild<QLineEdit *>("txtIP")->text(), QStringLiteral("192.168.1.20"));
+    }
+
+    void saysOnceWhenItsSettingsCannotBeSaved()
+    {
+        UserConfigFolder user;
+        user.MakeUnusable();
+        ConsoleWindow console;
+        const QByteArray shipped = console.Folder.SettingsBytes();
+        QFile::setPermissions(console.Folder.SettingsFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QVERIFY(console.ShowActive());
+        console.Fill("192.168.1.20", "27016", "hunter2");
+        console.Window().close();
+
+        QVERIFY(!console.Window().isVisible());
+        QCOMPARE(m_messages->Messages.size(), 1);
+        const ShownMessage &message = m_messages->Messages.first();
+        QCOMPARE(message.Icon, QMessageBox::Critical);
+        QVERIFY2(message.Text.contains(QDir::toNativeSeparators(LocateSettings(console.Folder.Path(), UserSettingsFolder()).File)),
+                 qPrintable(message.Text));
+        QVERIFY2(message.Text.contains("cannot be made"), qPrintable(message.Text));
+        QCOMPARE(console.Folder.SettingsBytes(), shipped);
     }
 
     void exitClosesTheEndpoint()

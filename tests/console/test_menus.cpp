@@ -3,10 +3,13 @@
 #include "frmabout.h"
 #include "frmopt.h"
 #include "launch.h"
+#include "settings.h"
+#include "userconfig.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -114,6 +117,59 @@ private slots:
         QVERIFY(m_launches->Started.isEmpty());
         QVERIFY(m_messages->Messages.isEmpty());
         QVERIFY(!QFile::exists(QDir(console.Folder.Path()).filePath("comms.txt"))); // nothing is created
+    }
+
+    // The command file opened for editing is one the user can save and the console reads.
+    void editsACommandFileTheUserCanSave_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QString>("opened"); // "program" or "user": whose comms.txt
+        QTest::newRow("shipped file can be written") << "writable" << "program";
+        QTest::newRow("shipped file read-only: a copy is made") << "read-only" << "user";
+        QTest::newRow("the user's own file") << "own" << "user";
+    }
+    void editsACommandFileTheUserCanSave()
+    {
+        QFETCH(QString, arrangement);
+        QFETCH(QString, opened);
+        const UserConfigFolder user;
+        ConsoleWindow console;
+        const QString shipped = console.Folder.WriteFile("comms.txt", "status\r\nusers\r\n");
+        const QString own = user.Kestrow() + "/comms.txt";
+        if (arrangement != "writable")
+            QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (arrangement == "own") {
+            QVERIFY(QDir().mkpath(user.Kestrow()));
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("echo\r\n");
+        }
+
+        console.Action("mnuECom")->trigger();
+        const QString target = opened == "program" ? shipped : own;
+        QCOMPARE(m_launches->Opened, QList<QUrl>{QUrl::fromLocalFile(target)});
+        QCOMPARE(CommandFileToRead(console.Folder.Path(), user.Kestrow()), target);
+        QVERIFY(m_messages->Messages.isEmpty());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(arrangement == "own" ? "echo\r\n" : "status\r\nusers\r\n"));
+        QVERIFY(CanWriteInPlace(target));
+        QCOMPARE(QFileInfo::exists(own), opened == "user");
+    }
+
+    void saysSoWhenNoCommandFileCanBeGivenForEditing()
+    {
+        UserConfigFolder user;
+        user.MakeUnusable();
+        ConsoleWindow console;
+        const QString shipped = console.Folder.WriteFile("comms.txt", "status\r\n");
+        QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        console.Action("mnuECom")->trigger();
+        QVERIFY(m_launches->Opened.isEmpty());
+        QCOMPARE(m_messages->Messages.size(), 1);
+        QCOMPARE(m_messages->Messages.first().Icon, QMessageBox::Critical);
+        QVERIFY2(m_messages->Messages.first().Text.contains(QDir::toNativeSeparators(UserSettingsFolder())),
+                 qPrintable(m_messages->Messages.first().Text));
     }
 
     void startsMarbrelFromTheProgramFolder()

@@ -14,7 +14,7 @@ namespace {
 const QStringList SchemeKeys = {"FormFore", "FormBack", "ConFore", "ConBack", "TBoxFore", "TBoxBack"};
 
 // Distinct stored and default colours, so every read shows where it came from.
-void WriteDistinctScheme(const ProgramFolder &folder)
+void WriteDistinctScheme(const ScratchFolder &folder)
 {
     for (int i = 0; i < SchemeKeys.size(); ++i) {
         folder.SetScheme(SchemeKeys.at(i), QString::number(0x010101 * (i + 1)));
@@ -69,7 +69,7 @@ private slots:
         QFETCH(bool, fore);
         QFETCH(QString, key);
         QFETCH(QColor, drawn);
-        ProgramFolder folder;
+        ScratchFolder folder;
         WriteDistinctScheme(folder);
         frmMain window(CommandList{}, folder.Path());
         QWidget *target = Control(window, control);
@@ -119,7 +119,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, storedDefault);
         QFETCH(int, shown);
-        ProgramFolder folder;
+        ScratchFolder folder;
         QByteArray settings = "[SCHEME]\r\n";
         if (stored != "missing")
             settings += "ConBack=" + stored.toLatin1() + "\r\n";
@@ -157,7 +157,7 @@ private slots:
 
     void savesTheColoursInEffectWhenClosed()
     {
-        ProgramFolder folder;
+        ScratchFolder folder;
         folder.WriteSettingsBytes("[SCHEME]\r\nFormFore=1\r\nFormBack=-2147483633\r\nConFore=3\r\nConBack=4\r\n"
                                   "TBoxFore=-2147483640\r\nTBoxBack=6\r\nDefFormFore=11\r\nDefTBoxBack=16\r\n"
                                   "[MARBREL]\r\nPath=/srv/www/\r\n");
@@ -177,7 +177,7 @@ private slots:
 
     void savesTheDesignColoursWhenTheFileHoldsNone()
     {
-        ProgramFolder folder;
+        ScratchFolder folder;
         QFile::remove(folder.SettingsFile());
         {
             frmMain window(CommandList{}, folder.Path());

@@ -1,4 +1,5 @@
 #include "frmpath.h"
+#include "messagerecorder.h"
 #include "practiceserver.h"
 #include "settings.h"
 #include "windowfixture.h"
@@ -44,6 +45,30 @@ private slots:
         QTRY_VERIFY(!picker);
         QCOMPARE(stats.Find<DatagramEndpoint>("wsk2")->State(), 0);
         QVERIFY(server.AcceptedCommands().size() <= polls + 1); // at most the poll already on its way
+    }
+
+    // The picker's Select and the close each say once which file could not be written, and why.
+    void saysWhenTheSettingsCannotBeSaved()
+    {
+        MessageRecorder messages;
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
+        QVERIFY(QDir().mkdir(settings));
+        frmWeb window(settings);
+        window.show();
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdBrowse")), Qt::LeftButton);
+        auto *picker = window.findChild<frmPath *>();
+        QVERIFY(picker);
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        QCOMPARE(messages.Messages.size(), 1);
+        QVERIFY(window.close());
+        QCOMPARE(messages.Messages.size(), 2);
+
+        for (const ShownMessage &message : std::as_const(messages.Messages)) {
+            QCOMPARE(message.Icon, QMessageBox::Critical);
+            QCOMPARE(message.Text, SettingsNotSavedMessage(settings, QStringLiteral("a folder of that name is in the way")));
+        }
+        QVERIFY(QFileInfo(settings).isDir());
     }
 
     void closeDuringStopIsCarriedOutAfterIt()

@@ -1,0 +1,27 @@
+#include "messagebox.h"
+
+namespace {
+
+MessageCapture &Capture()
+{
+    static MessageCapture capture;
+    return capture;
+}
+
+} // namespace
+
+void ShowProgramMessage(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)
+{
+    if (Capture()) {
+        Capture()(text, icon);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // the text may hold what the user typed
+    box.exec();
+}
+
+void SetMessageCapture(MessageCapture capture)
+{
+    Capture() = std::move(capture);
+}
