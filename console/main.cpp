@@ -1,12 +1,19 @@
 #include "appearance.h"
 #include "appinfo.h"
+#include "commandline.h"
 #include "commandlist.h"
 #include "frmmain.h"
+#include "settings.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    if (const auto exitCode =
+            AnswerCommandLine(argc, argv, ProgramTitle(), VersionText(),
+                              QStringLiteral("Remote console for game servers of the challenge rcon protocol.")))
+        return *exitCode;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle());
     QApplication::setApplicationVersion(VersionText());
@@ -16,7 +23,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon());
 
     CommandList commands;
-    LoadCommandList(commands, CommandFilePath(QCoreApplication::applicationDirPath()),
+    LoadCommandList(commands, CommandFileToRead(ProgramFolder(), UserSettingsFolder()),
                     [] { QCoreApplication::processEvents(); });
     SortCommandList(commands);
 

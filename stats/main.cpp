@@ -1,11 +1,21 @@
+#include "commandline.h"
 #include "frmweb.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    const QString name = QStringLiteral("Marbrel");
+    const QString version = QStringLiteral(KESTROW_VERSION);
+    if (const auto exitCode = AnswerCommandLine(
+            argc, argv, name, version,
+            QStringLiteral("Polls a game server's user list and rewrites marbrel.html, a statistics page for a "
+                           "web server to publish.")))
+        return *exitCode;
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Marbrel"));
+    QApplication::setApplicationName(name);
+    QApplication::setApplicationVersion(version);
     frmWeb window;
     window.show();
     return QApplication::exec();

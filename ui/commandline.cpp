@@ -1,0 +1,62 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// The options QGuiApplication and QApplication take themselves; they are theirs to act on.
+void AcceptQtOptions(QCommandLineParser &parser)
+{
+    static const char *const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                            "qwindowgeometry", "geometry", "qwindowicon", "icon",
+                                            "qwindowtitle", "title", "session", "display", "name", "style",
+                                            "stylesheet", "qmljsdebugger", "visual", "ncols", "cmap", "fontengine"};
+    static const char *const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    for (const char *name : withValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+} // namespace
+
+std::optional<int> AnswerCommandLine(int argc, char *argv[], const QString &name, const QString &version,
+                                     const QString &description)
+{
+    if (argc <= 1)
+        return std::nullopt; // the usual start, from a menu: no need to look
+    // The window's QApplication would need a display even to print the help, so the line is read
+    // by a program object of its own, gone before the window's is made.
+    QCoreApplication reader(argc, argv);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions); // -platform, as Qt reads it
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    AcceptQtOptions(parser);
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QString command = QFileInfo(QCoreApplication::arguments().constFirst()).fileName();
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(command),
+                     qPrintable(parser.errorText()), qPrintable(command));
+        return EXIT_FAILURE;
+    }
+    if (parser.isSet(help))
+        parser.showHelp(EXIT_SUCCESS);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    return std::nullopt;
+}
