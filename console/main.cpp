@@ -4,6 +4,7 @@
 #include "commandlist.h"
 #include "frmmain.h"
 #include "settings.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     // the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(ProgramIcon());
+    CloseWindowsOnTerminationSignals();
 
     CommandList commands;
     LoadCommandList(commands, CommandFileToRead(ProgramFolder(), UserSettingsFolder()),

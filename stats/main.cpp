@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "frmweb.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(version);
+    CloseWindowsOnTerminationSignals();
     frmWeb window;
     window.show();
     return QApplication::exec();

@@ -1,0 +1,118 @@
+// The built programs themselves, as a user starts them: the command line they answer without a
+// window, and how they end when the system asks them to.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+QString Built(const QString &program)
+{
+    return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(program);
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answersItsCommandLineWithoutAWindow_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("standardOutput"); // a line it holds
+        QTest::addColumn<QString>("standardError");
+        for (const QString program : {"rcon", "marbrel"}) {
+            const QString title = program == "rcon" ? "Kestrow" : "Marbrel";
+            QTest::addRow("%s --version", qPrintable(program))
+                << program << QStringList{"--version"} << 0 << title + " 0.0.1" << "";
+            QTest::addRow("%s -v", qPrintable(program)) << program << QStringList{"-v"} << 0 << title + " 0.0.1" << "";
+            QTest::addRow("%s --help", qPrintable(program))
+                << program << QStringList{"--help"} << 0 << "-v, --version" << "";
+            QTest::addRow("%s -h", qPrintable(program)) << program << QStringList{"-h"} << 0 << "-h, --help" << "";
+            QTest::addRow("%s with a Qt option", qPrintable(program))
+                << program << QStringList{"-platform", "xcb", "--version"} << 0 << title + " 0.0.1" << "";
+            QTest::addRow("%s unknown option", qPrintable(program))
+                << program << QStringList{"--frobnicate"} << 1 << ""
+                << program + ": Unknown option 'frobnicate'.\nTry '" + program + " --help' for more information.\n";
+        }
+    }
+    void answersItsCommandLineWithoutAWindow()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, standardOutput);
+        QFETCH(QString, standardError);
+        QProcess run;
+        // No display at all: a window could not open, so an answer proves none was tried.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        run.setProcessEnvironment(environment);
+        run.start(Built(program), arguments);
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), exitCode);
+        const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
+        QVERIFY2(out.contains(standardOutput), qPrintable(out));
+        QCOMPARE(QString::fromLocal8Bit(run.readAllStandardError()), standardError);
+    }
+
+    // Told to end by the system (a logout, kill), each program closes its window as the close
+    // box would, and so saves its settings.
+    void savesItsSettingsWhenTheSystemEndsIt_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("console, SIGTERM") << "rcon" << SIGTERM << QByteArray("[MAIN]\r\nLastIP=\r\nLastPort=\r\n");
+        QTest::newRow("console, SIGINT") << "rcon" << SIGINT << QByteArray("[MAIN]\r\nLastIP=\r\nLastPort=\r\n");
+        QTest::newRow("statistics, SIGHUP")
+            << "marbrel" << SIGHUP << QByteArray("[MARBREL]\r\nLastIP=\r\nLastPort=\r\nLastPoll=\r\nLastTitle=\r\n");
+    }
+    void savesItsSettingsWhenTheSystemEndsIt()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, signalNumber);
+        QFETCH(QByteArray, saved);
+        // A portable copy of the program, so its settings land in a folder of the test's own.
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(Built(program), folder.filePath(program)));
+        QVERIFY(QFile::copy(Built("rcon.ini"), folder.filePath("rcon.ini")));
+        QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray shipped = ReadBytes(folder.filePath("rcon.ini"));
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        run.setProcessEnvironment(environment);
+        run.start(folder.filePath(program));
+        QVERIFY(run.waitForStarted());
+        QTest::qWait(1000); // its window up and its event loop running
+        ::kill(run.processId(), signalNumber);
+        QVERIFY(run.waitForFinished(15000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        const QByteArray after = ReadBytes(folder.filePath("rcon.ini"));
+        QVERIFY(after.startsWith(shipped));
+        QVERIFY2(after.contains(saved), after.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "test_programstart.moc"

@@ -1,0 +1,7 @@
+#pragma once
+
+// When the system asks the program to end (SIGTERM at logout or from kill, SIGHUP, SIGINT from
+// a terminal's Ctrl+C), its windows are closed as by their close boxes, so each saves its
+// settings first; the program ends once the last is closed. Does nothing where there are no such
+// signals.
+void CloseWindowsOnTerminationSignals();
