@@ -30,10 +30,17 @@ std::optional<QString> SyncToDisk(QFileDevice &file)
     return std::nullopt;
 }
 
+// The file must be open unbuffered: a short write then comes back at once, and the next one
+// brings the system's reason (a buffered device would report a short write at its last flush,
+// without one).
 std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
 {
-    if (file.write(bytes.data(), bytes.size()) != bytes.size())
-        return file.errorString();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return file.errorString();
+        done += written;
+    }
     return SyncToDisk(file);
 }
 
@@ -47,7 +54,8 @@ bool OnlyTheFileIsWritable(const QString &path)
 std::optional<QString> RewriteInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) // unlike WriteOnly, this keeps the old content for now
+    // Unlike WriteOnly, ReadWrite keeps the old content for now.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return file.errorString();
     const qint64 oldSize = file.size();
     if (bytes.size() > oldSize) {
@@ -74,7 +82,7 @@ std::optional<QString> RewriteInPlace(const QString &path, const QByteArray &byt
 std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (OnlyTheFileIsWritable(path))
             return RewriteInPlace(path, bytes);
         return file.errorString();

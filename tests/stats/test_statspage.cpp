@@ -180,6 +180,49 @@ private slots:
         QCOMPARE(Inode(page), oldInode);
     }
 
+    // On a full disk the old page stays whole, for the web server to go on serving: written
+    // beside and renamed, or rewritten in place where the folder takes no new files.
+    void aFullDiskLeavesThePageWhole_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<int>("freePages");
+        QTest::newRow("beside, no page free") << false << 0;
+        QTest::newRow("beside, one page free") << false << 1;
+        QTest::newRow("in place, no page free") << true << 0;
+        QTest::newRow("in place, one page free") << true << 1;
+    }
+    void aFullDiskLeavesThePageWhole()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(int, freePages);
+        SmallDisk disk(256);
+        if (disk.Path().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no small disk to fill: ") + disk.WhyNot()));
+        const QString folder = disk.Path() + QStringLiteral("/www");
+        QVERIFY(QDir().mkdir(folder));
+        const QString page = StatsPagePath(folder);
+        const QByteArray old(2 * 4096, 'o'); // two pages to the last byte
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+        file.close();
+        QVERIFY(disk.FillLeaving(freePages));
+        const QByteArray longer(4 * 4096, 'n'); // two pages more than the old one
+
+        if (inPlace) {
+            const FolderTakingNoNewFiles refusing(folder, {page});
+            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
+                                  {page, QString::fromLatin1(longer)}),
+                     1);
+        } else {
+            const auto failure = SaveStatsPage(page, longer);
+            QVERIFY(failure);
+            QCOMPARE(*failure, QStringLiteral("No space left on device"));
+        }
+        QCOMPARE(ReadAll(page), old);
+        QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
+    }
+
     void aPageThatCannotBeWrittenChangesNothing_data()
     {
         QTest::addColumn<QString>("where");

@@ -93,3 +93,41 @@ ReadOnlyFolder::~ReadOnlyFolder()
     else if (!RunningAsRoot())
         QFile::setPermissions(m_folder, OpenFolder);
 }
+
+SmallDisk::SmallDisk(int kilobytes)
+{
+    if (!RunningAsRoot()) {
+        m_whyNot = QStringLiteral("mounting a file system needs root");
+        return;
+    }
+    m_folder = QDir::temp().filePath(QStringLiteral("kestrow-disk-%1-%2").arg(getpid()).arg(quintptr(this), 0, 16));
+    if (!QDir().mkpath(m_folder)) {
+        m_whyNot = QStringLiteral("cannot make ") + m_folder;
+        return;
+    }
+    m_whyNot = RunCommand(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=%1k,mode=0755").arg(kilobytes),
+                                                    QStringLiteral("tmpfs"), m_folder});
+    m_mounted = m_whyNot.isEmpty();
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        RunCommand(QStringLiteral("umount"), {m_folder});
+    if (!m_folder.isEmpty())
+        QDir().rmdir(m_folder);
+}
+
+bool SmallDisk::FillLeaving(int freePages)
+{
+    constexpr qint64 Page = 4096;
+    QFile filler(QDir(m_folder).filePath(QStringLiteral("filler")));
+    if (!m_mounted || !filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray page(Page, 'f');
+    while (filler.write(page) == Page) {
+    }
+    filler.close();
+    return QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() / Page - freePages) * Page);
+}

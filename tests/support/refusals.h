@@ -46,3 +46,24 @@ private:
     QString m_whyNot;
     bool m_mounted = false;
 };
+
+// A small file system of its own (a tmpfs of the given size) in a fresh temporary folder,
+// unmounted when this goes. Mounting needs root: elsewhere Path() is empty and WhyNot() says why.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(int kilobytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    QString Path() const { return m_mounted ? m_folder : QString(); }
+    QString WhyNot() const { return m_whyNot; }
+    // Fills the disk with one file until nothing more fits, then gives back as many 4 KB pages.
+    bool FillLeaving(int freePages);
+
+private:
+    QString m_folder;
+    QString m_whyNot;
+    bool m_mounted = false;
+};
