@@ -1,17 +1,21 @@
 #include "settings.h"
 
 #include "ansi.h"
-
 #include "filesave.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryFile>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -20,6 +24,7 @@ namespace {
 // read into memory nor rewritten.
 constexpr qint64 LargestSettingsFile = 64 * 1024 * 1024;
 constexpr int LockWaitMs = 5000;
+constexpr int StaleCopySeconds = 10;
 
 bool IsBlank(char c)
 {
@@ -42,8 +47,8 @@ bool SameName(const QByteArray &a, const QByteArray &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// One line of the file: where it starts, where its text ends (before CR LF or LF) and where
-// the next line starts.
+// One line of the file: where it starts, where its text ends (before its line end: CR LF, LF or
+// a CR alone, as editors on every platform leave them) and where the next line starts.
 struct ProfileLine {
     enum Kind { Other, Section, Entry };
     Kind kind = Other;
@@ -58,12 +63,14 @@ ProfileLine ParseLine(const QByteArray &contents, qsizetype start)
 {
     ProfileLine line;
     line.start = start;
-    qsizetype lineFeed = contents.indexOf('\n', start);
-    line.terminated = lineFeed >= 0;
-    line.next = line.terminated ? lineFeed + 1 : contents.size();
-    qsizetype textEnd = line.terminated ? lineFeed : contents.size();
-    if (textEnd > start && contents.at(textEnd - 1) == '\r')
-        --textEnd;
+    const char *const begin = contents.constData();
+    const char *const end = begin + contents.size();
+    const char *const lineEnd = std::find_if(begin + start, end, [](char c) { return c == '\n' || c == '\r'; });
+    const qsizetype textEnd = lineEnd - begin;
+    line.terminated = lineEnd != end;
+    line.next = textEnd;
+    if (line.terminated)
+        line.next += (*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n') ? 2 : 1;
 
     const QByteArray text = TrimBlanks(QByteArrayView(contents).sliced(start, textEnd - start));
     if (text.isEmpty() || text.startsWith(';'))
@@ -81,6 +88,65 @@ ProfileLine ParseLine(const QByteArray &contents, qsizetype start)
     line.name = TrimBlanks(QByteArrayView(text).first(equals));
     line.value = TrimBlanks(QByteArrayView(text).sliced(equals + 1));
     return line;
+}
+
+bool EndsWithLineEnd(const QByteArray &contents)
+{
+    return contents.endsWith('\n') || contents.endsWith('\r');
+}
+
+// The file as lines can be found in: the bytes of an ANSI file as they are; the text of a file
+// whose byte-order mark names UTF-8 or UTF-16 as UTF-8, the mark set aside. Names and values go
+// in and come out as ANSI bytes either way, and lines the writer does not touch keep their bytes.
+struct ProfileText {
+    enum Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    Encoding encoding = Ansi;
+    QByteArray lines;
+    bool clean = true; // decodes without a fault, so it can be written back as it was
+
+    QByteArray ToLines(const QByteArray &ansi) const { return encoding == Ansi ? ansi : FromAnsi(ansi).toUtf8(); }
+    QByteArray FromLines(const QByteArray &text) const
+    {
+        return encoding == Ansi ? text : ToAnsi(QString::fromUtf8(text));
+    }
+};
+
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+const QByteArray Utf16LEMark("\xFF\xFE");
+const QByteArray Utf16BEMark("\xFE\xFF");
+
+QByteArray EncodeProfile(const ProfileText &text);
+
+ProfileText DecodeProfile(const QByteArray &file)
+{
+    if (file.startsWith(Utf8Mark))
+        return {ProfileText::Utf8, file.sliced(Utf8Mark.size()), true};
+    const bool little = file.startsWith(Utf16LEMark);
+    if (!little && !file.startsWith(Utf16BEMark))
+        return {ProfileText::Ansi, file, true};
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QString decoded = decoder.decode(QByteArrayView(file).sliced(2));
+    ProfileText text{little ? ProfileText::Utf16LE : ProfileText::Utf16BE, decoded.toUtf8(), true};
+    // An odd byte or a lone surrogate would not come back as it was.
+    text.clean = EncodeProfile(text) == file;
+    return text;
+}
+
+QByteArray EncodeProfile(const ProfileText &text)
+{
+    switch (text.encoding) {
+    case ProfileText::Ansi:
+        return text.lines;
+    case ProfileText::Utf8:
+        return Utf8Mark + text.lines;
+    case ProfileText::Utf16LE:
+    case ProfileText::Utf16BE: {
+        const bool little = text.encoding == ProfileText::Utf16LE;
+        QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return (little ? Utf16LEMark : Utf16BEMark) + QByteArray(encoder.encode(QString::fromUtf8(text.lines)));
+    }
+    }
+    return text.lines;
 }
 
 QByteArray Unquoted(const QByteArray &value)
@@ -161,6 +227,53 @@ bool Exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// QLockFile does not say why it could not make its file; a file of our own in the same folder
+// finds out (a full disk, a folder that takes no files).
+QString WhyNoFileCanBeMade(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrow-probe-XXXXXX")));
+    if (!probe.open())
+        return probe.errorString();
+    if (probe.write("lock", 4) != 4 || !probe.flush())
+        return probe.errorString();
+    return QStringLiteral("the reason is not known");
+}
+
+// The replacing copy of a settings file takes the file's name and six random letters (QSaveFile
+// links it under that name, then renames it over the file); a writer killed between the two
+// leaves it behind. Such a name mixes the letters' cases past its first one, which keeps clear of
+// names a person gives a copy ("rcon.ini.backup", "rcon.ini.Backup"). A copy only a few seconds
+// old may be another writer's, on its way.
+bool IsStaleCopy(const QFileInfo &candidate, const QString &fileName)
+{
+    const QString suffix = candidate.fileName().mid(fileName.size() + 1);
+    if (!candidate.fileName().startsWith(fileName + QLatin1Char('.')) || suffix.size() != 6 || !candidate.isFile())
+        return false;
+    bool laterUpper = false;
+    bool lower = false;
+    for (qsizetype i = 0; i < suffix.size(); ++i) {
+        const char16_t c = suffix.at(i).unicode();
+        if (c >= u'a' && c <= u'z')
+            lower = true;
+        else if (c >= u'A' && c <= u'Z')
+            laterUpper = laterUpper || i > 0;
+        else
+            return false;
+    }
+    return lower && laterUpper && candidate.lastModified().secsTo(QDateTime::currentDateTime()) > StaleCopySeconds;
+}
+
+void RemoveStaleCopies(const QString &file)
+{
+    const QFileInfo info(file);
+    const QFileInfoList candidates = info.absoluteDir().entryInfoList(
+        {info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &candidate : candidates) {
+        if (IsStaleCopy(candidate, info.fileName()))
+            QFile::remove(candidate.absoluteFilePath());
+    }
+}
+
 // The lock lives beside the file, where both programs find it; a folder that takes no new files
 // (the file itself may still be written there) gets it in the temporary folder instead, under a
 // name made from the file's path.
@@ -178,32 +291,37 @@ QString LockFileFor(const QString &file)
 
 QByteArray FindProfileValue(const QByteArray &contents, const QByteArray &section, const QByteArray &key)
 {
-    const auto place = FindSection(contents, TrimBlanks(section), TrimBlanks(key));
+    const ProfileText text = DecodeProfile(contents);
+    const auto place = FindSection(text.lines, TrimBlanks(text.ToLines(section)), TrimBlanks(text.ToLines(key)));
     if (!place || !place->matchingEntry)
         return {};
-    return Unquoted(place->matchingEntry->value);
+    return text.FromLines(Unquoted(place->matchingEntry->value));
 }
 
-QByteArray StoreProfileValue(const QByteArray &contents, const QByteArray &section, const QByteArray &key,
-                             const QByteArray &value)
+std::optional<QByteArray> StoreProfileValue(const QByteArray &contents, const QByteArray &section,
+                                            const QByteArray &key, const QByteArray &value)
 {
-    const QByteArray sectionName = TrimBlanks(section);
-    const QByteArray keyName = TrimBlanks(key);
-    const QByteArray entry = keyName + '=' + EncodedValue(value) + "\r\n";
-    QByteArray updated = contents;
+    ProfileText text = DecodeProfile(contents);
+    if (!text.clean)
+        return std::nullopt;
+    const QByteArray sectionName = TrimBlanks(text.ToLines(section));
+    const QByteArray keyName = TrimBlanks(text.ToLines(key));
+    const QByteArray entry = keyName + '=' + EncodedValue(text.ToLines(value)) + "\r\n";
+    QByteArray &lines = text.lines;
 
-    const auto place = FindSection(contents, sectionName, keyName);
+    const auto place = FindSection(lines, sectionName, keyName);
     if (!place) {
-        if (!updated.isEmpty() && !updated.endsWith('\n'))
-            updated += "\r\n";
-        return updated + '[' + sectionName + "]\r\n" + entry;
-    }
-    if (place->matchingEntry) {
+        if (!lines.isEmpty() && !EndsWithLineEnd(lines))
+            lines += "\r\n";
+        lines += '[' + sectionName + "]\r\n" + entry;
+    } else if (place->matchingEntry) {
         const ProfileLine &old = *place->matchingEntry;
-        return updated.replace(old.start, old.next - old.start, entry);
+        lines.replace(old.start, old.next - old.start, entry);
+    } else {
+        const ProfileLine &after = place->lastEntry;
+        lines.insert(after.next, after.terminated ? entry : "\r\n" + entry);
     }
-    const ProfileLine &after = place->lastEntry;
-    return updated.insert(after.next, after.terminated ? entry : "\r\n" + entry);
+    return EncodeProfile(text);
 }
 
 QString ProgramFolder()
@@ -271,8 +389,11 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
             return QStringLiteral("another program kept its lock file %1 for %2 seconds")
                 .arg(QDir::toNativeSeparators(LockFileFor(file.File)))
                 .arg(LockWaitMs / 1000);
-        return QStringLiteral("its lock file %1 cannot be made").arg(QDir::toNativeSeparators(LockFileFor(file.File)));
+        return QStringLiteral("its lock file %1 cannot be made: %2")
+            .arg(QDir::toNativeSeparators(LockFileFor(file.File)), WhyNoFileCanBeMade(QFileInfo(LockFileFor(file.File)).absolutePath()));
     }
+
+    RemoveStaleCopies(file.File);
 
     // The first write of a user's own file starts from the shipped one, so its keys (the default
     // scheme among them) are all there.
@@ -289,8 +410,10 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
     if (exists && !CanWriteInPlace(file.File))
         return QStringLiteral("the file is read-only");
 
-    return SaveWholeFile(file.File,
-                         StoreProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key), ToAnsi(value)));
+    const auto updated = StoreProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key), ToAnsi(value));
+    if (!updated)
+        return QStringLiteral("it is UTF-16 text that does not decode cleanly, and is left as it is");
+    return SaveWholeFile(file.File, *updated);
 }
 
 QString SettingsNotSavedMessage(const QString &file, const QString &reason)

@@ -51,7 +51,12 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
 // What a program tells the user when its settings could not be saved to file for the reason given.
 QString SettingsNotSavedMessage(const QString &file, const QString &reason);
 
-// The pure text work behind the two calls above, over the bytes of a whole file.
+// The pure text work behind the two calls above, over the bytes of a whole file. Lines end in
+// CR LF, LF or a CR alone. A file that opens with a byte-order mark is UTF-8 or UTF-16 text and
+// is written back as such, the mark kept; any other file is ANSI bytes. Names and values are
+// ANSI bytes either way. StoreProfileValue changes only the line of the key (or adds one), and
+// gives nothing for UTF-16 text that does not decode cleanly, which it could not write back as
+// it was.
 QByteArray FindProfileValue(const QByteArray &contents, const QByteArray &section, const QByteArray &key);
-QByteArray StoreProfileValue(const QByteArray &contents, const QByteArray &section, const QByteArray &key,
-                             const QByteArray &value);
+std::optional<QByteArray> StoreProfileValue(const QByteArray &contents, const QByteArray &section,
+                                            const QByteArray &key, const QByteArray &value);

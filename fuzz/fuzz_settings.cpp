@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < KeyCount; ++i)
         before[i] = FindProfileValue(contents, Keys[i][0], Keys[i][1]);
 
-    const QByteArray updated = StoreProfileValue(contents, Keys[written][0], Keys[written][1], value);
+    const auto stored = StoreProfileValue(contents, Keys[written][0], Keys[written][1], value);
+    if (!stored)
+        return 0; // UTF-16 with a fault: left as it is
+    const QByteArray &updated = *stored;
     QByteArray expected = value;
     expected.replace('\r', ' ').replace('\n', ' ');
     for (int i = 0; i < KeyCount; ++i) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,15 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// The text as a Windows editor saves it when "Unicode" is chosen: UTF-16, its byte-order mark first.
+QByteArray Utf16(const QString &text, QStringConverter::Encoding encoding = QStringConverter::Utf16LE)
+{
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+const QByteArray Utf8Mark = "\xEF\xBB\xBF";
 
 const QByteArray ShippedFile = "; colours\r\n"
                                "[SCHEME]\r\n"
@@ -79,6 +89,26 @@ private slots:
         QTest::newRow("binary garbage") << QByteArray("\x00\xFF[\x01\r\r\n=\n[S\x00]\n", 15) << QByteArray("S")
                                         << QByteArray("K") << QByteArray();
         QTest::newRow("empty file") << QByteArray() << QByteArray("S") << QByteArray("K") << QByteArray();
+        QTest::newRow("CR-only line ends") << QByteArray("[MAIN]\rLastIP=x\rLastPort=1\r") << QByteArray("MAIN")
+                                           << QByteArray("LastPort") << QByteArray("1");
+        QTest::newRow("lone CR after the last line")
+            << QByteArray("[MARBREL]\r\nLastTitle=My Server\r") << QByteArray("MARBREL") << QByteArray("LastTitle")
+            << QByteArray("My Server");
+        QTest::newRow("CR CR LF ends the line and an empty one")
+            << QByteArray("[S]\r\nK=v\r\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("v");
+        QTest::newRow("UTF-8 byte-order mark") << Utf8Mark + "[SCHEME]\r\nFormBack=15723753\r\n"
+                                               << QByteArray("SCHEME") << QByteArray("FormBack")
+                                               << QByteArray("15723753");
+        QTest::newRow("UTF-8 text behind its mark") << Utf8Mark + "[MAIN]\r\nLastTitle=M\xC3\xA4rz\r\n"
+                                                    << QByteArray("MAIN") << QByteArray("LastTitle")
+                                                    << QByteArray("M\xE4rz");
+        QTest::newRow("no mark: the bytes as they are")
+            << QByteArray("[S]\r\nK=M\xC3\xA4rz\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("M\xC3\xA4rz");
+        QTest::newRow("UTF-16, little end first") << Utf16(u"[MAIN]\r\nLastIP=10.0.0.1\r\n"_qs) << QByteArray("MAIN")
+                                                  << QByteArray("LastIP") << QByteArray("10.0.0.1");
+        QTest::newRow("UTF-16, big end first")
+            << Utf16(u"[MAIN]\r\nLastTitle=M\u00e4rz \u20ac\r\n"_qs, QStringConverter::Utf16BE) << QByteArray("MAIN")
+            << QByteArray("LastTitle") << QByteArray("M\xE4rz \x80");
     }
     void readsValuesFromProfileText()
     {
@@ -124,6 +154,30 @@ private slots:
             << QByteArray("[S]\r\nK=a  [MAIN] b\r\n");
         QTest::newRow("empty value") << QByteArray("[S]\r\nK=1\r\n") << QByteArray("S") << QByteArray("K")
                                      << QByteArray() << QByteArray("[S]\r\nK=\r\n");
+        QTest::newRow("new section after a lone CR at the end")
+            << QByteArray("[MARBREL]\r\nLastTitle=My Server\r") << QByteArray("MAIN") << QByteArray("LastIP")
+            << QByteArray("x") << QByteArray("[MARBREL]\r\nLastTitle=My Server\r[MAIN]\r\nLastIP=x\r\n");
+        QTest::newRow("CR-only file keeps its line ends") << QByteArray("[A]\rx=1\r[B]\ry=2\r") << QByteArray("A")
+                                                          << QByteArray("z") << QByteArray("3")
+                                                          << QByteArray("[A]\rx=1\rz=3\r\n[B]\ry=2\r");
+        QTest::newRow("key replaced in a CR-only file") << QByteArray("[A]\rx=1\ry=2\r") << QByteArray("A")
+                                                        << QByteArray("x") << QByteArray("3")
+                                                        << QByteArray("[A]\rx=3\r\ny=2\r");
+        QTest::newRow("UTF-8 mark kept, its section found")
+            << Utf8Mark + "[SCHEME]\r\nFormBack=1\r\n" << QByteArray("SCHEME") << QByteArray("FormBack")
+            << QByteArray("2") << Utf8Mark + "[SCHEME]\r\nFormBack=2\r\n";
+        QTest::newRow("UTF-8 text takes its value in UTF-8")
+            << Utf8Mark + "[MAIN]\r\n" << QByteArray("MAIN") << QByteArray("LastTitle") << QByteArray("M\xE4rz")
+            << Utf8Mark + "[MAIN]\r\nLastTitle=M\xC3\xA4rz\r\n";
+        QTest::newRow("UTF-16 stays UTF-16") << Utf16(u"[MAIN]\r\nLastIP=a\r\n; \u0141\u00f3d\u017a\r\n"_qs)
+                                             << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("M\xE4rz")
+                                             << Utf16(u"[MAIN]\r\nLastIP=M\u00e4rz\r\n; \u0141\u00f3d\u017a\r\n"_qs);
+        QTest::newRow("UTF-16 big end first stays so")
+            << Utf16(u"[A]\r\n"_qs, QStringConverter::Utf16BE) << QByteArray("B") << QByteArray("k") << QByteArray("v")
+            << Utf16(u"[A]\r\n[B]\r\nk=v\r\n"_qs, QStringConverter::Utf16BE);
+        QTest::newRow("UTF-16 with a fault is not rewritten")
+            << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0\x00\xD8x", 17) << QByteArray("A") << QByteArray("k")
+            << QByteArray("v") << QByteArray("(refused)");
     }
     void writesOnlyTheEntryItChanges()
     {
@@ -132,7 +186,7 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, value);
         QFETCH(QByteArray, after);
-        QCOMPARE(StoreProfileValue(before, section, key, value), after);
+        QCOMPARE(StoreProfileValue(before, section, key, value).value_or("(refused)"), after);
     }
 
     void valuesRoundTripThroughTheFile_data()
@@ -175,32 +229,44 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
     }
 
-    void damagedFilesNeverFail_data()
+    // Files as people and their editors leave them: what the console's read gives, and what a
+    // write of the other program's section does. The write never changes the value read before.
+    void damagedFilesGiveWhatTheyHold_data()
     {
         QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("lastIP");
+        QTest::addColumn<bool>("writable");
         QByteArray garbage(4096, '\0');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = static_cast<char>((i * 7919) % 251);
-        QTest::newRow("binary garbage") << garbage;
+        QTest::newRow("binary garbage") << garbage << "" << true;
         QByteArray big = "[MAIN]\r\n";
         while (big.size() < 10 * 1024 * 1024)
             big += "Padding=" + QByteArray(120, 'p') + "\r\n";
         big += "LastIP=found\r\n";
-        QTest::newRow("10 MB") << big;
-        QTest::newRow("no equals signs") << QByteArray("[MAIN]\r\nLastIP\r\nLastPort\r\n");
-        QTest::newRow("only CR line ends") << QByteArray("[MAIN]\rLastIP=x\r");
+        QTest::newRow("10 MB") << big << "found" << true;
+        QTest::newRow("no equals signs") << QByteArray("[MAIN]\r\nLastIP\r\nLastPort\r\n") << "" << true;
+        QTest::newRow("only CR line ends") << QByteArray("[MAIN]\rLastIP=x\r") << "x" << true;
+        QTest::newRow("lone CR after the last line") << QByteArray("[MAIN]\r\nLastIP=My Server\r") << "My Server" << true;
+        QTest::newRow("UTF-8 byte-order mark") << Utf8Mark + "[MAIN]\r\nLastIP=x\r\n" << "x" << true;
+        QTest::newRow("UTF-16") << Utf16(u"[MAIN]\r\nLastIP=M\u00e4rz\r\n"_qs) << "M\u00e4rz" << true;
+        QTest::newRow("UTF-16 cut in the middle of a character")
+            << Utf16(u"[MAIN]\r\nLastIP=x\r\n"_qs).chopped(1) << "x" << false;
     }
-    void damagedFilesNeverFail()
+    void damagedFilesGiveWhatTheyHold()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(QString, lastIP);
+        QFETCH(bool, writable);
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("rcon.ini"));
+        const QString file = dir.filePath("rcon.ini");
         WriteBytes(file, contents);
-        const QString expected = contents.endsWith("LastIP=found\r\n") ? QStringLiteral("found") : QString();
-        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), expected);
+        QCOMPARE(ReadSetting("MAIN", "LastIP", file), lastIP);
 
-        WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("LastIP"), QStringLiteral("y"), file);
-        QCOMPARE(ReadSetting(QStringLiteral("MARBREL"), QStringLiteral("LastIP"), file), QStringLiteral("y"));
+        const auto failure = WriteSetting("MARBREL", "LastIP", "y", file);
+        QCOMPARE(failure.has_value(), !writable);
+        QCOMPARE(ReadSetting("MARBREL", "LastIP", file), writable ? QStringLiteral("y") : QString());
+        QCOMPARE(ReadSetting("MAIN", "LastIP", file), lastIP);
         QVERIFY(ReadBytes(file).startsWith(contents));
     }
 
@@ -262,6 +328,51 @@ private slots:
             QCOMPARE(ReadSetting("SCHEME", "FormBack", location), QStringLiteral("15723753"));
     }
 
+    // On a full disk the write fails before the rename: the old file stays whole, the temporary
+    // one goes, and the reason is the system's. Rewritten in place, the room is claimed first.
+    void aFullDiskLeavesTheFileWhole_data()
+    {
+        QTest::addColumn<int>("freePages");
+        QTest::addColumn<int>("filePages"); // the file fills them to the last byte: any growth needs a new one
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("no page free") << 0 << 1 << false;
+        QTest::newRow("one page free, a file of five") << 1 << 5 << false;
+        QTest::newRow("in place, no page free") << 0 << 1 << true;
+        QTest::newRow("in place, no page free, a file of five") << 0 << 5 << true;
+    }
+    void aFullDiskLeavesTheFileWhole()
+    {
+        QFETCH(int, freePages);
+        QFETCH(int, filePages);
+        QFETCH(bool, inPlace);
+        SmallDisk disk(256);
+        if (disk.Path().isEmpty())
+            QSKIP(qPrintable("no small disk to fill: " + disk.WhyNot()));
+        const QString folder = disk.Path() + "/program";
+        const QString file = folder + "/rcon.ini";
+        QVERIFY(QDir().mkdir(folder));
+        QByteArray contents = ShippedFile + "[MARBREL]\r\n";
+        const QByteArray lastLine = "Padding=\r\n";
+        while (contents.size() + lastLine.size() + 130 < filePages * 4096)
+            contents += "Padding=" + QByteArray(120, 'p') + "\r\n";
+        contents += "Padding=" + QByteArray(filePages * 4096 - contents.size() - lastLine.size(), 'p') + "\r\n";
+        QCOMPARE(contents.size(), filePages * 4096);
+        WriteBytes(file, contents);
+        QVERIFY(disk.FillLeaving(freePages));
+
+        if (inPlace) {
+            const FolderTakingNoNewFiles refusing(folder, {file});
+            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer", {file, "MAIN", "1"}), 1);
+        } else {
+            const auto failure = WriteSetting("MAIN", "LastIP", QString(200, 'x'), file);
+            QVERIFY(failure);
+            QVERIFY2(failure->contains("No space left on device"), qPrintable(*failure));
+        }
+        QCOMPARE(ReadBytes(file), contents);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"rcon.ini"});
+    }
+
     void aRewrittenFileKeepsItsPermissions()
     {
         QTemporaryDir dir;
@@ -292,6 +403,31 @@ private slots:
 
         WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("after"), file);
         QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QStringLiteral("after"));
+    }
+
+    // A writer killed between linking its copy and renaming it over the file leaves the copy;
+    // the next write under the lock removes it, and nothing a person named.
+    void aCopyLeftByAKilledWriterIsRemovedByTheNext()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        WriteBytes(file, ShippedFile);
+        const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
+        const QStringList stale = {"rcon.ini.vwiDRc", "rcon.ini.nirUNB"};
+        const QStringList kept = {"rcon.ini.backup", "rcon.ini.Backup", "rcon.ini.BACKUP", "rcon.ini.orig12",
+                                  "other.ini.vwiDRc", "rcon.ini.vwiDRcx"};
+        for (const QString &name : stale + kept) {
+            WriteBytes(dir.filePath(name), ShippedFile);
+            QFile copy(dir.filePath(name));
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            QVERIFY(copy.setFileTime(aMinuteAgo, QFileDevice::FileModificationTime));
+        }
+        WriteBytes(dir.filePath("rcon.ini.YFyghF"), ShippedFile); // fresh: another writer's, on its way
+
+        QCOMPARE(WriteSetting("MAIN", "LastIP", "x", file), std::nullopt);
+        QStringList expected = kept + QStringList{"rcon.ini", "rcon.ini.YFyghF"};
+        expected.sort();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 
     void twoProgramsWritingAtOnceLoseNothing()
