@@ -213,7 +213,13 @@ FileContents ReadWholeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {{}, file.errorString()};
-    FileContents contents{file.read(LargestSettingsFile + 1), {}};
+    // What the file says it holds and a byte more, read on to the limit only where it holds more
+    // (a device): a buffer of the limit's size for each read of a few hundred bytes costs more
+    // than the read, and under the sanitizers a thousand times more.
+    const qint64 told = qMin(file.size(), LargestSettingsFile);
+    FileContents contents{file.read(told + 1), {}};
+    if (contents.Bytes.size() > told && file.error() == QFileDevice::NoError)
+        contents.Bytes += file.read(LargestSettingsFile + 1 - contents.Bytes.size());
     if (file.error() != QFileDevice::NoError)
         return {{}, file.errorString()};
     if (contents.Bytes.size() > LargestSettingsFile)

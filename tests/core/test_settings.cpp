@@ -270,6 +270,40 @@ private slots:
         QVERIFY(ReadBytes(file).startsWith(contents));
     }
 
+    // Past 64 MB a file is no settings file, whether its size says so or it only turns out so in
+    // the reading (a device that never ends): it reads as empty and is never rewritten.
+    void aFileTooLargeToBeTheSettingsIsNeitherReadNorRewritten_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::newRow("64 MB and a byte") << "large";
+        QTest::newRow("a device that never ends") << "device";
+    }
+    void aFileTooLargeToBeTheSettingsIsNeitherReadNorRewritten()
+    {
+        QFETCH(QString, arrangement);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        if (arrangement == "large") {
+            WriteBytes(file, "[MAIN]\r\nLastIP=x\r\n");
+            QVERIFY(QFile::resize(file, 64 * 1024 * 1024 + 1)); // sparse: no disk is filled
+        } else {
+            if (!QFile::exists("/dev/zero"))
+                QSKIP("no /dev/zero here");
+            QVERIFY(QFile::link("/dev/zero", file));
+        }
+
+        QCOMPARE(ReadSetting("MAIN", "LastIP", file), QString());
+        const auto failure = WriteSetting("MAIN", "LastIP", "y", file);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains("larger than 64 MB"), qPrintable(*failure));
+        if (arrangement == "large") {
+            QCOMPARE(QFileInfo(file).size(), 64 * 1024 * 1024 + 1);
+            QVERIFY(ReadBytes(file).startsWith("[MAIN]\r\nLastIP=x\r\n"));
+        } else {
+            QCOMPARE(QFileInfo(file).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
+    }
+
     // Each row arranges a file the writer must not or cannot change, and names what the reason
     // it gives must say.
     void aFailedWriteSaysWhyAndLeavesTheFileAsItWas_data()
