@@ -35,7 +35,7 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Each libFuzzer target for FUZZ_SECONDS, seeded from the datagram fixtures.
+# Each libFuzzer target for FUZZ_SECONDS, with its seeds and dictionary (scripts/fuzz-targets).
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
