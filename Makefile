@@ -2,13 +2,14 @@
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_COVERAGE_BUILD_DIR ?= build-fuzz-coverage
 FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_GENERATOR ?= Ninja
 export CMAKE_GENERATOR
 
-.PHONY: all deps configure build test test-asan fuzz run run-marbrel screenshots bench format clean
+.PHONY: all deps configure build test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench format clean
 
 all: build
 
@@ -40,6 +41,13 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_SECONDS)
+
+# How much of its product files each fuzz target's corpus (from make fuzz, else its seeds) runs:
+# the targets built for llvm-cov, each run once over every input.
+fuzz-coverage: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_COVERAGE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON -DKESTROW_FUZZ_COVERAGE=ON "-DKESTROW_PROGRAMS=console;stats"
+	cmake --build $(FUZZ_COVERAGE_BUILD_DIR) -j $(JOBS)
+	scripts/fuzz-coverage $(FUZZ_COVERAGE_BUILD_DIR)/fuzz $(FUZZ_BUILD_DIR)/fuzz/corpus
 
 run: build
 	scripts/run-console $(BUILD_DIR)/bin rcon
