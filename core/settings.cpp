@@ -124,7 +124,10 @@ ProfileText DecodeProfile(const QByteArray &file)
     const bool little = file.startsWith(Utf16LEMark);
     if (!little && !file.startsWith(Utf16BEMark))
         return {ProfileText::Ansi, file, true};
-    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    // The mark is set aside already: a second one is the text's first character, as behind a
+    // UTF-8 mark, and kept, so that the file comes back as it was.
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::ConvertInitialBom);
     const QString decoded = decoder.decode(QByteArrayView(file).sliced(2));
     ProfileText text{little ? ProfileText::Utf16LE : ProfileText::Utf16BE, decoded.toUtf8(), true};
     // An odd byte or a lone surrogate would not come back as it was.
@@ -143,7 +146,9 @@ QByteArray EncodeProfile(const ProfileText &text)
     case ProfileText::Utf16BE: {
         const bool little = text.encoding == ProfileText::Utf16LE;
         QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return (little ? Utf16LEMark : Utf16BEMark) + QByteArray(encoder.encode(QString::fromUtf8(text.lines)));
+        // QString::fromUtf8 would drop a mark that opens the lines.
+        QStringDecoder lines(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return (little ? Utf16LEMark : Utf16BEMark) + QByteArray(encoder.encode(lines.decode(text.lines)));
     }
     }
     return text.lines;
