@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,9 @@ const QString Section = QStringLiteral("MARBREL");
 const QByteArray UsersCommand("users");
 constexpr quint16 PreferredLocalPort = 554;
 constexpr int LongestInterval = 3600; // seconds
+// With nothing from the server for twice the interval, but never sooner than this, the status
+// line says so.
+constexpr int ShortestSilence = 5;
 // Stop and close wait this long for replies to the last polls.
 constexpr int StopWaitSeconds = 4;
 constexpr int CloseWaitSeconds = 4;
@@ -68,6 +72,9 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
     wsk2.setObjectName(QStringLiteral("wsk2"));
     connect(&tmrWeb, &QTimer::timeout, this, &frmWeb::PollTick);
+    tmrSilence.setObjectName(QStringLiteral("tmrSilence"));
+    tmrSilence.setSingleShot(true);
+    connect(&tmrSilence, &QTimer::timeout, this, &frmWeb::NoAnswer);
     connect(&wsk2, &DatagramEndpoint::DataArrival, this, &frmWeb::DataArrival);
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
@@ -136,6 +143,9 @@ void frmWeb::BuildControls()
     cmdStop = Placed(new QPushButton(QStringLiteral(u"Stop Marbrel\u00AE"), Frame1), QStringLiteral("cmdStop"),
                      TwipsRect(7200, 3000, 1575, 375));
     cmdStop->setEnabled(false);
+    // Not a control of the design: the free corner left of the buttons, below the folder box.
+    lblStatus = MakeLabel(Frame1, QStringLiteral("lblStatus"), QString(), TwipsRect(240, 3060, 5040, 255));
+    lblStatus->setFont(ControlFont());
 
     QWidget *const tabOrder[] = {txtPoll, txtHN, txtPassword, txtIP, txtPort, txtDir, cmdBrowse, cmdStart, cmdStop};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
@@ -170,18 +180,24 @@ void frmWeb::Start()
 {
     if (m_closing)
         return;
+    for (QLineEdit *box : {txtPort, txtPoll, txtIP}) {
+        if (box->text().trimmed().isEmpty())
+            return Refuse(box, QStringLiteral("You didn't fill in all the fields."));
+    }
     const std::optional<int> port = WholeNumber(txtPort->text(), 1, 65535);
     if (!port)
-        return Refuse(txtPort);
+        return Refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));
     const std::optional<int> seconds = WholeNumber(txtPoll->text(), 0, LongestInterval);
     if (!seconds)
-        return Refuse(txtPoll);
+        return Refuse(txtPoll, QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
     if (!wsk2.SetRemoteHost(txtIP->text()))
-        return Refuse(txtIP);
+        return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
     wsk2.SetRemotePort(*port);
 
     // Off before the event pass of the challenge request, so a second click cannot start twice.
     cmdStart->setEnabled(false);
+    m_silenceSeconds = qMax(ShortestSilence, 2 * *seconds);
+    tmrSilence.start(m_silenceSeconds * 1000);
     RequestChallenge(wsk2);
     if (m_closing)
         return;
@@ -193,9 +209,10 @@ void frmWeb::Start()
     cmdStop->setEnabled(true);
 }
 
-// The window shows no messages: a box that stops Start gets the focus with its text selected.
-void frmWeb::Refuse(QLineEdit *box)
+// Says what stops Start, then gives the box at fault the focus with its text selected.
+void frmWeb::Refuse(QLineEdit *box, const QString &why)
 {
+    ShowMarbrelMessage(this, why, QMessageBox::Critical);
     box->setFocus();
     box->selectAll();
 }
@@ -203,12 +220,14 @@ void frmWeb::Refuse(QLineEdit *box)
 void frmWeb::Stop()
 {
     tmrWeb.stop();
+    tmrSilence.stop();
     cmdStop->setEnabled(false);
     // Replies to the last polls still arrive, and still rewrite the page.
     m_stopping = true;
     WaitSeconds(StopWaitSeconds);
     m_stopping = false;
     wsk2.Close();
+    ShowStatus(QStringLiteral("Stopped."));
     if (m_closeRequested) {
         close();
         return;
@@ -240,16 +259,46 @@ void frmWeb::PollTick()
 void frmWeb::DataArrival()
 {
     const PlayerList list = ReadPlayerList(CleanReplyText(m_session, wsk2.GetData()));
+    // The server has spoken: a later silence is a new one, and will be told.
+    if (tmrWeb.isActive() || m_stopping)
+        tmrSilence.start(m_silenceSeconds * 1000);
+    else
+        tmrSilence.stop();
+    // A refusal says nothing of who is playing: the page stays as it was.
+    if (list.refusal)
+        return ShowStatus(QStringLiteral("The server refused: ") + FromAnsi(*list.refusal));
     // A later datagram of a long list would put the players after the first ten on the page.
     if (!list.continuation)
-        WriteStatsPage(list.body);
+        WriteStatsPage(list);
 }
 
 // A page that cannot be written leaves the old one in place; the next reply tries again.
-void frmWeb::WriteStatsPage(const QByteArray &body)
+void frmWeb::WriteStatsPage(const PlayerList &list)
 {
-    const QByteArray page = StatsPageText(txtHN->text(), body, StampFor(m_clock(), QLocale::system()));
-    SaveStatsPage(StatsPagePath(txtDir->text()), page);
+    const PageStamp stamp = StampFor(m_clock(), QLocale::system());
+    const QString path = StatsPagePath(txtDir->text());
+    if (const auto failure = SaveStatsPage(path, StatsPageText(txtHN->text(), list.body, stamp))) {
+        lblStatus->setText(stamp.time + QStringLiteral(" Cannot write ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(": ") + *failure + QLatin1Char('.'));
+        return;
+    }
+    lblStatus->setText(QStringLiteral("Page written at %1 with %2 %3.")
+                           .arg(stamp.time)
+                           .arg(list.players)
+                           .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players")));
+}
+
+void frmWeb::NoAnswer()
+{
+    ShowStatus(QStringLiteral("No answer from %1:%2 in %3 seconds.")
+                   .arg(txtIP->text().trimmed(), txtPort->text().trimmed())
+                   .arg(m_silenceSeconds));
+}
+
+// The status line: the time of day, then what happened.
+void frmWeb::ShowStatus(const QString &text)
+{
+    lblStatus->setText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
 }
 
 void frmWeb::closeEvent(QCloseEvent *event)
@@ -267,6 +316,7 @@ void frmWeb::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     tmrWeb.stop();
+    tmrSilence.stop();
     // The window is on its way out: nothing may start polling again during the wait.
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(false);
