@@ -2,14 +2,21 @@
 #include "appinfo.h"
 #include "commandlist.h"
 #include "frmmain.h"
+#include "programoptions.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle());
     QApplication::setApplicationVersion(VersionText());
+    const QString description = QStringLiteral(
+        "Remote console for game servers: sends commands with the server's remote-console password and shows its "
+        "replies.");
+    AnswerHelpOrVersion(argc, argv, description);
+
+    QApplication app(argc, argv);
+    RefuseOtherArguments(app, description);
     // The windows colour their frames and boxes from the settings file; Fusion draws those colours
     // the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));
