@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     RefuseOtherArguments(app, description);
+    // Wayland matches the window to its desktop entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTROW_DESKTOP_ID));
     // The windows colour their frames and boxes from the settings file; Fusion draws those colours
     // the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -14,6 +14,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     RefuseOtherArguments(app, description);
+    // Wayland matches the window to its desktop entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTROW_DESKTOP_ID));
     frmWeb window;
     window.show();
     return QApplication::exec();
