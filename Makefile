@@ -5,10 +5,11 @@ FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_GENERATOR ?= Ninja
 export CMAKE_GENERATOR
 
-.PHONY: all deps configure build test test-asan fuzz run run-marbrel screenshots bench format clean
+.PHONY: all deps configure build test test-asan fuzz run run-marbrel screenshots bench install uninstall format clean
 
 all: build
 
@@ -61,6 +62,13 @@ bench: build
 	  [ -f "$$benchmark" ] && [ -x "$$benchmark" ] || continue; \
 	  echo "== $$benchmark"; QT_QPA_PLATFORM=offscreen "$$benchmark" || exit 1; \
 	done
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes what the last `make install` put in place, as its manifest lists it.
+uninstall:
+	cmake -D MANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -P packaging/uninstall.cmake
 
 format:
 	find core console stats tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs -r clang-format -i
