@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 CMAKE_GENERATOR ?= Ninja
 export CMAKE_GENERATOR
 
-.PHONY: all deps configure build test test-asan fuzz run run-marbrel screenshots bench install uninstall format clean
+.PHONY: all deps configure build test test-asan fuzz run run-marbrel screenshots bench install uninstall package format clean
 
 all: build
 
@@ -69,6 +69,10 @@ install: build
 # Removes what the last `make install` put in place, as its manifest lists it.
 uninstall:
 	cmake -D MANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -P packaging/uninstall.cmake
+
+# build/kestrow_<version>_<architecture>.deb; scripts/check-package checks it.
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 format:
 	find core console stats tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs -r clang-format -i
