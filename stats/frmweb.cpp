@@ -60,7 +60,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, 
 frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
 {
     setWindowTitle(QStringLiteral(u"Marbrel\u00AE"));
-    setWindowIcon(QIcon(QStringLiteral(":/marbrel/marbrel.png")));
+    setWindowIcon(IconFromPictures(QStringLiteral(":/marbrel/icon")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(ControlFont());

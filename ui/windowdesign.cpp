@@ -1,5 +1,6 @@
 #include "windowdesign.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 
@@ -44,4 +45,12 @@ QFont DesignFont(const QString &family, qreal points, bool bold, bool italic)
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+QIcon IconFromPictures(const QString &resourceFolder)
+{
+    QIcon icon;
+    for (const QFileInfo &picture : QDir(resourceFolder).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+        icon.addFile(picture.filePath());
+    return icon;
 }
