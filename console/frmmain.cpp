@@ -211,6 +211,8 @@ void frmMain::BuildControlsFrame(QWidget *client)
     for (QPushButton *button : {cmdSend, cmdDisconnect})
         button->setFont(ConsoleFont());
     m_creditLabel = addLabel(QStringLiteral("Kestrow, for server admins"), TwipsRect(240, 1440, 2415, 255));
+    for (QLabel *label : m_labels + QList<QLabel *>{m_creditLabel})
+        GiveWholeCaption(label);
 }
 
 void frmMain::BuildMenus()

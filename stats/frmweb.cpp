@@ -6,6 +6,7 @@
 #include "marbrelmessages.h"
 #include "playerlist.h"
 #include "waitseconds.h"
+#include "wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -120,7 +121,7 @@ void frmWeb::BuildControls()
                     {u"Deaths", TwipsRect(2280, 960, 855, 375), false},
                     {u"Time Online", TwipsRect(2280, 1320, 975, 375), false}};
     for (int index = 0; index < 4; ++index) {
-        chkUser[index] = Placed(new QCheckBox(QString::fromUtf16(retrieve[index].caption), Frame1),
+        chkUser[index] = Placed(new WrappingCheckBox(QString::fromUtf16(retrieve[index].caption), Frame1),
                                 QStringLiteral("chkUser(%1)").arg(index), retrieve[index].rect);
         chkUser[index]->setChecked(retrieve[index].checked);
         chkUser[index]->setEnabled(false);
@@ -146,6 +147,9 @@ void frmWeb::BuildControls()
     // Not a control of the design: the free corner left of the buttons, below the folder box.
     lblStatus = MakeLabel(Frame1, QStringLiteral("lblStatus"), QString(), TwipsRect(240, 3060, 5040, 255));
     lblStatus->setFont(ControlFont());
+
+    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8})
+        GiveWholeCaption(label);
 
     QWidget *const tabOrder[] = {txtPoll, txtHN, txtPassword, txtIP, txtPort, txtDir, cmdBrowse, cmdStart, cmdStop};
     for (size_t i = 1; i < std::size(tabOrder); ++i)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 
 namespace {
 
@@ -53,4 +54,19 @@ QIcon IconFromPictures(const QString &resourceFolder)
     for (const QFileInfo &picture : QDir(resourceFolder).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
         icon.addFile(picture.filePath());
     return icon;
+}
+
+void GiveWholeCaption(QLabel *label)
+{
+    const int needed = label->sizeHint().width();
+    if (needed <= label->width() || !label->parentWidget())
+        return;
+    int room = label->parentWidget()->width() - label->x();
+    for (const QWidget *sibling : label->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect other = sibling->geometry();
+        const bool sameRow = other.top() <= label->geometry().bottom() && other.bottom() >= label->y();
+        if (sibling != label && sameRow && other.left() >= label->geometry().right())
+            room = qMin(room, other.left() - label->x());
+    }
+    label->resize(qMin(needed, qMax(room, label->width())), label->height());
 }

@@ -28,3 +28,10 @@ QFont DesignFont(const QString &family, qreal points, bool bold = false, bool it
 // A program's icon from the pictures in a resource folder, one per size: those the build renders
 // from the program's SVG in packaging/icons/, the same pictures the desktop shows.
 QIcon IconFromPictures(const QString &resourceFolder);
+
+class QLabel;
+
+// A caption that does not fit its design's rectangle (another face, another size) gets the room
+// it needs to its right, as far as the next control of its row; where it stands stays as
+// designed.
+void GiveWholeCaption(QLabel *label);

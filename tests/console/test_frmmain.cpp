@@ -1,3 +1,4 @@
+#include "captions.h"
 #include "consoletest.h"
 #include "fixtures.h"
 #include "practiceserver.h"
@@ -121,6 +122,13 @@ private slots:
         QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(control->font().pointSizeF(), 8.25);
         QCOMPARE(control->font().bold(), kind == "QGroupBox");
+    }
+
+    // Every caption shows whole ("Enter Port Number" was cut by a pixel in Tahoma).
+    void everyCaptionShowsWhole()
+    {
+        ConsoleWindow console;
+        QCOMPARE(CutCaptions(&console.Window()), QStringList());
     }
 
     void isAFixedWindowWithItsCaption()
