@@ -144,9 +144,11 @@ void frmWeb::BuildControls()
     cmdStop = Placed(new QPushButton(QStringLiteral(u"Stop Marbrel\u00AE"), Frame1), QStringLiteral("cmdStop"),
                      TwipsRect(7200, 3000, 1575, 375));
     cmdStop->setEnabled(false);
-    // Not a control of the design: the free corner left of the buttons, below the folder box.
-    lblStatus = MakeLabel(Frame1, QStringLiteral("lblStatus"), QString(), TwipsRect(240, 3060, 5040, 255));
-    lblStatus->setFont(ControlFont());
+    // Not a control of the design: the free corner left of the buttons, below the folder box,
+    // room for three lines that end level with the buttons.
+    lblStatus = MakeLabel(Frame1, QStringLiteral("lblStatus"), QString(), TwipsRect(240, 2640, 5040, 735));
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8})
         GiveWholeCaption(label);
@@ -282,14 +284,18 @@ void frmWeb::WriteStatsPage(const PlayerList &list)
     const PageStamp stamp = StampFor(m_clock(), QLocale::system());
     const QString path = StatsPagePath(txtDir->text());
     if (const auto failure = SaveStatsPage(path, StatsPageText(txtHN->text(), list.body, stamp))) {
-        lblStatus->setText(stamp.time + QStringLiteral(" Cannot write ") + QDir::toNativeSeparators(path) +
-                           QStringLiteral(": ") + *failure + QLatin1Char('.'));
+        // A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
+        const QString shown = lblStatus->fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle,
+                                                                  lblStatus->width());
+        const QString told = QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
+        lblStatus->setText(stamp.time + told.arg(shown));
+        lblStatus->setToolTip(stamp.time + told.arg(QDir::toNativeSeparators(path)));
         return;
     }
-    lblStatus->setText(QStringLiteral("Page written at %1 with %2 %3.")
-                           .arg(stamp.time)
-                           .arg(list.players)
-                           .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players")));
+    ShowStatusText(QStringLiteral("Page written at %1 with %2 %3.")
+                       .arg(stamp.time)
+                       .arg(list.players)
+                       .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players")));
 }
 
 void frmWeb::NoAnswer()
@@ -302,7 +308,13 @@ void frmWeb::NoAnswer()
 // The status line: the time of day, then what happened.
 void frmWeb::ShowStatus(const QString &text)
 {
-    lblStatus->setText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
+    ShowStatusText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
+}
+
+void frmWeb::ShowStatusText(const QString &text)
+{
+    lblStatus->setText(text);
+    lblStatus->setToolTip(text);
 }
 
 void frmWeb::closeEvent(QCloseEvent *event)
