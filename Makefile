@@ -6,15 +6,20 @@ FUZZ_COVERAGE_BUILD_DIR ?= build-fuzz-coverage
 FUZZ_SECONDS ?= 60
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_GENERATOR ?= Ninja
 export CMAKE_GENERATOR
 
-.PHONY: all deps configure build test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench format clean
+.PHONY: all deps test-deps configure build test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
 
 all: build
 
+# What building and running need; test-deps adds what the tests, the checks and the package need.
 deps:
 	scripts/install-deps
+
+test-deps:
+	scripts/install-deps --test
 
 $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
@@ -24,11 +29,11 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+test: test-deps build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
+test-asan: test-deps
 	cmake -S . -B $(ASAN_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DKESTROW_SANITIZE=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 	cd $(ASAN_BUILD_DIR) && QT_QPA_PLATFORM=offscreen \
@@ -37,14 +42,14 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS, with its seeds and dictionary (scripts/fuzz-targets).
-fuzz: deps
+fuzz: test-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD_DIR)/fuzz $(FUZZ_SECONDS)
 
 # How much of its product files each fuzz target's corpus (from make fuzz, else its seeds) runs:
 # the targets built for llvm-cov, each run once over every input.
-fuzz-coverage: deps
+fuzz-coverage: test-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_COVERAGE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROW_FUZZ=ON -DKESTROW_FUZZ_COVERAGE=ON "-DKESTROW_PROGRAMS=console;stats"
 	cmake --build $(FUZZ_COVERAGE_BUILD_DIR) -j $(JOBS)
 	scripts/fuzz-coverage $(FUZZ_COVERAGE_BUILD_DIR)/fuzz $(FUZZ_BUILD_DIR)/fuzz/corpus
@@ -70,8 +75,19 @@ bench: build
 	  echo "== $$benchmark"; QT_QPA_PLATFORM=offscreen "$$benchmark" || exit 1; \
 	done
 
-format:
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes what the last `make install` put in place, as its manifest lists it.
+uninstall:
+	cmake -D MANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -P packaging/uninstall.cmake
+
+# build/kestrow_<version>_<architecture>.deb; scripts/check-package checks it.
+package: test-deps build
+	cmake --build $(BUILD_DIR) --target package
+
+format: test-deps
 	find core console stats tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs -r clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(FUZZ_COVERAGE_BUILD_DIR)

@@ -31,27 +31,81 @@ const std::array<bool, 65536> &AcceptedCharacters()
     return table;
 }
 
-QString TrimSpaces(const QString &line)
+// Leading and trailing spaces go; tabs stay.
+QByteArrayView TrimSpaces(QByteArrayView line)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && line.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return line.mid(begin, end - begin);
+    while (!line.isEmpty() && line.front() == ' ')
+        line = line.sliced(1);
+    while (!line.isEmpty() && line.back() == ' ')
+        line.chop(1);
+    return line;
 }
 
 // Handles one line of the command file; false when the list is full.
-bool TakeLine(CommandList &list, const QByteArray &bytes, const std::function<void()> &afterEachLine)
+bool TakeLine(CommandList &list, QByteArrayView bytes, const std::function<void()> &afterEachLine)
 {
-    const QString line = TrimSpaces(FromAnsi(bytes));
-    if (line.isEmpty())
+    const QByteArrayView text = TrimSpaces(bytes);
+    if (text.isEmpty())
         return true;
-    if (!line.startsWith(QLatin1Char('#')) && !AddCommandEntry(list, line))
+    if (!text.startsWith('#') && !AddCommandEntry(list, FromAnsi(text.toByteArray())))
         return false;
     if (afterEachLine)
         afterEachLine();
+    return true;
+}
+
+// Hands every line of the file, from where it stands, to take (without its line end: CR LF, CR
+// or LF; a UTF-8 byte-order mark at the start skipped), until take says no more. A line longer
+// than the command box holds is no command, and is skipped whole. False when the file cannot be
+// read.
+template <typename Take> bool ForEachLine(QFile &file, Take take)
+{
+    QByteArray line;
+    bool overlong = false;
+    bool afterCarriageReturn = false;
+    bool atStart = true;
+    QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(chunk.data(), chunk.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        const char *at = chunk.constData();
+        const char *const end = at + read;
+        if (atStart) {
+            atStart = false;
+            if (QByteArrayView(at, read).startsWith(Utf8ByteOrderMark))
+                at += Utf8ByteOrderMark.size();
+        }
+        if (afterCarriageReturn && at != end && *at == '\n')
+            ++at; // the LF of a CR LF that a chunk boundary split
+        afterCarriageReturn = false;
+        while (at != end) {
+            const char *const lineEnd = std::find_if(at, end, [](char c) { return c == '\r' || c == '\n'; });
+            if (!overlong && line.size() + (lineEnd - at) > LongestCommandLine) {
+                overlong = true;
+                line.clear();
+            }
+            if (!overlong)
+                line.append(at, lineEnd - at);
+            if (lineEnd == end)
+                break;
+            if (!overlong && !take(QByteArrayView(line)))
+                return true;
+            line.clear();
+            overlong = false;
+            at = lineEnd + 1;
+            if (*lineEnd == '\r') {
+                if (at == end)
+                    afterCarriageReturn = true;
+                else if (*at == '\n')
+                    ++at;
+            }
+        }
+    }
+    if (!line.isEmpty() && !overlong)
+        take(QByteArrayView(line));
     return true;
 }
 
@@ -98,41 +152,28 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
     if (!file.open(QIODevice::ReadOnly))
         return false;
 
-    QByteArray line;
-    bool afterCarriageReturn = false;
-    bool atStart = true;
-    QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(chunk.data(), chunk.size());
-        if (read < 0)
-            return false;
-        if (read == 0)
-            break;
-        QByteArrayView bytes(chunk.constData(), read);
-        if (atStart) {
-            atStart = false;
-            if (bytes.startsWith(Utf8ByteOrderMark))
-                bytes = bytes.sliced(Utf8ByteOrderMark.size());
-        }
-        for (const char byte : bytes) {
-            if (byte == '\n' && afterCarriageReturn) {
-                afterCarriageReturn = false; // the LF of a CR LF
-                continue;
-            }
-            afterCarriageReturn = byte == '\r';
-            if (byte == '\r' || byte == '\n') {
-                if (!TakeLine(list, line, afterEachLine))
-                    return false;
-                line.clear();
-                continue;
-            }
-            line.append(byte);
-            if (line.size() > LongestCommandLine)
-                return false;
-        }
-    }
-    if (!line.isEmpty() && !TakeLine(list, line, afterEachLine))
+    // A first pass counts the entries without keeping them: a file with more than the list
+    // holds can never complete, and keeping its lines until the one too many came would cost
+    // as much memory as the file is long.
+    qsizetype entries = 0;
+    const bool counted = ForEachLine(file, [&entries](QByteArrayView line) {
+        const QByteArrayView text = TrimSpaces(line);
+        if (!text.isEmpty() && !text.startsWith('#'))
+            ++entries;
+        return entries <= MostCommandEntries;
+    });
+    if (!counted || entries > MostCommandEntries || !file.seek(0))
         return false;
+
+    bool full = false; // the file grew since it was counted
+    const bool read = ForEachLine(file, [&](QByteArrayView line) {
+        full = !TakeLine(list, line, afterEachLine);
+        return !full;
+    });
+    if (!read || full) {
+        list.Entries.clear();
+        return false;
+    }
     list.Loaded = true;
     return true;
 }

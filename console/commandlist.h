@@ -40,10 +40,10 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
 
 // Reads the command file into the list. Lines end in CR LF, CR or LF; each is stripped of
 // leading and trailing spaces (tabs stay); empty lines and lines starting with "#" are skipped,
-// every other line becomes an entry. afterEachLine runs after every non-empty line (the
-// start-up lets pending events be handled there). Returns the new value of Loaded: false when
-// the file cannot be opened or read, when a line is longer than LongestCommandLine, or when a
-// 32,768th entry comes; the entries read until then stay in the list.
+// and so is a line longer than LongestCommandLine; every other line becomes an entry.
+// afterEachLine runs after every non-empty line (the start-up lets pending events be handled
+// there). Returns the new value of Loaded: false, with the list left empty, when the file cannot
+// be opened or read, or holds more than MostCommandEntries entries (found out before any is kept).
 bool LoadCommandList(CommandList &list, const QString &path, const std::function<void()> &afterEachLine = {});
 
 // Appends the text, lower-cased. False, and nothing added, once the list holds

@@ -32,6 +32,8 @@ namespace {
 // when this one cannot be had.
 constexpr quint16 LocalPort = 554;
 constexpr int StatusPollMs = 5000;
+constexpr int UpArrowKey = 38; // Windows key codes, as the completion rules use them
+constexpr int DownArrowKey = 40;
 
 const QString MainSection = QStringLiteral("MAIN");
 const QString SchemeSection = QStringLiteral("SCHEME");
@@ -211,6 +213,8 @@ void frmMain::BuildControlsFrame(QWidget *client)
     for (QPushButton *button : {cmdSend, cmdDisconnect})
         button->setFont(ConsoleFont());
     m_creditLabel = addLabel(QStringLiteral("Kestrow, for server admins"), TwipsRect(240, 1440, 2415, 255));
+    for (QLabel *label : m_labels + QList<QLabel *>{m_creditLabel})
+        GiveWholeCaption(label);
 }
 
 void frmMain::BuildMenus()
@@ -226,6 +230,8 @@ void frmMain::BuildMenus()
     mnuInter = AddEntry(mnuEdit, QStringLiteral("Edit Interface"), "mnuInter");
     AddSeparator(mnuEdit, "mnusep4");
 
+    // File and Functions share Alt+F; Qt's menu bar moves on to the next menu of a repeated
+    // mnemonic when it comes again, as the designs' platform does.
     QMenu *mnuFun = AddMenu(menuBar(), QStringLiteral("&Functions"), "mnuFun");
     AddSeparator(mnuFun, "mnusep7");
     mnuAuto = AddEntry(mnuFun, QStringLiteral("Auto-Status"), "mnuAuto");
@@ -351,6 +357,7 @@ void frmMain::ShowConnectedState()
 void frmMain::Send()
 {
     SendRconCommand();
+    m_history.Add(txtSend->text());
     txtSend->clear();
 }
 
@@ -592,10 +599,20 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Up and Down put an earlier or a later command sent in this run into the box; neither completes.
+bool frmMain::StepThroughHistory(int keyCode)
+{
+    if (const auto text = keyCode == UpArrowKey ? m_history.Older() : m_history.Newer())
+        txtSend->setText(*text);
+    return true;
+}
+
 bool frmMain::HandleCommandBoxKey(QKeyEvent *event)
 {
     const int keyCode = WindowsKeyCode(event->key(), event->modifiers());
     if (event->type() == QEvent::KeyPress) {
+        if (keyCode == UpArrowKey || keyCode == DownArrowKey)
+            return StepThroughHistory(keyCode);
         if (keyCode != 9)
             return false;
         // Tab accepts the suggestion: the caret goes behind it. It never moves the focus away.

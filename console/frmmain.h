@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandhistory.h"
 #include "commandlist.h"
 #include "endpoint.h"
 #include "protocol.h"
@@ -91,8 +92,10 @@ private:
 
     void SetDefaultButton(QPushButton *button);
     bool HandleCommandBoxKey(QKeyEvent *event);
+    bool StepThroughHistory(int keyCode);
 
     CommandList m_commands;
+    CommandHistory m_history;
     QString m_programFolder;
     RconSession m_session;
     bool m_connecting = false;

@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle());
     QApplication::setApplicationVersion(VersionText());
+    // Wayland matches the window to its desktop entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTROW_DESKTOP_ID));
     // The windows colour their frames and boxes from the settings file; Fusion draws those colours
     // the same on every desktop.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -24,6 +26,7 @@ namespace {
 // read into memory nor rewritten.
 constexpr qint64 LargestSettingsFile = 64 * 1024 * 1024;
 constexpr int LockWaitMs = 5000;
+constexpr int LockPauseMs = 5;
 constexpr int StaleCopySeconds = 10;
 
 bool IsBlank(char c)
@@ -285,6 +288,19 @@ void RemoveStaleCopies(const QString &file)
     }
 }
 
+// QLockFile's own wait doubles its pauses (0.1 s, 0.2 s, ... ), so a writer that keeps taking the
+// lock back can starve it for the whole wait; short, even pauses give it its turn.
+bool TakeLock(QLockFile &lock)
+{
+    const QDeadlineTimer deadline(LockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(LockPauseMs);
+    }
+    return true;
+}
+
 // The lock lives beside the file, where both programs find it; a folder that takes no new files
 // (the file itself may still be written there) gets it in the temporary folder instead, under a
 // name made from the file's path.
@@ -395,7 +411,7 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
     // The other program may write at the same moment: the lock makes read, change and write
     // one step.
     QLockFile lock(LockFileFor(file.File));
-    if (!lock.tryLock(LockWaitMs)) {
+    if (!TakeLock(lock)) {
         if (lock.error() == QLockFile::LockFailedError)
             return QStringLiteral("another program kept its lock file %1 for %2 seconds")
                 .arg(QDir::toNativeSeparators(LockFileFor(file.File)))

@@ -6,9 +6,11 @@
 #include "marbrelmessages.h"
 #include "playerlist.h"
 #include "waitseconds.h"
+#include "wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +26,9 @@ const QString Section = QStringLiteral("MARBREL");
 const QByteArray UsersCommand("users");
 constexpr quint16 PreferredLocalPort = 554;
 constexpr int LongestInterval = 3600; // seconds
+// With nothing from the server for twice the interval, but never sooner than this, the status
+// line says so.
+constexpr int ShortestSilence = 5;
 // Stop and close wait this long for replies to the last polls.
 constexpr int StopWaitSeconds = 4;
 constexpr int CloseWaitSeconds = 4;
@@ -56,7 +61,7 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, 
 frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
 {
     setWindowTitle(QStringLiteral(u"Marbrel\u00AE"));
-    setWindowIcon(QIcon(QStringLiteral(":/marbrel/marbrel.png")));
+    setWindowIcon(IconFromPictures(QStringLiteral(":/marbrel/icon")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(ControlFont());
@@ -68,6 +73,9 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
     wsk2.setObjectName(QStringLiteral("wsk2"));
     connect(&tmrWeb, &QTimer::timeout, this, &frmWeb::PollTick);
+    tmrSilence.setObjectName(QStringLiteral("tmrSilence"));
+    tmrSilence.setSingleShot(true);
+    connect(&tmrSilence, &QTimer::timeout, this, &frmWeb::NoAnswer);
     connect(&wsk2, &DatagramEndpoint::DataArrival, this, &frmWeb::DataArrival);
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
@@ -113,7 +121,7 @@ void frmWeb::BuildControls()
                     {u"Deaths", TwipsRect(2280, 960, 855, 375), false},
                     {u"Time Online", TwipsRect(2280, 1320, 975, 375), false}};
     for (int index = 0; index < 4; ++index) {
-        chkUser[index] = Placed(new QCheckBox(QString::fromUtf16(retrieve[index].caption), Frame1),
+        chkUser[index] = Placed(new WrappingCheckBox(QString::fromUtf16(retrieve[index].caption), Frame1),
                                 QStringLiteral("chkUser(%1)").arg(index), retrieve[index].rect);
         chkUser[index]->setChecked(retrieve[index].checked);
         chkUser[index]->setEnabled(false);
@@ -136,6 +144,14 @@ void frmWeb::BuildControls()
     cmdStop = Placed(new QPushButton(QStringLiteral(u"Stop Marbrel\u00AE"), Frame1), QStringLiteral("cmdStop"),
                      TwipsRect(7200, 3000, 1575, 375));
     cmdStop->setEnabled(false);
+    // Not a control of the design: the free corner left of the buttons, below the folder box,
+    // room for three lines that end level with the buttons.
+    lblStatus = MakeLabel(Frame1, QStringLiteral("lblStatus"), QString(), TwipsRect(240, 2640, 5040, 735));
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+
+    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8})
+        GiveWholeCaption(label);
 
     QWidget *const tabOrder[] = {txtPoll, txtHN, txtPassword, txtIP, txtPort, txtDir, cmdBrowse, cmdStart, cmdStop};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
@@ -170,18 +186,24 @@ void frmWeb::Start()
 {
     if (m_closing)
         return;
+    for (QLineEdit *box : {txtPort, txtPoll, txtIP}) {
+        if (box->text().trimmed().isEmpty())
+            return Refuse(box, QStringLiteral("You didn't fill in all the fields."));
+    }
     const std::optional<int> port = WholeNumber(txtPort->text(), 1, 65535);
     if (!port)
-        return Refuse(txtPort);
+        return Refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));
     const std::optional<int> seconds = WholeNumber(txtPoll->text(), 0, LongestInterval);
     if (!seconds)
-        return Refuse(txtPoll);
+        return Refuse(txtPoll, QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
     if (!wsk2.SetRemoteHost(txtIP->text()))
-        return Refuse(txtIP);
+        return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
     wsk2.SetRemotePort(*port);
 
     // Off before the event pass of the challenge request, so a second click cannot start twice.
     cmdStart->setEnabled(false);
+    m_silenceSeconds = qMax(ShortestSilence, 2 * *seconds);
+    tmrSilence.start(m_silenceSeconds * 1000);
     RequestChallenge(wsk2);
     if (m_closing)
         return;
@@ -193,9 +215,10 @@ void frmWeb::Start()
     cmdStop->setEnabled(true);
 }
 
-// The window shows no messages: a box that stops Start gets the focus with its text selected.
-void frmWeb::Refuse(QLineEdit *box)
+// Says what stops Start, then gives the box at fault the focus with its text selected.
+void frmWeb::Refuse(QLineEdit *box, const QString &why)
 {
+    ShowMarbrelMessage(this, why, QMessageBox::Critical);
     box->setFocus();
     box->selectAll();
 }
@@ -203,12 +226,14 @@ void frmWeb::Refuse(QLineEdit *box)
 void frmWeb::Stop()
 {
     tmrWeb.stop();
+    tmrSilence.stop();
     cmdStop->setEnabled(false);
     // Replies to the last polls still arrive, and still rewrite the page.
     m_stopping = true;
     WaitSeconds(StopWaitSeconds);
     m_stopping = false;
     wsk2.Close();
+    ShowStatus(QStringLiteral("Stopped."));
     if (m_closeRequested) {
         close();
         return;
@@ -240,16 +265,56 @@ void frmWeb::PollTick()
 void frmWeb::DataArrival()
 {
     const PlayerList list = ReadPlayerList(CleanReplyText(m_session, wsk2.GetData()));
+    // The server has spoken: a later silence is a new one, and will be told.
+    if (tmrWeb.isActive() || m_stopping)
+        tmrSilence.start(m_silenceSeconds * 1000);
+    else
+        tmrSilence.stop();
+    // A refusal says nothing of who is playing: the page stays as it was.
+    if (list.refusal)
+        return ShowStatus(QStringLiteral("The server refused: ") + FromAnsi(*list.refusal));
     // A later datagram of a long list would put the players after the first ten on the page.
     if (!list.continuation)
-        WriteStatsPage(list.body);
+        WriteStatsPage(list);
 }
 
 // A page that cannot be written leaves the old one in place; the next reply tries again.
-void frmWeb::WriteStatsPage(const QByteArray &body)
+void frmWeb::WriteStatsPage(const PlayerList &list)
 {
-    const QByteArray page = StatsPageText(txtHN->text(), body, StampFor(m_clock(), QLocale::system()));
-    SaveStatsPage(StatsPagePath(txtDir->text()), page);
+    const PageStamp stamp = StampFor(m_clock(), QLocale::system());
+    const QString path = StatsPagePath(txtDir->text());
+    if (const auto failure = SaveStatsPage(path, StatsPageText(txtHN->text(), list.body, stamp))) {
+        // A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
+        const QString shown = lblStatus->fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle,
+                                                                  lblStatus->width());
+        const QString told = QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
+        lblStatus->setText(stamp.time + told.arg(shown));
+        lblStatus->setToolTip(stamp.time + told.arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    ShowStatusText(QStringLiteral("Page written at %1 with %2 %3.")
+                       .arg(stamp.time)
+                       .arg(list.players)
+                       .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players")));
+}
+
+void frmWeb::NoAnswer()
+{
+    ShowStatus(QStringLiteral("No answer from %1:%2 in %3 seconds.")
+                   .arg(txtIP->text().trimmed(), txtPort->text().trimmed())
+                   .arg(m_silenceSeconds));
+}
+
+// The status line: the time of day, then what happened.
+void frmWeb::ShowStatus(const QString &text)
+{
+    ShowStatusText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
+}
+
+void frmWeb::ShowStatusText(const QString &text)
+{
+    lblStatus->setText(text);
+    lblStatus->setToolTip(text);
 }
 
 void frmWeb::closeEvent(QCloseEvent *event)
@@ -267,6 +332,7 @@ void frmWeb::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     tmrWeb.stop();
+    tmrSilence.stop();
     // The window is on its way out: nothing may start polling again during the wait.
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(false);

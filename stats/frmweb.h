@@ -1,6 +1,7 @@
 #pragma once
 
 #include "endpoint.h"
+#include "playerlist.h"
 #include "protocol.h"
 #include "settings.h"
 #include "statspage.h"
@@ -45,8 +46,11 @@ private:
     void Browse();
     void PollTick();
     void DataArrival();
-    void WriteStatsPage(const QByteArray &body);
-    void Refuse(QLineEdit *box);
+    void WriteStatsPage(const PlayerList &list);
+    void Refuse(QLineEdit *box, const QString &why);
+    void NoAnswer();
+    void ShowStatus(const QString &text);
+    void ShowStatusText(const QString &text);
 
     const SettingsLocation m_settingsFile;
     PageClock m_clock = [] { return QDateTime::currentDateTime(); };
@@ -70,8 +74,11 @@ private:
     QPushButton *cmdBrowse = nullptr;
     QPushButton *cmdStart = nullptr;
     QPushButton *cmdStop = nullptr;
+    QLabel *lblStatus = nullptr; // what happened last, in the frame's free corner
 
     QTimer tmrWeb{this};
+    QTimer tmrSilence{this}; // runs out when the server has said nothing for a while
+    int m_silenceSeconds = 0;
     DatagramEndpoint wsk2{this};
     RconSession m_session;
     QPointer<frmPath> m_picker;

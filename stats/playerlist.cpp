@@ -5,11 +5,18 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ShownPlayers = 10;
 const QByteArray FieldSeparator(" : ");
 const QByteArray HeaderLine("userid : uniqueid : name");
+// Spelt out: PacketPrefix lives in another file, and may not be made yet when this is.
+const QByteArray RejectStart("\xFF\xFF\xFF\xFF" "9", 5);
+// How a server's print reply begins when it refuses a command.
+const QByteArray RefusalStarts[] = {"Bad rcon_password", "You have been banned", "Bad challenge"};
+constexpr qsizetype LongestRefusal = 200;
 
 bool IsDigit(char c)
 {
@@ -97,6 +104,35 @@ QByteArray EscapedForHtml(const QByteArray &text)
     return escaped;
 }
 
+// The server's own count line: "<n> users".
+std::optional<int> UserCount(QByteArrayView line)
+{
+    line = TrimSpaces(line);
+    if (!line.endsWith(" users"))
+        return std::nullopt;
+    const QByteArrayView digits = line.chopped(6);
+    if (digits.isEmpty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), IsDigit))
+        return std::nullopt;
+    return digits.toInt();
+}
+
+std::optional<QByteArray> Refusal(const QByteArray &cleanedText, const QByteArray &text)
+{
+    const bool rejected = cleanedText.startsWith(RejectStart);
+    QByteArray said;
+    for (const QByteArray &line : QByteArrayView(text).sliced(rejected ? 1 : 0).toByteArray().split('\n')) {
+        const QByteArrayView trimmed = TrimSpaces(QByteArrayView(line).trimmed());
+        if (!trimmed.isEmpty())
+            said += (said.isEmpty() ? "" : " ") + trimmed.toByteArray();
+    }
+    const bool refused =
+        rejected || std::any_of(std::begin(RefusalStarts), std::end(RefusalStarts),
+                                [&said](const QByteArray &start) { return said.startsWith(start); });
+    if (!refused)
+        return std::nullopt;
+    return said.left(LongestRefusal);
+}
+
 } // namespace
 
 PlayerList ReadPlayerList(const QByteArray &cleanedText)
@@ -105,6 +141,8 @@ PlayerList ReadPlayerList(const QByteArray &cleanedText)
     QList<QByteArray> names;
     bool sawHeader = false;
     bool sawPlayer = false;
+    int playerLines = 0;
+    std::optional<int> counted;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
@@ -120,13 +158,19 @@ PlayerList ReadPlayerList(const QByteArray &cleanedText)
             sawHeader = true;
         } else if (ReadPlayerName(line, name)) {
             sawPlayer = true;
+            ++playerLines;
             if (names.size() < ShownPlayers)
                 names.append(EscapedForHtml(name));
+        } else if (const auto count = UserCount(line)) {
+            counted = count;
         }
     }
 
     PlayerList list;
+    list.players = counted.value_or(playerLines);
     list.continuation = sawPlayer && !sawHeader;
+    if (!sawHeader && !sawPlayer)
+        list.refusal = Refusal(cleanedText, text);
     for (int field = 0; field < ShownPlayers; ++field) {
         if (field > 0)
             list.body += "<br>";

@@ -1,7 +1,9 @@
 #include "windowdesign.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 
 namespace {
 
@@ -44,4 +46,27 @@ QFont DesignFont(const QString &family, qreal points, bool bold, bool italic)
     font.setBold(bold);
     font.setItalic(italic);
     return font;
+}
+
+QIcon IconFromPictures(const QString &resourceFolder)
+{
+    QIcon icon;
+    for (const QFileInfo &picture : QDir(resourceFolder).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+        icon.addFile(picture.filePath());
+    return icon;
+}
+
+void GiveWholeCaption(QLabel *label)
+{
+    const int needed = label->sizeHint().width();
+    if (needed <= label->width() || !label->parentWidget())
+        return;
+    int room = label->parentWidget()->width() - label->x();
+    for (const QWidget *sibling : label->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const QRect other = sibling->geometry();
+        const bool sameRow = other.top() <= label->geometry().bottom() && other.bottom() >= label->y();
+        if (sibling != label && sameRow && other.left() >= label->geometry().right())
+            room = qMin(room, other.left() - label->x());
+    }
+    label->resize(qMin(needed, qMax(room, label->width())), label->height());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -23,3 +24,14 @@ constexpr QRect TwipsRect(int left, int top, int width, int height)
 // stand-ins where a face is missing (Comic Neue for Comic Sans MS, then any sans-serif face).
 // Weight and slant are always set, so a control does not take them from a bold frame around it.
 QFont DesignFont(const QString &family, qreal points, bool bold = false, bool italic = false);
+
+// A program's icon from the pictures in a resource folder, one per size: those the build renders
+// from the program's SVG in packaging/icons/, the same pictures the desktop shows.
+QIcon IconFromPictures(const QString &resourceFolder);
+
+class QLabel;
+
+// A caption that does not fit its design's rectangle (another face, another size) gets the room
+// it needs to its right, as far as the next control of its row; where it stands stays as
+// designed.
+void GiveWholeCaption(QLabel *label);

@@ -84,6 +84,17 @@ private slots:
             << QByteArray("\xEF\xBB\xBF# comment\r\nstatus\r\n") << QStringList{"status"};
         QTest::newRow("only comments and empty lines") << QByteArray("# a\r\n\r\n   \r\n#b\r\n") << QStringList{};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
+        QTest::newRow("a line longer than the command box is skipped")
+            << QByteArray("status\r\nusers\r\n") + QByteArray(LongestCommandLine + 1, 'x') + "\r\nkick\r\n"
+            << QStringList{"kick", "status", "users"};
+        QTest::newRow("a line as long as the command box stays")
+            << QByteArray(LongestCommandLine, 'x') + "\nkick" << QStringList{"kick", QString(LongestCommandLine, u'x')};
+        QTest::newRow("a long last line without its line end")
+            << QByteArray("kick\r\n") + QByteArray(LongestCommandLine + 1, 'x') << QStringList{"kick"};
+        // The file is read in 64 KB pieces; here a CR LF falls across the first boundary.
+        QTest::newRow("a line end split between two pieces")
+            << QByteArray(32000, 'a') + "\r\n" + QByteArray(32000, 'b') + "\r\n" + QByteArray(1531, 'c') + "\r\nkick\r\n"
+            << QStringList{QString(32000, u'a'), QString(32000, u'b'), QString(1531, u'c'), "kick"};
         QTest::newRow("exactly as many lines as the list holds") << Lines(MostCommandEntries, "c") << [] {
             CommandList expected;
             for (int i = 0; i < MostCommandEntries; ++i)
@@ -104,25 +115,29 @@ private slots:
         QCOMPARE(list.Entries, entries);
     }
 
-    void keepsWhatWasReadWhenAFileFails_data()
+    // More entries than the list holds can never complete; the file is found out before any of
+    // it is kept, so a huge one costs neither the memory of its lines nor their sorting.
+    void aFileOfTooManyEntriesGivesNoCompletion_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::addColumn<int>("entriesKept");
-
-        QTest::newRow("one entry more than the list holds") << Lines(MostCommandEntries + 1, "c") << MostCommandEntries;
-        QTest::newRow("a line longer than the command box")
-            << QByteArray("status\r\nusers\r\n") + QByteArray(LongestCommandLine + 1, 'x') + "\r\nkick\r\n"
-            << 2;
+        QTest::newRow("one entry more than the list holds") << Lines(MostCommandEntries + 1, "c");
+        QTest::newRow("long lines past the limit") << [] {
+            QByteArray contents;
+            for (int line = 0; line <= MostCommandEntries; ++line)
+                contents += "c" + QByteArray::number(line) + QByteArray(200, 'x') + '\n';
+            return contents;
+        }();
     }
-    void keepsWhatWasReadWhenAFileFails()
+    void aFileOfTooManyEntriesGivesNoCompletion()
     {
         QFETCH(QByteArray, contents);
-        QFETCH(int, entriesKept);
         QTemporaryDir dir;
         CommandList list;
-        QVERIFY(!LoadCommandList(list, WriteCommandFile(dir, contents)));
+        int passes = 0;
+        QVERIFY(!LoadCommandList(list, WriteCommandFile(dir, contents), [&passes] { ++passes; }));
         QVERIFY(!list.Loaded);
-        QCOMPARE(list.Entries.size(), entriesKept);
+        QVERIFY(list.Entries.isEmpty());
+        QCOMPARE(passes, 0);
         QVERIFY(!CompleteText(list, {QStringLiteral("c"), 1, 0}));
     }
 

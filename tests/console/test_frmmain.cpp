@@ -1,3 +1,4 @@
+#include "captions.h"
 #include "consoletest.h"
 #include "fixtures.h"
 #include "practiceserver.h"
@@ -6,6 +7,8 @@
 #include "userconfig.h"
 
 #include <QAction>
+#include <QDirIterator>
+#include <QMenu>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +124,13 @@ private slots:
         QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(control->font().pointSizeF(), 8.25);
         QCOMPARE(control->font().bold(), kind == "QGroupBox");
+    }
+
+    // Every caption shows whole ("Enter Port Number" was cut by a pixel in Tahoma).
+    void everyCaptionShowsWhole()
+    {
+        ConsoleWindow console;
+        QCOMPARE(CutCaptions(&console.Window()), QStringList());
     }
 
     void isAFixedWindowWithItsCaption()
@@ -582,6 +592,70 @@ private slots:
                  qPrintable(message.Text));
         QVERIFY2(message.Text.contains("cannot be made"), qPrintable(message.Text));
         QCOMPARE(console.Folder.SettingsBytes(), shipped);
+    }
+
+    // Up and Down step through the commands sent in this run, newest first, as in a shell; a
+    // command sent twice in a row is there once; neither key completes.
+    void upAndDownStepThroughTheCommandsSent_data()
+    {
+        QTest::addColumn<QString>("keys"); // U for Up, D for Down
+        QTest::addColumn<QStringList>("boxes"); // the box after each key
+        QTest::newRow("up to the oldest and past it") << "UUUU" << QStringList{"echo hi", "users", "st", "st"};
+        QTest::newRow("down past the newest empties the box")
+            << "UUDDD" << QStringList{"echo hi", "users", "echo hi", "", ""};
+        QTest::newRow("down first does nothing") << "DU" << QStringList{"", "echo hi"};
+    }
+    void upAndDownStepThroughTheCommandsSent()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, boxes);
+        const UserConfigFolder user;
+        ScriptedServer server;
+        ConsoleWindow console(CommandsFrom({"status", "users"}));
+        QVERIFY(console.ShowActive());
+        QVERIFY(ConnectToScripted(console, server));
+        server.Reply(Challenge);
+        for (const QString command : {"st", "users", "users", "echo hi"}) {
+            console.txtSend()->setText(command);
+            QTest::keyClick(console.txtSend(), Qt::Key_Return);
+        }
+        QTRY_COMPARE(server.Received.size(), 5);
+        for (qsizetype step = 0; step < keys.size(); ++step) {
+            QTest::keyClick(console.txtSend(), keys.at(step) == u'U' ? Qt::Key_Up : Qt::Key_Down);
+            QCOMPARE(console.txtSend()->text(), boxes.at(step));
+            QVERIFY(!console.txtSend()->hasSelectedText()); // "st" is not completed to "status"
+        }
+
+        // Memory only: the commands are in no file once the console has closed.
+        console.Window().close();
+        for (const QString &folder : {console.Folder.Path(), user.Kestrow()}) {
+            QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QVERIFY2(!file.readAll().contains("echo hi"), qPrintable(file.fileName()));
+            }
+        }
+    }
+
+    // File and Functions share Alt+F: the first press opens File, the next moves on to
+    // Functions and back, so both menus are reached from the keyboard (Qt's menu bar does it;
+    // this keeps it so).
+    void altFReachesBothMenusThatShareIt()
+    {
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        const auto *file = console.Window().findChild<QMenu *>("mnuFile");
+        const auto *functions = console.Window().findChild<QMenu *>("mnuFun");
+        QTest::keyClick(&console.Window(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(functions->isVisible());
+        QVERIFY(!file->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(file->isVisible());
+        QVERIFY(!functions->isVisible());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     }
 
     void exitClosesTheEndpoint()

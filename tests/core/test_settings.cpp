@@ -179,7 +179,7 @@ private slots:
             << Utf16(u"\ufeff[A]\r\n"_qs) << QByteArray("B") << QByteArray("k") << QByteArray("v")
             << Utf16(u"\ufeff[A]\r\n[B]\r\nk=v\r\n"_qs);
         QTest::newRow("UTF-16 with a fault is not rewritten")
-            << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0\x00\xD8x", 17) << QByteArray("A") << QByteArray("k")
+            << QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0\x00\xD8x", 15) << QByteArray("A") << QByteArray("k")
             << QByteArray("v") << QByteArray("(refused)");
     }
     void writesOnlyTheEntryItChanges()

@@ -65,7 +65,7 @@ private slots:
         if (!QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
             return;
         if (qEnvironmentVariableIsSet("CI"))
-            QFAIL("chromium is not installed (scripts/install-deps installs it)");
+            QFAIL("chromium is not installed (scripts/install-deps --test installs it)");
         QSKIP("chromium is not installed");
     }
 

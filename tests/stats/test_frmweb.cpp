@@ -1,4 +1,6 @@
+#include "captions.h"
 #include "fixtures.h"
+#include "messagerecorder.h"
 #include "playerlist.h"
 #include "settings.h"
 #include "statspage.h"
@@ -78,7 +80,11 @@ private slots:
         QVERIFY(control);
         QCOMPARE(QByteArray(control->metaObject()->className()), kind);
         QCOMPARE(Caption(control), caption);
-        QCOMPARE(QRect(control->mapTo(&stats.window, QPoint(0, 0)), control->size()), rect);
+        QRect placed(control->mapTo(&stats.window, QPoint(0, 0)), control->size());
+        // A label may take room to its right for its whole caption; it stands where designed.
+        if (kind == "QLabel" && placed.width() > rect.width())
+            placed.setWidth(rect.width());
+        QCOMPARE(placed, rect);
         QCOMPARE(control->isEnabled(), enabled);
         QCOMPARE(control->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(control->font().pointSizeF(), 8.25);
@@ -154,27 +160,40 @@ private slots:
         QTest::addColumn<QString>("seconds");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("offending");
+        QTest::addColumn<QString>("message");
 
         const QString ok = QStringLiteral("ok");
         const QString host = QStringLiteral("127.0.0.1");
-        QTest::newRow("port empty") << QString() << QStringLiteral("5") << host << QStringLiteral("txtPort");
+        const QString empty = QStringLiteral("You didn't fill in all the fields.");
+        const QString badPort = QStringLiteral("The port must be a whole number from 1 to 65535.");
+        const QString badInterval =
+            QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600.");
+        const QString farHost = QString(64, u'a') + QStringLiteral(".example");
+        QTest::newRow("port empty") << QString() << QStringLiteral("5") << host << QStringLiteral("txtPort") << empty;
         QTest::newRow("port not a number")
-            << QStringLiteral("27o15") << QStringLiteral("5") << host << QStringLiteral("txtPort");
-        QTest::newRow("port 0") << QStringLiteral("0") << QStringLiteral("5") << host << QStringLiteral("txtPort");
+            << QStringLiteral("27o15") << QStringLiteral("5") << host << QStringLiteral("txtPort") << badPort;
+        QTest::newRow("port 0") << QStringLiteral("0") << QStringLiteral("5") << host << QStringLiteral("txtPort")
+                                << badPort;
         QTest::newRow("port 65536") << QStringLiteral("65536") << QStringLiteral("5") << host
-                                    << QStringLiteral("txtPort");
+                                    << QStringLiteral("txtPort") << badPort;
         QTest::newRow("port negative") << QStringLiteral("-27015") << QStringLiteral("5") << host
-                                       << QStringLiteral("txtPort");
-        QTest::newRow("interval empty") << ok << QString() << host << QStringLiteral("txtPoll");
-        QTest::newRow("interval a fraction") << ok << QStringLiteral("2.5") << host << QStringLiteral("txtPoll");
-        QTest::newRow("interval negative") << ok << QStringLiteral("-1") << host << QStringLiteral("txtPoll");
-        QTest::newRow("interval 3601") << ok << QStringLiteral("3601") << host << QStringLiteral("txtPoll");
-        QTest::newRow("interval huge") << ok << QStringLiteral("99999999999") << host << QStringLiteral("txtPoll");
-        QTest::newRow("host empty") << ok << QStringLiteral("5") << QString() << QStringLiteral("txtIP");
-        QTest::newRow("host does not resolve")
-            << ok << QStringLiteral("5") << QString(64, u'a') + QStringLiteral(".example") << QStringLiteral("txtIP");
+                                       << QStringLiteral("txtPort") << badPort;
+        QTest::newRow("interval empty") << ok << QString() << host << QStringLiteral("txtPoll") << empty;
+        QTest::newRow("interval a fraction")
+            << ok << QStringLiteral("2.5") << host << QStringLiteral("txtPoll") << badInterval;
+        QTest::newRow("interval negative")
+            << ok << QStringLiteral("-1") << host << QStringLiteral("txtPoll") << badInterval;
+        QTest::newRow("interval 3601") << ok << QStringLiteral("3601") << host << QStringLiteral("txtPoll")
+                                       << badInterval;
+        QTest::newRow("interval huge")
+            << ok << QStringLiteral("99999999999") << host << QStringLiteral("txtPoll") << badInterval;
+        QTest::newRow("host empty") << ok << QStringLiteral("5") << QString() << QStringLiteral("txtIP") << empty;
+        QTest::newRow("host does not resolve") << ok << QStringLiteral("5") << farHost << QStringLiteral("txtIP")
+                                               << QStringLiteral("Cannot find the server ") + farHost + u'.';
         QTest::newRow("port checked before the interval")
-            << QStringLiteral("x") << QStringLiteral("x") << QString() << QStringLiteral("txtPort");
+            << QStringLiteral("x") << QStringLiteral("x") << host << QStringLiteral("txtPort") << badPort;
+        QTest::newRow("empty boxes before a bad port")
+            << QStringLiteral("x") << QStringLiteral("5") << QString() << QStringLiteral("txtIP") << empty;
     }
     void startRefusesWhatItCannotUse()
     {
@@ -182,7 +201,9 @@ private slots:
         QFETCH(QString, seconds);
         QFETCH(QString, host);
         QFETCH(QString, offending);
+        QFETCH(QString, message);
 
+        MessageRecorder messages;
         LoopbackServer server;
         StatsWindow stats;
         QVERIFY(stats.ShowActive());
@@ -192,6 +213,7 @@ private slots:
         stats.Box("txtHN")->setFocus();
 
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(messages.Messages, (QList<ShownMessage>{{message, QMessageBox::Critical}}));
         QLineEdit *box = stats.Box(offending.toLatin1().constData());
         QCOMPARE(QApplication::focusWidget(), box);
         QCOMPARE(box->selectedText(), box->text());
@@ -277,8 +299,139 @@ private slots:
         server.Reply(Fixture(QStringLiteral("users-32long.bin")));
         QTRY_COMPARE(stats.Page(), pageAt(1, firstTen));
         server.Reply(Fixture(QStringLiteral("users-32long-1.bin")));
-        server.Reply(Fixture(QStringLiteral("bad-password.bin")));
+        server.Reply(Fixture(QStringLiteral("users-0.bin")));
         QTRY_COMPARE(stats.Page(), pageAt(2, NineJoiners));
+    }
+
+    // What the server sends instead of a list says nothing of who is playing: the page keeps
+    // its players, and the status line tells what came. An empty list still empties the page.
+    void aRefusalLeavesThePageAsItWas_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("wrong password") << QStringLiteral("bad-password.bin") << QStringLiteral("Bad rcon_password.");
+        QTest::newRow("banned") << QStringLiteral("banned.bin")
+                                << QStringLiteral("You have been banned from this server.");
+        QTest::newRow("stale challenge") << QStringLiteral("bad-challenge.bin") << QStringLiteral("Bad challenge.");
+        QTest::newRow("no password set") << QStringLiteral("no-password-set.bin")
+                                         << QStringLiteral("Bad rcon_password. No password set for this server.");
+    }
+    void aRefusalLeavesThePageAsItWas()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, said);
+        LoopbackServer server;
+        StatsWindow stats;
+        const QDateTime noon(QDate(2024, 5, 6), QTime(12, 0, 5));
+        stats.window.SetClock([&noon] { return noon; });
+        const QString time = StampFor(noon, QLocale::system()).time;
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("0"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        server.Reply(Fixture(QStringLiteral("users-3.bin")));
+        QTRY_VERIFY(stats.Page().contains("Alpha<br>Bravo<br>Charlie"));
+        const QByteArray withPlayers = stats.Page();
+
+        server.Reply(Fixture(fixture));
+        QTRY_COMPARE(stats.Status(), time + QStringLiteral(" The server refused: ") + said);
+        QCOMPARE(stats.Page(), withPlayers);
+
+        server.Reply(Fixture(QStringLiteral("users-0.bin")));
+        QTRY_VERIFY(stats.Page().contains(NineJoiners));
+        QCOMPARE(stats.Status(), QStringLiteral("Page written at %1 with 0 players.").arg(time));
+    }
+
+    // One line in the frame's free corner says what happened last, with its time.
+    void theStatusLineSaysWhatHappenedLast_data()
+    {
+        QTest::addColumn<QString>("happening");
+        QTest::addColumn<QString>("status"); // %1 the time, %2 the server's port, %3 the page
+        QTest::newRow("page written") << QStringLiteral("users-3") << QStringLiteral("Page written at %1 with 3 players.");
+        QTest::newRow("one player") << QStringLiteral("one player")
+                                    << QStringLiteral("Page written at %1 with 1 player.");
+        QTest::newRow("page not written")
+            << QStringLiteral("no folder") << QStringLiteral("%1 Cannot write %3: No such file or directory.");
+        QTest::newRow("refused") << QStringLiteral("bad-password")
+                                 << QStringLiteral("%1 The server refused: Bad rcon_password.");
+        QTest::newRow("no answer") << QStringLiteral("silence")
+                                   << QStringLiteral("%1 No answer from 127.0.0.1:%2 in 5 seconds.");
+        QTest::newRow("stopped") << QStringLiteral("stop") << QStringLiteral("%1 Stopped.");
+    }
+    void theStatusLineSaysWhatHappenedLast()
+    {
+        QFETCH(QString, happening);
+        QFETCH(QString, status);
+        LoopbackServer server;
+        StatsWindow stats;
+        const QDateTime noon(QDate(2024, 5, 6), QTime(12, 0, 5));
+        stats.window.SetClock([&noon] { return noon; });
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
+        if (happening == QStringLiteral("no folder"))
+            stats.Box("txtDir")->setText(stats.dir.filePath(QStringLiteral("missing")));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        QVERIFY(stats.Status().isEmpty());
+
+        if (happening == QStringLiteral("stop")) {
+            QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
+        } else if (happening == QStringLiteral("one player")) {
+            server.Reply(QByteArray(4, '\xFF') + "luserid : uniqueid : name\n------ : ---------: ----\n"
+                                                  "     2 : 1 : Solo\n1 users\n" + '\0' + '\0');
+        } else if (happening != QStringLiteral("silence")) {
+            server.Reply(Fixture(happening == QStringLiteral("no folder") ? QStringLiteral("users-3.bin")
+                                                                            : happening + QStringLiteral(".bin")));
+        }
+        const QString expected =
+            QString(status)
+                .replace(QStringLiteral("%1"), StampFor(noon, QLocale::system()).time)
+                .replace(QStringLiteral("%2"), QString::number(server.Port()))
+                .replace(QStringLiteral("%3"),
+                         QDir::toNativeSeparators(stats.dir.filePath(QStringLiteral("missing/marbrel.html"))));
+        QTRY_COMPARE_WITH_TIMEOUT(stats.Status(), expected, 8000);
+    }
+
+    // No answer is said once per silence: the polls that follow do not repeat it, a reply that
+    // comes late still writes the page, and a new silence after it is said again.
+    void noAnswerIsSaidOncePerSilence()
+    {
+        LoopbackServer server;
+        StatsWindow stats;
+        int second = 0;
+        stats.window.SetClock([&second] { return QDateTime(QDate(2024, 5, 6), QTime(12, 0, second++)); });
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        QTRY_VERIFY_WITH_TIMEOUT(stats.Status().endsWith(QStringLiteral(" in 5 seconds.")), 8000);
+        const QString said = stats.Status();
+        QTest::qWait(2500); // polls go on, unanswered
+        QCOMPARE(stats.Status(), said);
+
+        server.Reply(Fixture(QStringLiteral("users-3.bin")));
+        QTRY_VERIFY(stats.Status().startsWith(QStringLiteral("Page written at")));
+        QVERIFY(stats.Page().contains("Alpha"));
+        QTRY_VERIFY_WITH_TIMEOUT(stats.Status().endsWith(QStringLiteral(" in 5 seconds.")), 8000);
+        QVERIFY(stats.Status() != said); // a new silence, at a later time
+    }
+
+    // Every caption shows whole in the design's place ("Time Online" wraps inside its box).
+    void everyCaptionShowsWhole()
+    {
+        StatsWindow stats;
+        QCOMPARE(CutCaptions(&stats.window), QStringList());
+    }
+
+    void theStatusLineSitsInTheFreeCorner()
+    {
+        StatsWindow stats;
+        const auto *status = stats.Find<QLabel>("lblStatus");
+        QCOMPARE(status->textFormat(), Qt::PlainText);
+        QCOMPARE(status->parentWidget(), stats.Find<QGroupBox>("Frame1"));
+        QVERIFY(status->parentWidget()->rect().contains(status->geometry()));
+        for (const QWidget *control : status->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control != status)
+                QVERIFY2(!control->geometry().intersects(status->geometry()), qPrintable(control->objectName()));
+        }
+        QCOMPARE(stats.window.size(), QSize(642, 233));
     }
 
     void waitKeepsEventsFlowingWithoutSpinning()

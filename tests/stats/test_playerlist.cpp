@@ -146,6 +146,42 @@ private slots:
         QCOMPARE(list.continuation, continuation);
         QCOMPARE(ExtractPlayerList(cleaned), body);
     }
+
+    // A refusal is told from a list, so it never passes for an empty server; the count is the
+    // server's own where it gives one.
+    void tellsARefusalFromAList_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QByteArray>("refusal"); // empty: none
+        QTest::addColumn<int>("players");
+        const auto fixture = [](const char *name) { return Fixture(QString::fromLatin1(name)); };
+        QTest::newRow("wrong password") << fixture("bad-password.bin") << QByteArray("Bad rcon_password.") << 0;
+        QTest::newRow("no password set") << fixture("no-password-set.bin")
+                                         << QByteArray("Bad rcon_password. No password set for this server.") << 0;
+        QTest::newRow("banned") << fixture("banned.bin") << QByteArray("You have been banned from this server.") << 0;
+        QTest::newRow("stale challenge, a reject datagram")
+            << fixture("bad-challenge.bin") << QByteArray("Bad challenge.") << 0;
+        QTest::newRow("wrong password, print header")
+            << PrintReply("Bad rcon_password.\n") << QByteArray("Bad rcon_password.") << 0;
+        QTest::newRow("any reject datagram") << Prefix + "9Go away.\n" + '\0' << QByteArray("Go away.") << 0;
+        QTest::newRow("nobody playing") << fixture("users-0.bin") << QByteArray() << 0;
+        QTest::newRow("three playing") << fixture("users-3.bin") << QByteArray() << 3;
+        QTest::newRow("32 playing") << fixture("users-32.bin") << QByteArray() << 32;
+        QTest::newRow("a name that reads like a refusal")
+            << LetterReply(ListHead + PlayerLines({{2, "1", "Bad challenge"}}) + "1 users\n") << QByteArray() << 1;
+        QTest::newRow("the challenge reply") << fixture("challenge-reply.bin") << QByteArray() << 0;
+        QTest::newRow("an unknown command") << fixture("unknown-command.bin") << QByteArray() << 0;
+    }
+    void tellsARefusalFromAList()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QByteArray, refusal);
+        QFETCH(int, players);
+        RconSession session;
+        const PlayerList list = ReadPlayerList(CleanReplyText(session, datagram));
+        QCOMPARE(list.refusal.value_or(QByteArray()), refusal);
+        QCOMPARE(list.players, players);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestPlayerList)

@@ -3,6 +3,7 @@
 #include "frmweb.h"
 #include "loopbackserver.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,6 +43,8 @@ struct StatsWindow {
         Box("txtPassword")->setText(password);
         Box("txtDir")->setText(pageFolder); // typed without the trailing separator
     }
+
+    QString Status() const { return Find<QLabel>("lblStatus")->text(); }
 
     QByteArray Page() const
     {

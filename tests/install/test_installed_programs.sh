@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The installed programs, run as a user runs them, on a display of their own (Xvfb: offscreen
+# windows take no typed keys). In a read-only program folder, as a package leaves it, both keep
+# their settings in the user's configuration folder: the file appears as a copy of the shipped
+# one, what was typed in each window is in it after close, both programs use that one file, and
+# the program folder is as installed. In a writable program folder the settings stay beside the
+# programs, as in a build folder or a portable copy.
+# Usage: test_installed_programs.sh <build folder>
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+mounted=
+cleanup() {
+  # A program that hung (on a message box, say) must not hold the mount.
+  jobs -p | xargs -r kill -KILL 2>/dev/null
+  wait 2>/dev/null
+  [ -n "$mounted" ] && { umount "$mounted" || umount -l "$mounted"; }
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Installs by component, as the other install test does: its manifest is no user install's.
+install_into() { cmake --install "$build" --component kestrow --prefix "$1" >/dev/null; }
+
+# A read-only program folder: a read-only bind mount for root, whom permissions do not bind.
+make_read_only() {
+  if [ "$(id -u)" -eq 0 ]; then
+    mount --bind "$1" "$1" && mounted=$1 && mount -o remount,bind,ro "$1"
+  else
+    chmod -R a-w "$1"
+  fi
+}
+
+# Every file of the folder with its size, mode and content.
+snapshot() { (cd "$1" && find . -type f -exec sha256sum {} + | sort && find . -printf '%p %m %s\n' | sort); }
+
+# The console: an address typed into its first box, then File > Exit.
+type_into_console() {
+  "$1/bin/kestrow" &
+  local pid=$! window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Counter-Strike Kestrow') || {
+    fail "the console's window did not appear"
+    kill "$pid"
+    return
+  }
+  xdotool windowfocus --sync "$window" type --delay 20 "$2"
+  xdotool key --delay 150 alt+f Down Return
+  if ! timeout 20 tail --pid="$pid" -f /dev/null; then
+    fail "the console did not end on File > Exit"
+    kill -KILL "$pid"
+  fi
+  wait "$pid" || fail "the console ended with status $?"
+}
+
+# The statistics program: a polling interval typed into its first box, then ended as a logout
+# ends it (SIGTERM), which closes the window as its close box would.
+type_into_marbrel() {
+  "$1/bin/marbrel" &
+  local pid=$! window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marbrel') || {
+    fail "the statistics window did not appear"
+    kill "$pid"
+    return
+  }
+  xdotool windowfocus --sync "$window" type --delay 20 "$2"
+  sleep 0.5
+  kill -TERM "$pid"
+  if ! timeout 20 tail --pid="$pid" -f /dev/null; then
+    fail "marbrel did not end on SIGTERM"
+    kill -KILL "$pid"
+  fi
+  wait "$pid" || fail "marbrel ended with status $?"
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth /dev/null >/dev/null 2>&1 &
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$work/display")
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# Installed as a package leaves it: the program folder cannot be written.
+prefix=$work/installed
+install_into "$prefix"
+program=$prefix/lib/kestrow
+make_read_only "$program"
+before=$(snapshot "$program")
+export XDG_CONFIG_HOME=$work/config
+own=$XDG_CONFIG_HOME/kestrow/rcon.ini
+
+type_into_console "$prefix" 10.1.2.3
+if [ -f "$own" ]; then
+  cmp -s -n "$(stat -c %s "$program/rcon.ini")" "$program/rcon.ini" "$own" ||
+    fail "the user's rcon.ini does not begin as a copy of the shipped one"
+  grep -q $'^LastIP=10.1.2.3\r$' "$own" || fail "the address typed in the console is not in $own"
+else
+  fail "the console made no $own"
+fi
+type_into_marbrel "$prefix" 7
+grep -q $'^LastPoll=7\r$' "$own" || fail "the interval typed in marbrel is not in $own"
+grep -q $'^LastIP=10.1.2.3\r$' "$own" || fail "marbrel lost the console's address from $own"
+grep -q $'^DefFormBack=' "$own" || fail "the default scheme is missing from $own"
+[ "$(snapshot "$program")" = "$before" ] || fail "the read-only program folder changed"
+
+# Installed into a folder the user owns: the settings stay beside the programs.
+portable=$work/portable
+install_into "$portable"
+export XDG_CONFIG_HOME=$work/portable-config
+type_into_console "$portable" 10.4.5.6
+type_into_marbrel "$portable" 9
+grep -q $'^LastIP=10.4.5.6\r$' "$portable/lib/kestrow/rcon.ini" || fail "the console did not save beside itself"
+grep -q $'^LastPoll=9\r$' "$portable/lib/kestrow/rcon.ini" || fail "marbrel did not save beside itself"
+[ ! -e "$XDG_CONFIG_HOME/kestrow" ] || fail "a portable copy wrote into the user's folder"
+
+[ "$failures" -eq 0 ] && echo "installed programs: settings where they belong"
+exit $((failures > 0))
