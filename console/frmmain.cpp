@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -32,6 +33,7 @@ namespace {
 // when this one cannot be had.
 constexpr quint16 LocalPort = 554;
 constexpr int StatusPollMs = 5000;
+constexpr int AnswerWaitSeconds = 5;
 constexpr int UpArrowKey = 38; // Windows key codes, as the completion rules use them
 constexpr int DownArrowKey = 40;
 
@@ -133,6 +135,10 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     tmrStat = new QTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
     tmrStat->setInterval(StatusPollMs);
+    tmrSilence = new QTimer(this);
+    tmrSilence->setObjectName(QStringLiteral("tmrSilence"));
+    tmrSilence->setSingleShot(true);
+    tmrSilence->setInterval(AnswerWaitSeconds * 1000);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);
@@ -254,6 +260,7 @@ void frmMain::ConnectHandlers()
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
     connect(wsk, &DatagramEndpoint::DataArrival, this, &frmMain::ShowReply);
     connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
+    connect(tmrSilence, &QTimer::timeout, this, &frmMain::SayNoAnswer);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
@@ -336,6 +343,8 @@ void frmMain::Connect()
                     QMessageBox::Critical);
         return;
     }
+    m_noAnswerSaid = false;
+    AwaitAnswer();
     RequestChallenge(*wsk);
     m_session.ChallengeSent = true;
     ShowConnectedState();
@@ -365,12 +374,14 @@ void frmMain::SendRconCommand()
 {
     if (!m_session.ChallengeSent)
         return;
+    AwaitAnswer();
     wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), ToAnsi(txtSend->text())));
 }
 
 void frmMain::Disconnect()
 {
     wsk->Close();
+    tmrSilence->stop();
     txtGet->clear();
     cmdSend->setEnabled(false);
     SetDefaultButton(cmdConnect);
@@ -384,7 +395,31 @@ void frmMain::Disconnect()
 
 void frmMain::ShowReply()
 {
+    // The server has spoken: a later silence is a new one, and will be told.
+    tmrSilence->stop();
+    m_noAnswerSaid = false;
     AppendToReplyLog(txtGet, ReplyLogText(CleanReplyText(m_session, wsk->GetData())));
+}
+
+// A request went out: unless an earlier one is still waiting, or the silence is already told, the
+// wait for its answer begins.
+void frmMain::AwaitAnswer()
+{
+    if (!m_noAnswerSaid && !tmrSilence->isActive())
+        tmrSilence->start();
+}
+
+// Said once per silence, in the log; the console stays connected, as a server that ignores the
+// challenge may still answer commands.
+void frmMain::SayNoAnswer()
+{
+    m_noAnswerSaid = true;
+    // On a line of its own: after a reply that did not end its last line, a line break first.
+    const QString lineBreak = txtGet->document()->lastBlock().text().isEmpty() ? QString() : QStringLiteral("\n");
+    AppendToReplyLog(txtGet, lineBreak + QStringLiteral("No answer from %1:%2 in %3 seconds. Check the address, the "
+                                                        "port and the password.\n")
+                                             .arg(txtIP->text().trimmed(), txtPort->text().trimmed())
+                                             .arg(AnswerWaitSeconds));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -434,6 +469,7 @@ void frmMain::PollStatus()
         ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
         return;
     }
+    AwaitAnswer();
     wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), "status"));
 }
 

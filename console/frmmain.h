@@ -74,6 +74,8 @@ private:
     void SendRconCommand();
     void Disconnect();
     void ShowReply();
+    void AwaitAnswer();
+    void SayNoAnswer();
     void Exit();
     void ToggleAutoStatus();
     void PollStatus();
@@ -100,10 +102,12 @@ private:
     RconSession m_session;
     bool m_connecting = false;
     bool m_noChallengeMessageOpen = false;
+    bool m_noAnswerSaid = false; // since the server last sent anything
     bool m_placed = false;
 
     DatagramEndpoint *wsk = nullptr;
     QTimer *tmrStat = nullptr;
+    QTimer *tmrSilence = nullptr; // runs out when a request has had no answer
     QGroupBox *fraRes = nullptr;
     QPlainTextEdit *txtGet = nullptr;
     QGroupBox *fraCon = nullptr;

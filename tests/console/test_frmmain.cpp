@@ -658,6 +658,50 @@ private slots:
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     }
 
+    // A server that says nothing is told once in the log, five seconds after the request; later
+    // requests (Auto-Status's among them) do not repeat it until the server has spoken; a late
+    // reply still shows; the console stays connected.
+    void saysOnceWhenTheServerIsSilent()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
+                                               "port and the password.\n")
+                                    .arg(server.Port());
+        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), silence, 7000);
+        QVERIFY(console.cmdDisconnect()->isEnabled());
+
+        console.txtSend()->setText("status");
+        console.cmdSend()->click();
+        console.Action("mnuAuto")->trigger();
+        QTest::qWait(5600); // the command's five seconds, and a tick of Auto-Status
+        QVERIFY(server.Received.size() >= 3);
+        QCOMPARE(console.txtGet()->toPlainText(), silence);
+
+        server.Reply(Challenge);
+        QTRY_COMPARE(console.txtGet()->toPlainText(), silence + Banner + "challenge rcon 12345\n");
+        console.Action("mnuAuto")->trigger(); // off
+        console.txtSend()->setText("users");
+        console.cmdSend()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(),
+                                  silence + Banner + "challenge rcon 12345\n" + silence, 7000);
+    }
+
+    // A reply that does not end its last line still leaves the silence a line of its own.
+    void theSilenceTakesALineOfItsOwn()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        server.Reply(Prefix + "lno line end" + '\0' + '\0');
+        QTRY_COMPARE(console.txtGet()->toPlainText(), Banner + "no line end");
+        console.txtSend()->setText("users");
+        console.cmdSend()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(console.txtGet()->toPlainText().startsWith(Banner + "no line end\nNo answer from "),
+                                 7000);
+    }
+
     void exitClosesTheEndpoint()
     {
         ScriptedServer server;
