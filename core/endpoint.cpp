@@ -83,6 +83,7 @@ int DatagramEndpoint::State() const
 void DatagramEndpoint::ReadPendingDatagrams()
 {
     // One readyRead may stand for several datagrams. A handler may close the endpoint.
+    bool delivered = false;
     for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState &&
                           m_socket.hasPendingDatagrams();
          ++handled) {
@@ -93,10 +94,14 @@ void DatagramEndpoint::ReadPendingDatagrams()
             continue;
         if (!IsSplitFragment(datagram.data())) {
             Deliver(datagram.data());
+            delivered = true;
         } else if (auto whole = m_splits.Add(datagram.data(), m_clock.elapsed())) {
             Deliver(*whole);
+            delivered = true;
         }
     }
+    if (delivered)
+        emit ArrivalsHandled();
 }
 
 bool DatagramEndpoint::IsFromRemote(const QHostAddress &sender, quint16 senderPort) const

@@ -46,6 +46,10 @@ public:
 
 signals:
     void DataArrival(qint64 bytes);
+    // A pass over the waiting datagrams (at most 64 of them, read in one turn of the event loop)
+    // has ended after it raised DataArrival at least once. A window can gather what a pass
+    // delivers and show it all at once here, before the event loop takes its next turn.
+    void ArrivalsHandled();
 
 private:
     void ReadPendingDatagrams();
