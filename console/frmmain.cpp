@@ -26,6 +26,8 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Servers answer whatever port a request comes from; the endpoint falls back to another port
@@ -246,6 +248,7 @@ void frmMain::ConnectHandlers()
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
     connect(wsk, &DatagramEndpoint::DataArrival, this, &frmMain::ShowReply);
+    connect(wsk, &DatagramEndpoint::ArrivalsHandled, this, &frmMain::ShowPendingReplies);
     connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
@@ -316,7 +319,7 @@ void frmMain::Connect()
         return;
     }
     const QScopedValueRollback connecting(m_connecting, true);
-    txtGet->clear();
+    ClearReplyLog();
     if (!wsk->SetRemoteHost(txtIP->text())) {
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
                     QMessageBox::Critical);
@@ -363,7 +366,7 @@ void frmMain::SendRconCommand()
 void frmMain::Disconnect()
 {
     wsk->Close();
-    txtGet->clear();
+    ClearReplyLog();
     cmdSend->setEnabled(false);
     SetDefaultButton(cmdConnect);
     cmdConnect->setEnabled(true);
@@ -376,7 +379,20 @@ void frmMain::Disconnect()
 
 void frmMain::ShowReply()
 {
-    AppendToReplyLog(txtGet, ReplyLogText(CleanReplyText(m_session, wsk->GetData())));
+    m_pendingReplies += ReplyLogText(CleanReplyText(m_session, wsk->GetData()));
+}
+
+void frmMain::ShowPendingReplies()
+{
+    // Up to a pass of datagrams in one insertion: the log lays out, shapes and scrolls once.
+    if (!m_pendingReplies.isEmpty())
+        AppendToReplyLog(txtGet, std::exchange(m_pendingReplies, QString()));
+}
+
+void frmMain::ClearReplyLog()
+{
+    m_pendingReplies.clear(); // what came before the log was emptied never shows after it
+    txtGet->clear();
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -74,6 +74,8 @@ private:
     void SendRconCommand();
     void Disconnect();
     void ShowReply();
+    void ShowPendingReplies();
+    void ClearReplyLog();
     void Exit();
     void ToggleAutoStatus();
     void PollStatus();
@@ -96,6 +98,8 @@ private:
     CommandList m_commands;
     QString m_programFolder;
     RconSession m_session;
+    // The log text of the replies of the pass being read, shown when the pass ends.
+    QString m_pendingReplies;
     bool m_connecting = false;
     bool m_noChallengeMessageOpen = false;
     bool m_placed = false;
