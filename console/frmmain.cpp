@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -112,10 +113,19 @@ void CompleteCommand(QLineEdit *box, const CommandList &commands)
 
 void AppendToReplyLog(QPlainTextEdit *log, const QString &text)
 {
+    // Scrolled while its viewport holds its repaints back, the log jumps to the end at once;
+    // otherwise it lays out every line from the old top towards the new one, up to two views of
+    // them that are never shown, and keeps those layouts for good. The caret then moves within
+    // the lines on view. The viewport repaints once when it takes its repaints again.
+    QWidget *viewport = log->viewport();
+    const bool repainting = viewport->updatesEnabled();
+    viewport->setUpdatesEnabled(false);
     QTextCursor end(log->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
     log->moveCursor(QTextCursor::End);
+    viewport->setUpdatesEnabled(repainting);
 }
 
 frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
