@@ -1,13 +1,14 @@
 #include "endpoint.h"
 
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <QVariant>
 
 namespace {
 
 // Room for a burst of replies (a long cvarlist comes as many datagrams) while a handler runs.
 constexpr int ReceiveBufferBytes = 1024 * 1024;
+// Room for the largest datagram UDP carries: 65,507 bytes over IPv4, 65,527 over IPv6.
+constexpr qsizetype LargestDatagram = 65536;
 // Datagrams handled per pass of the event loop: under a flood, clicks and timers still get their
 // turn between passes, and the socket reports the rest at once.
 constexpr int DatagramsPerPass = 64;
@@ -30,7 +31,7 @@ QHostAddress LookUp(const QString &host)
 
 } // namespace
 
-DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent)
+DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(LargestDatagram, Qt::Uninitialized)
 {
     m_clock.start();
     connect(&m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::ReadPendingDatagrams);
@@ -87,15 +88,20 @@ void DatagramEndpoint::ReadPendingDatagrams()
     for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState &&
                           m_socket.hasPendingDatagrams();
          ++handled) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (!datagram.isValid())
+        // Into a buffer that holds the largest datagram: no look at its size first, which would
+        // cost another system call for each datagram of a flood.
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size = m_socket.readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);
+        if (size < 0)
             break; // a failed read: the next readyRead tries again
-        if (!IsFromRemote(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())))
+        if (!IsFromRemote(sender, senderPort))
             continue;
-        if (!IsSplitFragment(datagram.data())) {
-            Deliver(datagram.data());
+        const QByteArray datagram(m_buffer.constData(), size);
+        if (!IsSplitFragment(datagram)) {
+            Deliver(datagram);
             delivered = true;
-        } else if (auto whole = m_splits.Add(datagram.data(), m_clock.elapsed())) {
+        } else if (auto whole = m_splits.Add(datagram, m_clock.elapsed())) {
             Deliver(*whole);
             delivered = true;
         }

@@ -61,6 +61,7 @@ private:
     QHostAddress m_remoteAddress;
     qint32 m_remotePort = 0;
     quint16 m_requestedPort = 0;
+    QByteArray m_buffer; // what a read puts a datagram into
     QByteArray m_current;
     SplitReassembler m_splits;
     QElapsedTimer m_clock;
