@@ -183,6 +183,9 @@ void frmMain::BuildResponseFrame(QWidget *client)
     txtGet->setReadOnly(true);
     txtGet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone for every
+    // pass of a flood of replies, without the frames behind it.
+    txtGet->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
     txtGet->setUndoRedoEnabled(false);      // the log only grows; an undo history would double it
     // Long lines wrap at the edge, as in a terminal. Wrapping at words with a fallback costs time
