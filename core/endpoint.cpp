@@ -84,17 +84,17 @@ int DatagramEndpoint::State() const
 void DatagramEndpoint::ReadPendingDatagrams()
 {
     // One readyRead may stand for several datagrams. A handler may close the endpoint.
+    // Each read goes straight into a buffer that holds the largest datagram, and the pass reads
+    // until a read finds nothing (Qt reports that as a temporary error, which nothing here
+    // listens to): asking first whether a datagram waits, or how long it is, would cost another
+    // system call for every datagram of a flood.
     bool delivered = false;
-    for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState &&
-                          m_socket.hasPendingDatagrams();
-         ++handled) {
-        // Into a buffer that holds the largest datagram: no look at its size first, which would
-        // cost another system call for each datagram of a flood.
+    for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
         QHostAddress sender;
         quint16 senderPort = 0;
         const qint64 size = m_socket.readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);
         if (size < 0)
-            break; // a failed read: the next readyRead tries again
+            break; // nothing left, or a failed read: the next readyRead tries again
         if (!IsFromRemote(sender, senderPort))
             continue;
         const QByteArray datagram(m_buffer.constData(), size);
