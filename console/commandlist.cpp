@@ -2,7 +2,9 @@
 
 #include "ansi.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -11,6 +13,11 @@
 namespace {
 
 constexpr qint64 ReadChunkBytes = 64 * 1024;
+// How long the start-up reads lines between two event passes. An event pass costs several
+// times a line, so one for every line tripled the time a full list takes to load.
+constexpr qint64 EventSliceMs = 5;
+// Lines read between two looks at the clock, which cost a fair part of a line each.
+constexpr int LinesPerLookAtTheClock = 64;
 // Editors on Windows may open a file saved as UTF-8 with these three bytes.
 const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
 
@@ -103,6 +110,16 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
         return false;
     list.Loaded = true;
     return true;
+}
+
+std::function<void()> EventPassesEveryFewMilliseconds()
+{
+    return [sinceEvents = QElapsedTimer(), lines = 0]() mutable {
+        if (sinceEvents.isValid() && (++lines % LinesPerLookAtTheClock != 0 || !sinceEvents.hasExpired(EventSliceMs)))
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents.start();
+    };
 }
 
 bool AddCommandEntry(CommandList &list, const QString &text)

@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 
     CommandList commands;
     LoadCommandList(commands, CommandFilePath(QCoreApplication::applicationDirPath()),
-                    [] { QCoreApplication::processEvents(); });
+                    EventPassesEveryFewMilliseconds());
     SortCommandList(commands);
 
     frmMain window(std::move(commands));

@@ -147,14 +147,21 @@ void ExchangeSort(QStringList &entries)
 void BenchStartUp(const QString &path)
 {
     QList<double> withEvents;
+    QList<double> withEventsEveryLine;
     QList<double> withoutEvents;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer clock;
         clock.start();
         CommandList list;
-        LoadCommandList(list, path, [] { QCoreApplication::processEvents(); });
+        LoadCommandList(list, path, EventPassesEveryFewMilliseconds());
         SortCommandList(list);
         withEvents.append(clock.nsecsElapsed() / 1e6);
+
+        clock.start();
+        CommandList everyLine;
+        LoadCommandList(everyLine, path, [] { QCoreApplication::processEvents(); });
+        SortCommandList(everyLine);
+        withEventsEveryLine.append(clock.nsecsElapsed() / 1e6);
 
         clock.start();
         CommandList plain;
@@ -166,8 +173,10 @@ void BenchStartUp(const QString &path)
             out << "start-up: " << list.Entries.size() << " entries, loaded " << (list.Loaded ? "yes" : "no")
                 << "; reading alone " << readMs << " ms\n";
     }
-    out << "  read and sort, events let through after every line (as the program starts): median " << Median(withEvents)
-        << " ms\n";
+    out << "  read and sort, events let through every few milliseconds (as the program starts): median "
+        << Median(withEvents) << " ms\n";
+    out << "  read and sort, events let through after every line (as the program started before): median "
+        << Median(withEventsEveryLine) << " ms\n";
     out << "  read and sort, no event passes: median " << Median(withoutEvents) << " ms\n";
 
     CommandList unsorted;
@@ -228,7 +237,7 @@ void BenchCompletion(const CommandList &commands)
 
 } // namespace
 
-// With no arguments every figure; otherwise those named: start-up, completion, flood, log.
+// With no arguments every figure; otherwise those named: start-up, program, completion, flood, log.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -243,6 +252,9 @@ int main(int argc, char *argv[])
     }
     if (wanted("start-up")) {
         BenchStartUp(path);
+        out.flush();
+    }
+    if (wanted("program")) {
         BenchProgramStartUp(out, CommandFile(MostCommandEntries));
         out.flush();
     }

@@ -151,6 +151,28 @@ private slots:
         QCOMPARE(passes, 3);
     }
 
+    // The start-up's own afterEachLine: the first line lets the events waiting through, and so
+    // do the next lines soon after the slice of a few milliseconds.
+    void theStartUpLetsEventsThroughNowAndThen()
+    {
+        const auto afterEachLine = EventPassesEveryFewMilliseconds();
+        int handled = 0;
+        const auto post = [&] {
+            QMetaObject::invokeMethod(
+                this, [&] { ++handled; }, Qt::QueuedConnection);
+        };
+        post();
+        afterEachLine();
+        QCOMPARE(handled, 1);
+        post();
+        QTest::qSleep(50);
+        int lines = 0;
+        for (; lines < 1000 && handled < 2; ++lines)
+            afterEachLine();
+        QCOMPARE(handled, 2);
+        QVERIFY2(lines <= 100, qPrintable(QString::number(lines)));
+    }
+
     void sortsByCodeUnits()
     {
         CommandList list;
