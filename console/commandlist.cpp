@@ -9,6 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,24 +39,46 @@ const std::array<bool, 65536> &AcceptedCharacters()
     return table;
 }
 
-QString TrimSpaces(const QString &line)
+// False, and nothing added, once the list is full.
+bool AppendEntry(CommandList &list, QString lowerCase)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && line.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return line.mid(begin, end - begin);
+    if (list.Entries.size() >= MostCommandEntries)
+        return false;
+    list.Entries.append(std::move(lowerCase));
+    return true;
 }
 
-// Handles one line of the command file; false when the list is full.
-bool TakeLine(CommandList &list, const QByteArray &bytes, const std::function<void()> &afterEachLine)
+// The line's text in lower case: letters of ASCII directly, any other byte's character through
+// the case tables.
+QString LowerCaseText(QByteArrayView bytes)
 {
-    const QString line = TrimSpaces(FromAnsi(bytes));
-    if (line.isEmpty())
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    bool onlyAscii = true;
+    for (const char byte : bytes) {
+        const auto unit = static_cast<unsigned char>(byte);
+        onlyAscii = onlyAscii && unit < 0x80;
+        *out++ = QChar(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit);
+    }
+    if (onlyAscii)
+        return text;
+    return FromAnsi(QByteArray::fromRawData(bytes.data(), bytes.size())).toLower();
+}
+
+// Handles one line of the command file; false when the list is full. Spaces are trimmed from
+// the bytes, since the byte 0x20 is the only one that stands for a space.
+bool TakeLine(CommandList &list, QByteArrayView bytes, const std::function<void()> &afterEachLine)
+{
+    qsizetype begin = 0;
+    qsizetype end = bytes.size();
+    while (begin < end && bytes.at(begin) == ' ')
+        ++begin;
+    while (end > begin && bytes.at(end - 1) == ' ')
+        --end;
+    if (begin == end)
         return true;
-    if (!line.startsWith(QLatin1Char('#')) && !AddCommandEntry(list, line))
+    const QByteArrayView text = bytes.sliced(begin, end - begin);
+    if (text.front() != '#' && !AppendEntry(list, LowerCaseText(text)))
         return false;
     if (afterEachLine)
         afterEachLine();
@@ -73,7 +99,10 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
     if (!file.open(QIODevice::ReadOnly))
         return false;
 
-    QByteArray line;
+    // Room for all the entries the file can hold (a line takes two bytes at least), at once
+    // rather than in steps that copy the list again and again.
+    list.Entries.reserve(list.Entries.size() + qMin<qint64>(MostCommandEntries, file.size() / 2 + 1));
+    QByteArray line; // the start of a line that runs on into the next chunk
     bool afterCarriageReturn = false;
     bool atStart = true;
     QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
@@ -89,21 +118,33 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
             if (bytes.startsWith(Utf8ByteOrderMark))
                 bytes = bytes.sliced(Utf8ByteOrderMark.size());
         }
-        for (const char byte : bytes) {
-            if (byte == '\n' && afterCarriageReturn) {
-                afterCarriageReturn = false; // the LF of a CR LF
-                continue;
-            }
-            afterCarriageReturn = byte == '\r';
-            if (byte == '\r' || byte == '\n') {
-                if (!TakeLine(list, line, afterEachLine))
-                    return false;
-                line.clear();
-                continue;
-            }
-            line.append(byte);
-            if (line.size() > LongestCommandLine)
+        if (std::exchange(afterCarriageReturn, false) && bytes.startsWith('\n'))
+            bytes = bytes.sliced(1); // the LF of a CR LF that the chunk before ended in the middle of
+        while (!bytes.isEmpty()) {
+            const auto ending =
+                std::find_if(bytes.begin(), bytes.end(), [](char byte) { return byte == '\r' || byte == '\n'; });
+            const qsizetype length = ending - bytes.begin();
+            if (line.size() + length > LongestCommandLine)
                 return false;
+            if (ending == bytes.end()) {
+                line.append(bytes);
+                break;
+            }
+            QByteArrayView text = bytes.first(length);
+            if (!line.isEmpty()) {
+                line.append(text);
+                text = line;
+            }
+            if (!TakeLine(list, text, afterEachLine))
+                return false;
+            line.clear();
+            bytes = bytes.sliced(length + 1);
+            if (*ending == '\r') {
+                if (bytes.isEmpty())
+                    afterCarriageReturn = true;
+                else if (bytes.front() == '\n')
+                    bytes = bytes.sliced(1);
+            }
         }
     }
     if (!line.isEmpty() && !TakeLine(list, line, afterEachLine))
@@ -124,16 +165,83 @@ std::function<void()> EventPassesEveryFewMilliseconds()
 
 bool AddCommandEntry(CommandList &list, const QString &text)
 {
-    if (list.Entries.size() >= MostCommandEntries)
-        return false;
-    list.Entries.append(text.toLower());
-    return true;
+    return AppendEntry(list, text.toLower());
 }
 
 void SortCommandList(CommandList &list)
 {
-    // Equal entries are equal texts, so an unstable sort gives the same list as any other.
-    std::sort(list.Entries.begin(), list.Entries.end());
+    // A radix sort of keys made of the first seven code units of each entry (missing ones as
+    // zero), a byte at a time from the least significant: it never looks into the entries' own
+    // memory, scattered over the heap, and skips the bytes every key shares (the high bytes of
+    // plain ASCII). Entries whose keys are equal are then ordered by their whole texts, and the
+    // list is put into the order found in place. At start-up this takes a fraction of the time
+    // a comparison sort takes. Equal entries are equal texts, so the order of equal keys among
+    // themselves does not matter.
+    struct Keyed {
+        quint64 High; // code units 0 to 3, the first in the highest bits
+        quint64 Low;  // code units 4 to 6, then the entry's index in the lowest 16 bits
+    };
+    static_assert(MostCommandEntries < 0xFFFF);
+    constexpr quint64 IndexBits = 0xFFFF;
+    QStringList &entries = list.Entries;
+    const qsizetype count = entries.size();
+    if (count > MostCommandEntries) {
+        std::sort(entries.begin(), entries.end()); // a list made by hand past its limit
+        return;
+    }
+    std::vector<Keyed> keyed(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &entry = entries.at(i);
+        const auto unit = [&entry](qsizetype at) { return quint64(at < entry.size() ? entry.at(at).unicode() : 0); };
+        keyed[i] = {unit(0) << 48 | unit(1) << 32 | unit(2) << 16 | unit(3),
+                    unit(4) << 48 | unit(5) << 32 | unit(6) << 16 | quint64(i)};
+    }
+    std::vector<Keyed> scattered(count);
+    for (int digit = 2; digit < 16; ++digit) {
+        const auto byteOf = [digit](const Keyed &key) {
+            return static_cast<unsigned>((digit < 8 ? key.Low >> (8 * digit) : key.High >> (8 * (digit - 8))) & 0xFF);
+        };
+        std::array<qsizetype, 257> start{};
+        for (const Keyed &key : keyed)
+            ++start[byteOf(key) + 1];
+        if (std::find(start.cbegin() + 1, start.cend(), count) != start.cend())
+            continue; // every key has the same byte here
+        std::partial_sum(start.cbegin(), start.cend(), start.begin());
+        for (const Keyed &key : keyed)
+            scattered[start[byteOf(key)]++] = key;
+        keyed.swap(scattered);
+    }
+    const auto text = [&entries](const Keyed &key) {
+        const QString &entry = entries.at(qsizetype(key.Low & IndexBits));
+        return std::u16string_view(reinterpret_cast<const char16_t *>(entry.constData()), entry.size());
+    };
+    const auto sameKey = [](const Keyed &a, const Keyed &b) {
+        return a.High == b.High && (a.Low >> 16) == (b.Low >> 16);
+    };
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto runEnd = std::find_if(run + 1, keyed.end(), [&](const Keyed &key) { return !sameKey(key, *run); });
+        if (runEnd - run > 1)
+            std::sort(run, runEnd, [&text](const Keyed &a, const Keyed &b) { return text(a) < text(b); });
+        run = runEnd;
+    }
+    // Place k takes the entry from the index in keyed[k]: each cycle of places is walked once,
+    // every place marked with an index no entry has once it holds its entry.
+    QString *places = entries.data();
+    for (qsizetype first = 0; first < count; ++first) {
+        if ((keyed[first].Low & IndexBits) == IndexBits)
+            continue;
+        QString held = std::move(places[first]);
+        for (qsizetype place = first;;) {
+            const auto from = qsizetype(keyed[place].Low & IndexBits);
+            keyed[place].Low |= IndexBits;
+            if (from == first) {
+                places[place] = std::move(held);
+                break;
+            }
+            places[place] = std::move(places[from]);
+            place = from;
+        }
+    }
 }
 
 QString FindCommandMatch(const CommandList &list, const QString &word)

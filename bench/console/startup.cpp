@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int WarmUpRuns = 3;
-constexpr int Runs = 15;
+constexpr int Runs = 25;
 // What the widgets' repaint manager logs when it paints the window for the first time.
 const QByteArray FirstPaint = "Painting and flushing";
 
@@ -98,8 +98,12 @@ void BenchProgramStartUp(QTextStream &out, const QByteArray &commandFile)
     }
     const double fullMedian = Median(fullMs);
     const double emptyMedian = Median(emptyMs);
-    out << "program start-up (offscreen, start to first paint, median of " << Runs
-        << "): " << QString::number(fullMedian, 'f', 1) << " ms with a comms.txt of " << commandFile.count('\n')
-        << " lines, " << QString::number(emptyMedian, 'f', 1) << " ms with an empty one, ratio "
-        << QString::number(fullMedian / emptyMedian, 'f', 2) << "\n";
+    const double fullBest = *std::min_element(fullMs.cbegin(), fullMs.cend());
+    const double emptyBest = *std::min_element(emptyMs.cbegin(), emptyMs.cend());
+    out << "program start-up (offscreen, start to first paint, " << Runs << " runs of each in turns): median "
+        << QString::number(fullMedian, 'f', 1) << " ms with a comms.txt of " << commandFile.count('\n') << " lines, "
+        << QString::number(emptyMedian, 'f', 1) << " ms with an empty one, ratio "
+        << QString::number(fullMedian / emptyMedian, 'f', 2) << "; fastest " << QString::number(fullBest, 'f', 1)
+        << " ms and " << QString::number(emptyBest, 'f', 1) << " ms, ratio "
+        << QString::number(fullBest / emptyBest, 'f', 2) << "\n";
 }
