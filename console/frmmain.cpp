@@ -35,6 +35,11 @@ namespace {
 // when this one cannot be had.
 constexpr quint16 LocalPort = 554;
 constexpr int StatusPollMs = 5000;
+// The log takes a pass of replies in with one insertion and one repaint, which lay out and paint
+// the lines on view whether the pass held 64 replies or 128. Twice the endpoint's usual pass
+// takes a flood in with a third less work for each datagram and half as many laid-out lines
+// kept for good, while a pass still lasts a few milliseconds.
+constexpr int RepliesPerPass = 128;
 
 const QString MainSection = QStringLiteral("MAIN");
 const QString SchemeSection = QStringLiteral("SCHEME");
@@ -139,6 +144,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
 
     wsk = new DatagramEndpoint(this);
     wsk->setObjectName(QStringLiteral("wsk"));
+    wsk->SetDatagramsPerPass(RepliesPerPass);
     tmrStat = new QTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
     tmrStat->setInterval(StatusPollMs);

@@ -9,9 +9,6 @@ namespace {
 constexpr int ReceiveBufferBytes = 1024 * 1024;
 // Room for the largest datagram UDP carries: 65,507 bytes over IPv4, 65,527 over IPv6.
 constexpr qsizetype LargestDatagram = 65536;
-// Datagrams handled per pass of the event loop: under a flood, clicks and timers still get their
-// turn between passes, and the socket reports the rest at once.
-constexpr int DatagramsPerPass = 64;
 
 QHostAddress LookUp(const QString &host)
 {
@@ -42,6 +39,11 @@ bool DatagramEndpoint::SetRemoteHost(const QString &host)
     m_remoteHostText = host;
     m_remoteAddress = host.trimmed().isEmpty() ? QHostAddress() : LookUp(host.trimmed());
     return !m_remoteAddress.isNull();
+}
+
+void DatagramEndpoint::SetDatagramsPerPass(int datagrams)
+{
+    m_datagramsPerPass = qMax(1, datagrams);
 }
 
 void DatagramEndpoint::SetRemotePort(qint32 port)
@@ -89,7 +91,7 @@ void DatagramEndpoint::ReadPendingDatagrams()
     // listens to): asking first whether a datagram waits, or how long it is, would cost another
     // system call for every datagram of a flood.
     bool delivered = false;
-    for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
+    for (int handled = 0; handled < m_datagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
         QHostAddress sender;
         quint16 senderPort = 0;
         const qint64 size = m_socket.readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);

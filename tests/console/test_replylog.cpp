@@ -1,5 +1,5 @@
-// The reply log under bursts of datagrams, which the endpoint reads in passes of up to 64 and the
-// window shows a pass at a time.
+// The reply log under bursts of datagrams, which the console's endpoint reads in passes of up to
+// 128 and the window shows a pass at a time.
 #include "consoletest.h"
 #include "endpoint.h"
 #include "fixtures.h"

@@ -232,13 +232,26 @@ private slots:
         QTRY_COMPARE(arrived, Flood);
     }
 
+    void saysWhenEachPassOfAFloodEnds_data()
+    {
+        QTest::addColumn<int>("perPass"); // 0: as the endpoint comes
+        QTest::addColumn<int>("largestPass");
+        QTest::newRow("64 unless set") << 0 << 64;
+        QTest::newRow("set to 128") << 128 << 128;
+        QTest::newRow("set to 1") << 1 << 1;
+    }
     // Every pass that delivered something ends with ArrivalsHandled, after its last DataArrival
     // and before the next pass begins; a pass that delivered nothing (a stranger's datagram, a
     // fragment that completes no set) says nothing.
     void saysWhenEachPassOfAFloodEnds()
     {
+        QFETCH(int, perPass);
+        QFETCH(int, largestPass);
         LoopbackServer server;
         DatagramEndpoint endpoint;
+        if (perPass > 0)
+            endpoint.SetDatagramsPerPass(perPass);
+        QCOMPARE(endpoint.DatagramsPerPass(), largestPass);
         Connect(endpoint, server);
         constexpr int Flood = 300;
         for (int i = 0; i < Flood; ++i)
@@ -256,8 +269,9 @@ private slots:
                 [&] { passSizes.append(std::exchange(inThisPass, 0)); });
         QTRY_COMPARE(std::accumulate(passSizes.cbegin(), passSizes.cend(), 0), Flood);
         // All of the flood waits in the socket before the first pass, so passes take all they may.
-        QVERIFY(std::all_of(passSizes.cbegin(), passSizes.cend(), [](int size) { return size >= 1 && size <= 64; }));
-        QCOMPARE(*std::max_element(passSizes.cbegin(), passSizes.cend()), 64);
+        QVERIFY(std::all_of(passSizes.cbegin(), passSizes.cend(),
+                            [&](int size) { return size >= 1 && size <= largestPass; }));
+        QCOMPARE(*std::max_element(passSizes.cbegin(), passSizes.cend()), largestPass);
         QTRY_COMPARE(unendedWhenTheLoopTurned, QList<int>(passSizes.size(), 0));
 
         QUdpSocket stranger;

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int FloodDatagrams = 100000;
 constexpr int BurstDatagrams = 100;
-// Several times the 64 datagrams the endpoint reads in one pass of the event loop.
+// Several times the 128 datagrams the console's endpoint reads in one pass of the event loop.
 constexpr int ClickBurstDatagrams = 600;
 constexpr int ClosingBurstDatagrams = 400;
 constexpr int ClickAfterDeliveries = 8;
