@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <optional>
 
@@ -43,6 +44,7 @@ struct FloodFigures {
     std::optional<qint64> dropped; // by the kernel at the receiver's full buffer
     qint64 counted = 0;            // what the receiver itself counted
     double seconds = 0;            // from the first datagram taken in to the last
+    double threadSeconds = 0;      // of the receiving thread's processor time in that span
     qint64 logCharacters = 0;
     qint64 residentGrowth = 0;
     qint64 TakenIn() const { return dropped ? sent - *dropped : counted; }
@@ -64,6 +66,15 @@ qint64 ResidentBytes()
     return ResidentKiB() * 1024;
 }
 
+// The processor time of the calling thread: unlike the time on the clock, hardly moved by
+// whatever else the machine runs.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Floods a shown console until its log holds the characters (or the time is up), and lets it
 // take in what is left in its buffer.
 FloodFigures FloodConsole(ReplyPath path)
@@ -83,11 +94,14 @@ FloodFigures FloodConsole(ReplyPath path)
     qint64 arrivals = 0;
     QElapsedTimer sinceFirst;
     qint64 lastNs = 0;
+    double firstThreadSeconds = 0;
     QObject::connect(endpoint, &DatagramEndpoint::DataArrival, &window, [&] {
-        if (arrivals++ == 1) // the first is the challenge reply
+        if (arrivals++ == 1) { // the first is the challenge reply
             sinceFirst.start();
-        else if (arrivals > 1)
+            firstThreadSeconds = ThreadSeconds();
+        } else if (arrivals > 1) {
             lastNs = sinceFirst.nsecsElapsed();
+        }
     });
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
@@ -118,12 +132,15 @@ FloodFigures FloodConsole(ReplyPath path)
     });
     watch.start(20);
     loop.exec();
+    // Waiting takes no processor time, so this is what the flood cost the thread.
+    const double lastThreadSeconds = ThreadSeconds();
     sender.Wait();
 
     figures.sent = sender.Sent();
     figures.dropped = KernelDrops(endpoint->LocalPort()); // a socket bound at Connect: all its drops
     figures.counted = arrivals - 1;
     figures.seconds = lastNs / 1e9;
+    figures.threadSeconds = lastThreadSeconds - firstThreadSeconds;
     figures.logCharacters = log->document()->characterCount() - 1;
     figures.residentGrowth = ResidentBytes() - residentBefore;
     console.reset();
@@ -194,7 +211,11 @@ void Report(QTextStream &out, const char *name, const FloodFigures &figures)
     out << "  " << name << ": " << qRound64(figures.PerSecond()) << " datagrams per second taken in (" << figures.sent
         << " sent, " << (figures.dropped ? QString::number(*figures.dropped) : QStringLiteral("an unknown number of"))
         << " dropped by the kernel, " << figures.counted << " counted by the receiver, over "
-        << QString::number(figures.seconds, 'f', 2) << " s)\n";
+        << QString::number(figures.seconds, 'f', 2) << " s)";
+    if (figures.threadSeconds > 0)
+        out << "; " << QString::number(1e6 * figures.threadSeconds / qMax<qint64>(figures.counted, 1), 'f', 1)
+            << " us of the window's thread per datagram";
+    out << "\n";
 }
 
 void ReportMemory(QTextStream &out, const char *name, const FloodFigures &figures)
