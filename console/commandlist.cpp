@@ -170,70 +170,71 @@ bool AddCommandEntry(CommandList &list, const QString &text)
 
 void SortCommandList(CommandList &list)
 {
-    // A radix sort of keys made of the first seven code units of each entry (missing ones as
-    // zero), a byte at a time from the least significant: it never looks into the entries' own
-    // memory, scattered over the heap, and skips the bytes every key shares (the high bytes of
-    // plain ASCII). Entries whose keys are equal are then ordered by their whole texts, and the
-    // list is put into the order found in place. At start-up this takes a fraction of the time
-    // a comparison sort takes. Equal entries are equal texts, so the order of equal keys among
-    // themselves does not matter.
-    struct Keyed {
+    // A radix sort of the entries' indices by keys made of the first eight code units of each
+    // entry (missing ones as zero), a byte at a time from the least significant. It never looks
+    // into the entries' own memory, scattered over the heap, skips the bytes every key shares
+    // (the high bytes of plain ASCII), and needs little memory of its own, whose first touch
+    // costs more at start-up than the sorting does. Entries with equal keys are then ordered by
+    // their whole texts, and the list is put into the order found in place. Equal entries are
+    // equal texts, so the order of equal keys among themselves does not matter.
+    struct Key {
         quint64 High; // code units 0 to 3, the first in the highest bits
-        quint64 Low;  // code units 4 to 6, then the entry's index in the lowest 16 bits
+        quint64 Low;  // code units 4 to 7
+        bool operator==(const Key &) const = default;
     };
     static_assert(MostCommandEntries < 0xFFFF);
-    constexpr quint64 IndexBits = 0xFFFF;
     QStringList &entries = list.Entries;
     const qsizetype count = entries.size();
     if (count > MostCommandEntries) {
         std::sort(entries.begin(), entries.end()); // a list made by hand past its limit
         return;
     }
-    std::vector<Keyed> keyed(count);
+    std::vector<Key> keys(count);
+    std::vector<quint16> order(count);
     for (qsizetype i = 0; i < count; ++i) {
         const QString &entry = entries.at(i);
         const auto unit = [&entry](qsizetype at) { return quint64(at < entry.size() ? entry.at(at).unicode() : 0); };
-        keyed[i] = {unit(0) << 48 | unit(1) << 32 | unit(2) << 16 | unit(3),
-                    unit(4) << 48 | unit(5) << 32 | unit(6) << 16 | quint64(i)};
+        keys[i] = {unit(0) << 48 | unit(1) << 32 | unit(2) << 16 | unit(3),
+                   unit(4) << 48 | unit(5) << 32 | unit(6) << 16 | unit(7)};
+        order[i] = static_cast<quint16>(i);
     }
-    std::vector<Keyed> scattered(count);
-    for (int digit = 2; digit < 16; ++digit) {
-        const auto byteOf = [digit](const Keyed &key) {
+    std::vector<quint16> scattered(count);
+    for (int digit = 0; digit < 16; ++digit) {
+        const auto byteOf = [digit, &keys](quint16 index) {
+            const Key &key = keys[index];
             return static_cast<unsigned>((digit < 8 ? key.Low >> (8 * digit) : key.High >> (8 * (digit - 8))) & 0xFF);
         };
         std::array<qsizetype, 257> start{};
-        for (const Keyed &key : keyed)
-            ++start[byteOf(key) + 1];
+        for (const quint16 index : order)
+            ++start[byteOf(index) + 1];
         if (std::find(start.cbegin() + 1, start.cend(), count) != start.cend())
             continue; // every key has the same byte here
         std::partial_sum(start.cbegin(), start.cend(), start.begin());
-        for (const Keyed &key : keyed)
-            scattered[start[byteOf(key)]++] = key;
-        keyed.swap(scattered);
+        for (const quint16 index : order)
+            scattered[start[byteOf(index)]++] = index;
+        order.swap(scattered);
     }
-    const auto text = [&entries](const Keyed &key) {
-        const QString &entry = entries.at(qsizetype(key.Low & IndexBits));
+    const auto text = [&entries](quint16 index) {
+        const QString &entry = entries.at(index);
         return std::u16string_view(reinterpret_cast<const char16_t *>(entry.constData()), entry.size());
     };
-    const auto sameKey = [](const Keyed &a, const Keyed &b) {
-        return a.High == b.High && (a.Low >> 16) == (b.Low >> 16);
-    };
-    for (auto run = keyed.begin(); run != keyed.end();) {
-        const auto runEnd = std::find_if(run + 1, keyed.end(), [&](const Keyed &key) { return !sameKey(key, *run); });
+    for (auto run = order.begin(); run != order.end();) {
+        const Key &key = keys[*run];
+        const auto runEnd = std::find_if(run + 1, order.end(), [&](quint16 index) { return !(keys[index] == key); });
         if (runEnd - run > 1)
-            std::sort(run, runEnd, [&text](const Keyed &a, const Keyed &b) { return text(a) < text(b); });
+            std::sort(run, runEnd, [&text](quint16 a, quint16 b) { return text(a) < text(b); });
         run = runEnd;
     }
-    // Place k takes the entry from the index in keyed[k]: each cycle of places is walked once,
-    // every place marked with an index no entry has once it holds its entry.
+    // Place k takes the entry at order[k]: each cycle of places is walked once, a place marked
+    // with an index no entry has once it holds its entry.
+    constexpr quint16 Placed = 0xFFFF;
     QString *places = entries.data();
     for (qsizetype first = 0; first < count; ++first) {
-        if ((keyed[first].Low & IndexBits) == IndexBits)
+        if (order[first] == Placed)
             continue;
         QString held = std::move(places[first]);
         for (qsizetype place = first;;) {
-            const auto from = qsizetype(keyed[place].Low & IndexBits);
-            keyed[place].Low |= IndexBits;
+            const qsizetype from = std::exchange(order[place], Placed);
             if (from == first) {
                 places[place] = std::move(held);
                 break;
