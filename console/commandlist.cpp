@@ -20,7 +20,7 @@ constexpr qint64 ReadChunkBytes = 64 * 1024;
 // How long the start-up reads lines between two event passes. An event pass costs several
 // times a line, so one for every line tripled the time a full list takes to load.
 constexpr qint64 EventSliceMs = 5;
-// Lines read between two looks at the clock, which cost a fair part of a line each.
+// Lines read between two looks at the clock: a look costs a third of what reading a line does.
 constexpr int LinesPerLookAtTheClock = 64;
 // Editors on Windows may open a file saved as UTF-8 with these three bytes.
 const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");

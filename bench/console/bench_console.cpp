@@ -242,7 +242,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList named = QCoreApplication::arguments().mid(1);
-    const auto wanted = [&named](const char *part) { return named.isEmpty() || named.contains(QLatin1String(part)); };
+    const auto wanted = [&named](const char *group) { return named.isEmpty() || named.contains(QLatin1String(group)); };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("comms.txt"));
     {
