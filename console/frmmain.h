@@ -76,6 +76,8 @@ private:
     void ShowReply();
     void AwaitAnswer();
     void SayNoAnswer();
+    void ShowPendingReplies();
+    void ClearReplyLog();
     void Exit();
     void ToggleAutoStatus();
     void PollStatus();
@@ -100,6 +102,8 @@ private:
     CommandHistory m_history;
     QString m_programFolder;
     RconSession m_session;
+    // The log text of the replies of the pass being read, shown when the pass ends.
+    QString m_pendingReplies;
     bool m_connecting = false;
     bool m_noChallengeMessageOpen = false;
     bool m_noAnswerSaid = false; // since the server last sent anything
