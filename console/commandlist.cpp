@@ -4,16 +4,27 @@
 #include "filesave.h"
 #include "settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <array>
+#include <numeric>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr qint64 ReadChunkBytes = 64 * 1024;
+// How long the start-up reads lines between two event passes. An event pass costs several
+// times a line, so one for every line tripled the time a full list takes to load.
+constexpr qint64 EventSliceMs = 5;
+// Lines read between two looks at the clock: a look costs a third of what reading a line does.
+constexpr int LinesPerLookAtTheClock = 64;
 // Editors on Windows may open a file saved as UTF-8 with these three bytes.
 const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
 
@@ -31,7 +42,34 @@ const std::array<bool, 65536> &AcceptedCharacters()
     return table;
 }
 
-// Leading and trailing spaces go; tabs stay.
+// False, and nothing added, once the list is full.
+bool AppendEntry(CommandList &list, QString lowerCase)
+{
+    if (list.Entries.size() >= MostCommandEntries)
+        return false;
+    list.Entries.append(std::move(lowerCase));
+    return true;
+}
+
+// The line's text in lower case: letters of ASCII directly, any other byte's character through
+// the case tables.
+QString LowerCaseText(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    bool onlyAscii = true;
+    for (const char byte : bytes) {
+        const auto unit = static_cast<unsigned char>(byte);
+        onlyAscii = onlyAscii && unit < 0x80;
+        *out++ = QChar(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit);
+    }
+    if (onlyAscii)
+        return text;
+    return FromAnsi(QByteArray::fromRawData(bytes.data(), bytes.size())).toLower();
+}
+
+// Leading and trailing spaces go; tabs stay. The byte 0x20 is the only one that stands for a
+// space, so the bytes are trimmed as they are.
 QByteArrayView TrimSpaces(QByteArrayView line)
 {
     while (!line.isEmpty() && line.front() == ' ')
@@ -41,13 +79,18 @@ QByteArrayView TrimSpaces(QByteArrayView line)
     return line;
 }
 
+bool IsEntryLine(QByteArrayView text)
+{
+    return !text.isEmpty() && text.front() != '#';
+}
+
 // Handles one line of the command file; false when the list is full.
 bool TakeLine(CommandList &list, QByteArrayView bytes, const std::function<void()> &afterEachLine)
 {
     const QByteArrayView text = TrimSpaces(bytes);
     if (text.isEmpty())
         return true;
-    if (!text.startsWith('#') && !AddCommandEntry(list, FromAnsi(text.toByteArray())))
+    if (IsEntryLine(text) && !AppendEntry(list, LowerCaseText(text)))
         return false;
     if (afterEachLine)
         afterEachLine();
@@ -60,8 +103,8 @@ bool TakeLine(CommandList &list, QByteArrayView bytes, const std::function<void(
 // read.
 template <typename Take> bool ForEachLine(QFile &file, Take take)
 {
-    QByteArray line;
-    bool overlong = false;
+    QByteArray line;       // the start of a line that runs on into the next piece
+    bool overlong = false; // the line being read is too long for the box: skipped whole
     bool afterCarriageReturn = false;
     bool atStart = true;
     QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
@@ -71,36 +114,39 @@ template <typename Take> bool ForEachLine(QFile &file, Take take)
             return false;
         if (read == 0)
             break;
-        const char *at = chunk.constData();
-        const char *const end = at + read;
-        if (atStart) {
-            atStart = false;
-            if (QByteArrayView(at, read).startsWith(Utf8ByteOrderMark))
-                at += Utf8ByteOrderMark.size();
-        }
-        if (afterCarriageReturn && at != end && *at == '\n')
-            ++at; // the LF of a CR LF that a chunk boundary split
-        afterCarriageReturn = false;
-        while (at != end) {
-            const char *const lineEnd = std::find_if(at, end, [](char c) { return c == '\r' || c == '\n'; });
-            if (!overlong && line.size() + (lineEnd - at) > LongestCommandLine) {
+        QByteArrayView bytes(chunk.constData(), read);
+        if (std::exchange(atStart, false) && bytes.startsWith(Utf8ByteOrderMark))
+            bytes = bytes.sliced(Utf8ByteOrderMark.size());
+        if (std::exchange(afterCarriageReturn, false) && bytes.startsWith('\n'))
+            bytes = bytes.sliced(1); // the LF of a CR LF that the piece before ended in the middle of
+        while (!bytes.isEmpty()) {
+            const auto ending =
+                std::find_if(bytes.begin(), bytes.end(), [](char byte) { return byte == '\r' || byte == '\n'; });
+            const qsizetype length = ending - bytes.begin();
+            if (!overlong && line.size() + length > LongestCommandLine) {
                 overlong = true;
                 line.clear();
             }
-            if (!overlong)
-                line.append(at, lineEnd - at);
-            if (lineEnd == end)
+            if (ending == bytes.end()) {
+                if (!overlong)
+                    line.append(bytes);
                 break;
-            if (!overlong && !take(QByteArrayView(line)))
+            }
+            QByteArrayView text = bytes.first(length);
+            if (!line.isEmpty()) {
+                line.append(text);
+                text = line;
+            }
+            if (!overlong && !take(text))
                 return true;
             line.clear();
             overlong = false;
-            at = lineEnd + 1;
-            if (*lineEnd == '\r') {
-                if (at == end)
+            bytes = bytes.sliced(length + 1);
+            if (*ending == '\r') {
+                if (bytes.isEmpty())
                     afterCarriageReturn = true;
-                else if (*at == '\n')
-                    ++at;
+                else if (bytes.front() == '\n')
+                    bytes = bytes.sliced(1);
             }
         }
     }
@@ -157,13 +203,13 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
     // as much memory as the file is long.
     qsizetype entries = 0;
     const bool counted = ForEachLine(file, [&entries](QByteArrayView line) {
-        const QByteArrayView text = TrimSpaces(line);
-        if (!text.isEmpty() && !text.startsWith('#'))
-            ++entries;
+        entries += IsEntryLine(TrimSpaces(line));
         return entries <= MostCommandEntries;
     });
     if (!counted || entries > MostCommandEntries || !file.seek(0))
         return false;
+    // Room for them all at once, rather than in steps that copy the list again and again.
+    list.Entries.reserve(list.Entries.size() + entries);
 
     bool full = false; // the file grew since it was counted
     const bool read = ForEachLine(file, [&](QByteArrayView line) {
@@ -178,18 +224,96 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
     return true;
 }
 
+std::function<void()> EventPassesEveryFewMilliseconds()
+{
+    return [sinceEvents = QElapsedTimer(), lines = 0]() mutable {
+        if (sinceEvents.isValid() && (++lines % LinesPerLookAtTheClock != 0 || !sinceEvents.hasExpired(EventSliceMs)))
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents.start();
+    };
+}
+
 bool AddCommandEntry(CommandList &list, const QString &text)
 {
-    if (list.Entries.size() >= MostCommandEntries)
-        return false;
-    list.Entries.append(text.toLower());
-    return true;
+    return AppendEntry(list, text.toLower());
 }
 
 void SortCommandList(CommandList &list)
 {
-    // Equal entries are equal texts, so an unstable sort gives the same list as any other.
-    std::sort(list.Entries.begin(), list.Entries.end());
+    // A radix sort of the entries' indices by keys made of the first eight code units of each
+    // entry (missing ones as zero), a byte at a time from the least significant. It never looks
+    // into the entries' own memory, scattered over the heap, skips the bytes every key shares
+    // (the high bytes of plain ASCII), and needs little memory of its own, whose first touch
+    // costs more at start-up than the sorting does. Entries with equal keys are then ordered by
+    // their whole texts, and the list is put into the order found in place. Equal entries are
+    // equal texts, so the order of equal keys among themselves does not matter.
+    struct Key {
+        quint64 High; // code units 0 to 3, the first in the highest bits
+        quint64 Low;  // code units 4 to 7
+        bool operator==(const Key &) const = default;
+    };
+    static_assert(MostCommandEntries < 0xFFFF);
+    QStringList &entries = list.Entries;
+    const qsizetype count = entries.size();
+    if (count > MostCommandEntries) {
+        std::sort(entries.begin(), entries.end()); // a list made by hand past its limit
+        return;
+    }
+    std::vector<Key> keys(count);
+    std::vector<quint16> order(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &entry = entries.at(i);
+        const auto unit = [&entry](qsizetype at) { return quint64(at < entry.size() ? entry.at(at).unicode() : 0); };
+        keys[i] = {unit(0) << 48 | unit(1) << 32 | unit(2) << 16 | unit(3),
+                   unit(4) << 48 | unit(5) << 32 | unit(6) << 16 | unit(7)};
+        order[i] = static_cast<quint16>(i);
+    }
+    std::vector<quint16> scattered(count);
+    for (int digit = 0; digit < 16; ++digit) {
+        const auto byteOf = [digit, &keys](quint16 index) {
+            const Key &key = keys[index];
+            return static_cast<unsigned>((digit < 8 ? key.Low >> (8 * digit) : key.High >> (8 * (digit - 8))) & 0xFF);
+        };
+        std::array<qsizetype, 257> start{};
+        for (const quint16 index : order)
+            ++start[byteOf(index) + 1];
+        if (std::find(start.cbegin() + 1, start.cend(), count) != start.cend())
+            continue; // every key has the same byte here
+        std::partial_sum(start.cbegin(), start.cend(), start.begin());
+        for (const quint16 index : order)
+            scattered[start[byteOf(index)]++] = index;
+        order.swap(scattered);
+    }
+    const auto text = [&entries](quint16 index) {
+        const QString &entry = entries.at(index);
+        return std::u16string_view(reinterpret_cast<const char16_t *>(entry.constData()), entry.size());
+    };
+    for (auto run = order.begin(); run != order.end();) {
+        const Key &key = keys[*run];
+        const auto runEnd = std::find_if(run + 1, order.end(), [&](quint16 index) { return !(keys[index] == key); });
+        if (runEnd - run > 1)
+            std::sort(run, runEnd, [&text](quint16 a, quint16 b) { return text(a) < text(b); });
+        run = runEnd;
+    }
+    // Place k takes the entry at order[k]: each cycle of places is walked once, a place marked
+    // with an index no entry has once it holds its entry.
+    constexpr quint16 Placed = 0xFFFF;
+    QString *places = entries.data();
+    for (qsizetype first = 0; first < count; ++first) {
+        if (order[first] == Placed)
+            continue;
+        QString held = std::move(places[first]);
+        for (qsizetype place = first;;) {
+            const qsizetype from = std::exchange(order[place], Placed);
+            if (from == first) {
+                places[place] = std::move(held);
+                break;
+            }
+            places[place] = std::move(places[from]);
+            place = from;
+        }
+    }
 }
 
 QString FindCommandMatch(const CommandList &list, const QString &word)

@@ -30,8 +30,7 @@ QString CommandFileToRead(const QString &programFolder, const QString &userFolde
 // The command file to open for editing, so the user never edits a file they cannot save, nor one
 // the console does not read: the user's own when there is one; the shipped one when it can be
 // written where it is (a build folder, a portable copy); else a copy of the shipped one, made now
-// in userFolder. When no such
-// file can be had, Failure says why and Path is empty.
+// in userFolder. When no such file can be had, Failure says why and Path is empty.
 struct CommandFileForEditing {
     QString Path;
     QString Failure;
@@ -45,6 +44,18 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
 // there). Returns the new value of Loaded: false, with the list left empty, when the file cannot
 // be opened or read, or holds more than MostCommandEntries entries (found out before any is kept).
 bool LoadCommandList(CommandList &list, const QString &path, const std::function<void()> &afterEachLine = {});
+
+// The afterEachLine of the program's start: lets pending events be handled at the first line
+// and then, looking at the clock every few dozen lines, once a few milliseconds have passed
+// since, so the window's events keep flowing while a long list loads without an event pass
+// for every line.
+std::function<void()> EventPassesEveryFewMilliseconds();
+
+// The afterEachLine of the program's start: lets pending events be handled at the first line
+// and then, looking at the clock every few dozen lines, once a few milliseconds have passed
+// since, so the window's events keep flowing while a long list loads without an event pass
+// for every line.
+std::function<void()> EventPassesEveryFewMilliseconds();
 
 // Appends the text, lower-cased. False, and nothing added, once the list holds
 // MostCommandEntries entries.

@@ -15,7 +15,7 @@ bool IsReplyTypeByte(char byte)
 
 QByteArray WithBanners(const QByteArray &cleanedReply)
 {
-    const QByteArray banner = ReplyBanner();
+    static const QByteArray banner = ReplyBanner(); // the program's name and version: fixed for its life
     QByteArray text;
     text.reserve(cleanedReply.size());
     qsizetype from = 0;
@@ -36,24 +36,26 @@ QString ReplyLogText(const QByteArray &cleanedReply)
 {
     const QByteArray withBanners = WithBanners(cleanedReply);
 
-    QByteArray shown;
-    shown.reserve(withBanners.size());
-    for (qsizetype i = 0; i < withBanners.size(); ++i) {
-        const char byte = withBanners.at(i);
-        if (byte == '\0')
+    // Never longer than its source: written in place of a byte-by-byte append, which under a
+    // flood of replies cost as much as all the rest of this function.
+    QByteArray shown(withBanners.size(), Qt::Uninitialized);
+    char *out = shown.data();
+    const char *end = withBanners.constEnd();
+    for (const char *in = withBanners.constBegin(); in < end; ++in) {
+        if (*in == '\0')
             continue;
-        if (byte == '\r') {
-            qsizetype end = i;
-            while (end < withBanners.size() && withBanners.at(end) == '\r')
-                ++end;
-            if (end < withBanners.size() && withBanners.at(end) == '\n') {
-                shown.append('\n');
-                i = end; // the whole CR ... CR LF is one line break
-                continue;
-            }
+        if (*in == '\r') {
+            const char *run = in;
+            while (run < end && *run == '\r')
+                ++run;
+            if (run < end && *run == '\n')
+                in = run; // the whole CR ... CR LF is one line break
+            *out++ = '\n';
+            continue;
         }
-        shown.append(byte == '\r' ? '\n' : byte);
+        *out++ = *in;
     }
+    shown.truncate(out - shown.constData());
     return FromAnsi(shown);
 }
 

@@ -23,8 +23,12 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QTextBlock>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -32,8 +36,14 @@ namespace {
 // when this one cannot be had.
 constexpr quint16 LocalPort = 554;
 constexpr int StatusPollMs = 5000;
+constexpr int AnswerWaitSeconds = 5;
 constexpr int UpArrowKey = 38; // Windows key codes, as the completion rules use them
 constexpr int DownArrowKey = 40;
+// The log takes a pass of replies in with one insertion and one repaint, which lay out and paint
+// the lines on view whether the pass held 64 replies or 128. Twice the endpoint's usual pass
+// takes a flood in with a third less work for each datagram and half as many laid-out lines
+// kept for good, while a pass still lasts a few milliseconds.
+constexpr int RepliesPerPass = 128;
 
 const QString MainSection = QStringLiteral("MAIN");
 const QString SchemeSection = QStringLiteral("SCHEME");
@@ -113,10 +123,19 @@ void CompleteCommand(QLineEdit *box, const CommandList &commands)
 
 void AppendToReplyLog(QPlainTextEdit *log, const QString &text)
 {
+    // Scrolled while its viewport holds its repaints back, the log jumps to the end at once;
+    // otherwise it lays out every line from the old top towards the new one, up to two views of
+    // them that are never shown, and keeps those layouts for good. The caret then moves within
+    // the lines on view. The viewport repaints once when it takes its repaints again.
+    QWidget *viewport = log->viewport();
+    const bool repainting = viewport->updatesEnabled();
+    viewport->setUpdatesEnabled(false);
     QTextCursor end(log->document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
     log->moveCursor(QTextCursor::End);
+    viewport->setUpdatesEnabled(repainting);
 }
 
 frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
@@ -130,9 +149,14 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
 
     wsk = new DatagramEndpoint(this);
     wsk->setObjectName(QStringLiteral("wsk"));
+    wsk->SetDatagramsPerPass(RepliesPerPass);
     tmrStat = new QTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
     tmrStat->setInterval(StatusPollMs);
+    tmrSilence = new QTimer(this);
+    tmrSilence->setObjectName(QStringLiteral("tmrSilence"));
+    tmrSilence->setSingleShot(true);
+    tmrSilence->setInterval(AnswerWaitSeconds * 1000);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);
@@ -174,6 +198,9 @@ void frmMain::BuildResponseFrame(QWidget *client)
     txtGet->setReadOnly(true);
     txtGet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone for every
+    // pass of a flood of replies, without the frames behind it.
+    txtGet->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
     txtGet->setUndoRedoEnabled(false);      // the log only grows; an undo history would double it
     // Long lines wrap at the edge, as in a terminal. Wrapping at words with a fallback costs time
@@ -253,7 +280,9 @@ void frmMain::ConnectHandlers()
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
     connect(wsk, &DatagramEndpoint::DataArrival, this, &frmMain::ShowReply);
+    connect(wsk, &DatagramEndpoint::ArrivalsHandled, this, &frmMain::ShowPendingReplies);
     connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
+    connect(tmrSilence, &QTimer::timeout, this, &frmMain::SayNoAnswer);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
@@ -323,7 +352,7 @@ void frmMain::Connect()
         return;
     }
     const QScopedValueRollback connecting(m_connecting, true);
-    txtGet->clear();
+    ClearReplyLog();
     if (!wsk->SetRemoteHost(txtIP->text())) {
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
                     QMessageBox::Critical);
@@ -336,6 +365,8 @@ void frmMain::Connect()
                     QMessageBox::Critical);
         return;
     }
+    m_noAnswerSaid = false;
+    AwaitAnswer();
     RequestChallenge(*wsk);
     m_session.ChallengeSent = true;
     ShowConnectedState();
@@ -365,13 +396,15 @@ void frmMain::SendRconCommand()
 {
     if (!m_session.ChallengeSent)
         return;
+    AwaitAnswer();
     wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), ToAnsi(txtSend->text())));
 }
 
 void frmMain::Disconnect()
 {
     wsk->Close();
-    txtGet->clear();
+    tmrSilence->stop();
+    ClearReplyLog();
     cmdSend->setEnabled(false);
     SetDefaultButton(cmdConnect);
     cmdConnect->setEnabled(true);
@@ -384,7 +417,44 @@ void frmMain::Disconnect()
 
 void frmMain::ShowReply()
 {
-    AppendToReplyLog(txtGet, ReplyLogText(CleanReplyText(m_session, wsk->GetData())));
+    // The server has spoken: a later silence is a new one, and will be told.
+    tmrSilence->stop();
+    m_noAnswerSaid = false;
+    m_pendingReplies += ReplyLogText(CleanReplyText(m_session, wsk->GetData()));
+}
+
+void frmMain::ShowPendingReplies()
+{
+    // Up to a pass of datagrams in one insertion: the log lays out, shapes and scrolls once.
+    if (!m_pendingReplies.isEmpty())
+        AppendToReplyLog(txtGet, std::exchange(m_pendingReplies, QString()));
+}
+
+void frmMain::ClearReplyLog()
+{
+    m_pendingReplies.clear(); // what came before the log was emptied never shows after it
+    txtGet->clear();
+}
+
+// A request went out: unless an earlier one is still waiting, or the silence is already told, the
+// wait for its answer begins.
+void frmMain::AwaitAnswer()
+{
+    if (!m_noAnswerSaid && !tmrSilence->isActive())
+        tmrSilence->start();
+}
+
+// Said once per silence, in the log; the console stays connected, as a server that ignores the
+// challenge may still answer commands.
+void frmMain::SayNoAnswer()
+{
+    m_noAnswerSaid = true;
+    // On a line of its own: after a reply that did not end its last line, a line break first.
+    const QString lineBreak = txtGet->document()->lastBlock().text().isEmpty() ? QString() : QStringLiteral("\n");
+    AppendToReplyLog(txtGet, lineBreak + QStringLiteral("No answer from %1:%2 in %3 seconds. Check the address, the "
+                                                        "port and the password.\n")
+                                             .arg(txtIP->text().trimmed(), txtPort->text().trimmed())
+                                             .arg(AnswerWaitSeconds));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -434,6 +504,7 @@ void frmMain::PollStatus()
         ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
         return;
     }
+    AwaitAnswer();
     wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), "status"));
 }
 

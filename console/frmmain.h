@@ -74,6 +74,10 @@ private:
     void SendRconCommand();
     void Disconnect();
     void ShowReply();
+    void AwaitAnswer();
+    void SayNoAnswer();
+    void ShowPendingReplies();
+    void ClearReplyLog();
     void Exit();
     void ToggleAutoStatus();
     void PollStatus();
@@ -98,12 +102,16 @@ private:
     CommandHistory m_history;
     QString m_programFolder;
     RconSession m_session;
+    // The log text of the replies of the pass being read, shown when the pass ends.
+    QString m_pendingReplies;
     bool m_connecting = false;
     bool m_noChallengeMessageOpen = false;
+    bool m_noAnswerSaid = false; // since the server last sent anything
     bool m_placed = false;
 
     DatagramEndpoint *wsk = nullptr;
     QTimer *tmrStat = nullptr;
+    QTimer *tmrSilence = nullptr; // runs out when a request has had no answer
     QGroupBox *fraRes = nullptr;
     QPlainTextEdit *txtGet = nullptr;
     QGroupBox *fraCon = nullptr;

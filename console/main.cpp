@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
 
     CommandList commands;
     LoadCommandList(commands, CommandFileToRead(ProgramFolder(), UserSettingsFolder()),
-                    [] { QCoreApplication::processEvents(); });
+                    EventPassesEveryFewMilliseconds());
     SortCommandList(commands);
 
     frmMain window(std::move(commands));

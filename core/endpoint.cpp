@@ -1,16 +1,14 @@
 #include "endpoint.h"
 
 #include <QHostInfo>
-#include <QNetworkDatagram>
 #include <QVariant>
 
 namespace {
 
 // Room for a burst of replies (a long cvarlist comes as many datagrams) while a handler runs.
 constexpr int ReceiveBufferBytes = 1024 * 1024;
-// Datagrams handled per pass of the event loop: under a flood, clicks and timers still get their
-// turn between passes, and the socket reports the rest at once.
-constexpr int DatagramsPerPass = 64;
+// Room for the largest datagram UDP carries: 65,507 bytes over IPv4, 65,527 over IPv6.
+constexpr qsizetype LargestDatagram = 65536;
 
 QHostAddress LookUp(const QString &host)
 {
@@ -30,7 +28,7 @@ QHostAddress LookUp(const QString &host)
 
 } // namespace
 
-DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent)
+DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(LargestDatagram, Qt::Uninitialized)
 {
     m_clock.start();
     connect(&m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::ReadPendingDatagrams);
@@ -41,6 +39,11 @@ bool DatagramEndpoint::SetRemoteHost(const QString &host)
     m_remoteHostText = host;
     m_remoteAddress = host.trimmed().isEmpty() ? QHostAddress() : LookUp(host.trimmed());
     return !m_remoteAddress.isNull();
+}
+
+void DatagramEndpoint::SetDatagramsPerPass(int datagrams)
+{
+    m_datagramsPerPass = qMax(1, datagrams);
 }
 
 void DatagramEndpoint::SetRemotePort(qint32 port)
@@ -83,20 +86,30 @@ int DatagramEndpoint::State() const
 void DatagramEndpoint::ReadPendingDatagrams()
 {
     // One readyRead may stand for several datagrams. A handler may close the endpoint.
-    for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState &&
-                          m_socket.hasPendingDatagrams();
-         ++handled) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (!datagram.isValid())
-            break; // a failed read: the next readyRead tries again
-        if (!IsFromRemote(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())))
+    // Each read goes straight into a buffer that holds the largest datagram, and the pass reads
+    // until a read finds nothing (Qt reports that as a temporary error, which nothing here
+    // listens to): asking first whether a datagram waits, or how long it is, would cost another
+    // system call for every datagram of a flood.
+    bool delivered = false;
+    for (int handled = 0; handled < m_datagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 size = m_socket.readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);
+        if (size < 0)
+            break; // nothing left, or a failed read: the next readyRead tries again
+        if (!IsFromRemote(sender, senderPort))
             continue;
-        if (!IsSplitFragment(datagram.data())) {
-            Deliver(datagram.data());
-        } else if (auto whole = m_splits.Add(datagram.data(), m_clock.elapsed())) {
+        const QByteArray datagram(m_buffer.constData(), size);
+        if (!IsSplitFragment(datagram)) {
+            Deliver(datagram);
+            delivered = true;
+        } else if (auto whole = m_splits.Add(datagram, m_clock.elapsed())) {
             Deliver(*whole);
+            delivered = true;
         }
     }
+    if (delivered)
+        emit ArrivalsHandled();
 }
 
 bool DatagramEndpoint::IsFromRemote(const QHostAddress &sender, quint16 senderPort) const

@@ -34,6 +34,11 @@ public:
     bool Bind(quint16 localPort);
     quint16 LocalPort() const { return m_socket.localPort(); }
 
+    // Datagrams handled in one pass of the event loop, 64 unless set: under a flood, clicks and
+    // timers still get their turn between passes, and the socket reports the rest at once.
+    void SetDatagramsPerPass(int datagrams);
+    int DatagramsPerPass() const { return m_datagramsPerPass; }
+
     // Sends one datagram to the remote host and port, reopening a closed endpoint first.
     bool SendData(const QByteArray &datagram);
 
@@ -46,6 +51,10 @@ public:
 
 signals:
     void DataArrival(qint64 bytes);
+    // A pass over the waiting datagrams (at most DatagramsPerPass of them, read in one turn of
+    // the event loop) has ended after it raised DataArrival at least once. A window can gather what a pass
+    // delivers and show it all at once here, before the event loop takes its next turn.
+    void ArrivalsHandled();
 
 private:
     void ReadPendingDatagrams();
@@ -57,6 +66,8 @@ private:
     QHostAddress m_remoteAddress;
     qint32 m_remotePort = 0;
     quint16 m_requestedPort = 0;
+    int m_datagramsPerPass = 64;
+    QByteArray m_buffer; // what a read puts a datagram into
     QByteArray m_current;
     SplitReassembler m_splits;
     QElapsedTimer m_clock;

@@ -1,10 +1,16 @@
 // Figures for the console: appending replies to a reply log that grows to 20 MB (near the start
-// against near the end), start-up with a comms.txt of 32,767 lines (reading and sorting, with a
-// plain exchange sort beside the library sort), and one completion with that list.
+// against near the end, and the memory it takes), start-up with a comms.txt of 32,767 lines
+// (reading and sorting, with a plain exchange sort beside the library sort, and the program's
+// start to its first paint), one completion with that list, and a flood of replies through the
+// window's socket.
 #include "commandlist.h"
 #include "consoletext.h"
 #include "frmmain.h"
 #include "protocol.h"
+#include "replyflood.h"
+#include "resident.h"
+#include "shownconsole.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,14 +54,6 @@ QByteArray KilobyteReply(int number)
     return reply + '\0' + '\0';
 }
 
-// A console window on screen, in a program folder of its own, and its reply log.
-struct ShownConsole {
-    QTemporaryDir folder;
-    frmMain window{CommandList{}, folder.path()};
-    QPlainTextEdit *log = window.findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
-    ShownConsole() { window.show(); }
-};
-
 void BenchReplyLog()
 {
     constexpr qint64 LogBytes = 20 * 1024 * 1024;
@@ -63,6 +61,8 @@ void BenchReplyLog()
     ShownConsole console;
     QPlainTextEdit *log = console.log;
     RconSession session;
+    QCoreApplication::processEvents();
+    const qint64 residentBefore = ResidentKiB();
 
     QList<double> appendUs;
     QList<double> withEventsUs;
@@ -83,8 +83,11 @@ void BenchReplyLog()
     // "Near the start" skips the first appends, which pay for the window's first layout.
     const auto startSlice = [&](const QList<double> &times) { return times.mid(100, Sample); };
     const auto endSlice = [&](const QList<double> &times) { return times.mid(count - Sample, Sample); };
-    out << "reply log: " << count << " replies of about 1 KB, " << log->document()->characterCount() / (1024 * 1024)
-        << " M characters in the log\n";
+    const qint64 characters = log->document()->characterCount() - 1;
+    const double perCharacter = (ResidentKiB() - residentBefore) * 1024.0 / characters;
+    out << "reply log: " << count << " replies of about 1 KB, each shown in an event pass of its own, "
+        << characters / (1024 * 1024) << " M characters in the log; resident memory grew " << perCharacter
+        << " bytes per character (" << perCharacter / 2 << " times the text as UTF-16)\n";
     for (const auto &[name, times] :
          {std::pair{"append", appendUs}, std::pair{"append and event pass", withEventsUs}}) {
         const double start = Median(startSlice(times));
@@ -141,18 +144,24 @@ void ExchangeSort(QStringList &entries)
     }
 }
 
-CommandList BenchStartUp(const QString &path)
+void BenchStartUp(const QString &path)
 {
     QList<double> withEvents;
+    QList<double> withEventsEveryLine;
     QList<double> withoutEvents;
-    CommandList sorted;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer clock;
         clock.start();
         CommandList list;
-        LoadCommandList(list, path, [] { QCoreApplication::processEvents(); });
+        LoadCommandList(list, path, EventPassesEveryFewMilliseconds());
         SortCommandList(list);
         withEvents.append(clock.nsecsElapsed() / 1e6);
+
+        clock.start();
+        CommandList everyLine;
+        LoadCommandList(everyLine, path, [] { QCoreApplication::processEvents(); });
+        SortCommandList(everyLine);
+        withEventsEveryLine.append(clock.nsecsElapsed() / 1e6);
 
         clock.start();
         CommandList plain;
@@ -163,10 +172,11 @@ CommandList BenchStartUp(const QString &path)
         if (run == 0)
             out << "start-up: " << list.Entries.size() << " entries, loaded " << (list.Loaded ? "yes" : "no")
                 << "; reading alone " << readMs << " ms\n";
-        sorted = list;
     }
-    out << "  read and sort, events let through after every line (as the program starts): median " << Median(withEvents)
-        << " ms\n";
+    out << "  read and sort, events let through every few milliseconds (as the program starts): median "
+        << Median(withEvents) << " ms\n";
+    out << "  read and sort, events let through after every line (as the program started before): median "
+        << Median(withEventsEveryLine) << " ms\n";
     out << "  read and sort, no event passes: median " << Median(withoutEvents) << " ms\n";
 
     CommandList unsorted;
@@ -183,7 +193,6 @@ CommandList BenchStartUp(const QString &path)
     const double librarySortMs = clock.nsecsElapsed() / 1e6;
     out << "  sort alone: library sort " << librarySortMs << " ms, exchange sort " << exchangeMs << " ms"
         << (exchanged == unsorted.Entries ? " (same list)" : " (LISTS DIFFER)") << "\n";
-    return sorted;
 }
 
 void BenchCompletion(const CommandList &commands)
@@ -228,9 +237,12 @@ void BenchCompletion(const CommandList &commands)
 
 } // namespace
 
+// With no arguments every figure; otherwise those named: start-up, program, completion, flood, log.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const QStringList named = QCoreApplication::arguments().mid(1);
+    const auto wanted = [&named](const char *group) { return named.isEmpty() || named.contains(QLatin1String(group)); };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("comms.txt"));
     {
@@ -238,11 +250,29 @@ int main(int argc, char *argv[])
         file.open(QIODevice::WriteOnly);
         file.write(CommandFile(MostCommandEntries));
     }
-    const CommandList commands = BenchStartUp(path);
-    BenchCompletion(commands);
-    out.flush();
-    BenchUnbrokenReplies();
-    out.flush();
-    BenchReplyLog();
+    if (wanted("start-up")) {
+        BenchStartUp(path);
+        out.flush();
+    }
+    if (wanted("program")) {
+        BenchProgramStartUp(out, CommandFile(MostCommandEntries));
+        out.flush();
+    }
+    if (wanted("completion")) {
+        CommandList commands;
+        LoadCommandList(commands, path);
+        SortCommandList(commands);
+        BenchCompletion(commands);
+        out.flush();
+    }
+    if (wanted("flood")) {
+        BenchReplyFlood(out);
+        out.flush();
+    }
+    if (wanted("log")) {
+        BenchUnbrokenReplies();
+        out.flush();
+        BenchReplyLog();
+    }
     return 0;
 }

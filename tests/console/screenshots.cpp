@@ -1,5 +1,6 @@
 // screenshots-console <folder>: writes the console's windows as PNG files, offscreen: frmMain
-// disconnected and connected (with a few replies from the practice server), frmOpt and frmAbout.
+// disconnected and connected (with a few replies from the practice server), frmMain connected to
+// a port where nothing answers, frmOpt and frmAbout.
 #include "appearance.h"
 #include "commandlist.h"
 #include "frmmain.h"
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace {
 
@@ -75,5 +77,17 @@ int main(int argc, char *argv[])
     window.findChild<QAction *>(QStringLiteral("mnuAK"))->trigger();
     auto *about = window.findChild<QWidget *>(QStringLiteral("frmAbout"));
     saved = about && Save(about, folder, QStringLiteral("frmAbout.png")) && saved;
+
+    // A port that takes datagrams and never answers, as a server that stays silent does.
+    QUdpSocket silent;
+    silent.bind(QHostAddress::LocalHost, 0);
+    frmMain unanswered(commands, programFolder.path());
+    unanswered.findChild<QLineEdit *>(QStringLiteral("txtIP"))->setText(QStringLiteral("127.0.0.1"));
+    unanswered.findChild<QLineEdit *>(QStringLiteral("txtPort"))->setText(QString::number(silent.localPort()));
+    unanswered.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("practice"));
+    unanswered.show();
+    unanswered.findChild<QPushButton *>(QStringLiteral("cmdConnect"))->click();
+    QTest::qWait(5500);
+    saved = Save(&unanswered, folder, QStringLiteral("frmMain-silence.png")) && saved;
     return saved ? 0 : 1;
 }

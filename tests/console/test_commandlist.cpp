@@ -166,14 +166,43 @@ private slots:
         QCOMPARE(passes, 3);
     }
 
+    // The start-up's own afterEachLine: the first line lets the events waiting through, and so
+    // do the next lines soon after the slice of a few milliseconds.
+    void theStartUpLetsEventsThroughNowAndThen()
+    {
+        const auto afterEachLine = EventPassesEveryFewMilliseconds();
+        int handled = 0;
+        const auto post = [&] {
+            QMetaObject::invokeMethod(
+                this, [&] { ++handled; }, Qt::QueuedConnection);
+        };
+        post();
+        afterEachLine();
+        QCOMPARE(handled, 1);
+        post();
+        QTest::qSleep(50);
+        int lines = 0;
+        for (; lines < 1000 && handled < 2; ++lines)
+            afterEachLine();
+        QCOMPARE(handled, 2);
+        QVERIFY2(lines <= 100, qPrintable(QString::number(lines)));
+    }
+
     void sortsByCodeUnits()
     {
         CommandList list;
-        for (const char *entry : {"svz", "sv_gravity", "\xC3\xA9t\xC3\xA9", "sv", "sv gravity", "sv_", "z"})
+        for (const char *entry : {"svz", "sv_gravity", "\xC3\xA9t\xC3\xA9", "sv", "sv gravity", "sv_", "z",
+                                  "admin_kick", "admin_kic", "admin_kickban", "admin_ki"})
             QVERIFY(AddCommandEntry(list, QString::fromUtf8(entry)));
+        // A NUL is the lowest code unit, not the end of an entry.
+        QVERIFY(AddCommandEntry(list, QStringView(u"ab\0", 3).toString()));
+        QVERIFY(AddCommandEntry(list, QStringLiteral("ab")));
+        QVERIFY(AddCommandEntry(list, QStringView(u"ab\0c", 4).toString()));
         SortCommandList(list);
         QCOMPARE(list.Entries,
-                 (QStringList{"sv", "sv gravity", "sv_", "sv_gravity", "svz", "z", QStringLiteral("été")}));
+                 (QStringList{"ab", QStringView(u"ab\0", 3).toString(), QStringView(u"ab\0c", 4).toString(), "admin_ki",
+                              "admin_kic", "admin_kick", "admin_kickban", "sv", "sv gravity", "sv_", "sv_gravity",
+                              "svz", "z", QStringLiteral("été")}));
 
         QRandomGenerator random(17);
         CommandList shuffled;

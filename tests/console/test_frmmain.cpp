@@ -550,48 +550,46 @@ private slots:
     }
 
     // An installed console, whose program folder the user cannot write: the settings go to the
-    // user's own file, which starts as the shipped one with the change made.
+    // user's own file, which starts as the shipped one with the change made. Where even that
+    // cannot be made, the close says so once, and nothing is lost.
+    void keepsItsSettingsInTheUsersFolderWhenTheProgramsIsReadOnly_data()
+    {
+        QTest::addColumn<bool>("userFolderUsable");
+        QTest::newRow("the user's folder takes them") << true;
+        QTest::newRow("the user's folder cannot be made") << false;
+    }
     void keepsItsSettingsInTheUsersFolderWhenTheProgramsIsReadOnly()
     {
-        const UserConfigFolder user;
+        QFETCH(bool, userFolderUsable);
+        UserConfigFolder user;
+        if (!userFolderUsable)
+            user.MakeUnusable();
         ConsoleWindow console;
         const QByteArray shipped = console.Folder.SettingsBytes();
         QFile::setPermissions(console.Folder.SettingsFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QString own = LocateSettings(console.Folder.Path(), UserSettingsFolder()).File;
         QVERIFY(console.ShowActive());
         console.Fill("192.168.1.20", "27016", "hunter2");
         console.Window().close();
+        QVERIFY(!console.Window().isVisible());
+        QCOMPARE(console.Folder.SettingsBytes(), shipped);
 
-        const QString own = user.Kestrow() + "/rcon.ini";
+        if (!userFolderUsable) {
+            QCOMPARE(m_messages->Messages.size(), 1);
+            const ShownMessage &message = m_messages->Messages.first();
+            QCOMPARE(message.Icon, QMessageBox::Critical);
+            QVERIFY2(message.Text.contains(QDir::toNativeSeparators(own)), qPrintable(message.Text));
+            QVERIFY2(message.Text.contains("cannot be made"), qPrintable(message.Text));
+            return;
+        }
+        QCOMPARE(own, user.Kestrow() + "/rcon.ini");
         QCOMPARE(ReadSetting("MAIN", "LastIP", own), QStringLiteral("192.168.1.20"));
         QCOMPARE(ReadSetting("MAIN", "LastPort", own), QStringLiteral("27016"));
         QCOMPARE(ReadSetting("SCHEME", "DefConBack", own), ReadSetting("SCHEME", "DefConBack", console.Folder.SettingsFile()));
-        QCOMPARE(console.Folder.SettingsBytes(), shipped);
         QVERIFY(m_messages->Messages.isEmpty());
-
         // The next start reads the user's file.
         frmMain reopened({}, console.Folder.Path());
         QCOMPARE(reopened.findChild<QLineEdit *>("txtIP")->text(), QStringLiteral("192.168.1.20"));
-    }
-
-    void saysOnceWhenItsSettingsCannotBeSaved()
-    {
-        UserConfigFolder user;
-        user.MakeUnusable();
-        ConsoleWindow console;
-        const QByteArray shipped = console.Folder.SettingsBytes();
-        QFile::setPermissions(console.Folder.SettingsFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        QVERIFY(console.ShowActive());
-        console.Fill("192.168.1.20", "27016", "hunter2");
-        console.Window().close();
-
-        QVERIFY(!console.Window().isVisible());
-        QCOMPARE(m_messages->Messages.size(), 1);
-        const ShownMessage &message = m_messages->Messages.first();
-        QCOMPARE(message.Icon, QMessageBox::Critical);
-        QVERIFY2(message.Text.contains(QDir::toNativeSeparators(LocateSettings(console.Folder.Path(), UserSettingsFolder()).File)),
-                 qPrintable(message.Text));
-        QVERIFY2(message.Text.contains("cannot be made"), qPrintable(message.Text));
-        QCOMPARE(console.Folder.SettingsBytes(), shipped);
     }
 
     // Up and Down step through the commands sent in this run, newest first, as in a shell; a
@@ -656,6 +654,50 @@ private slots:
         QTRY_VERIFY(file->isVisible());
         QVERIFY(!functions->isVisible());
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    }
+
+    // A server that says nothing is told once in the log, five seconds after the request; later
+    // requests (Auto-Status's among them) do not repeat it until the server has spoken; a late
+    // reply still shows; the console stays connected.
+    void saysOnceWhenTheServerIsSilent()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
+                                               "port and the password.\n")
+                                    .arg(server.Port());
+        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), silence, 7000);
+        QVERIFY(console.cmdDisconnect()->isEnabled());
+
+        console.txtSend()->setText("status");
+        console.cmdSend()->click();
+        console.Action("mnuAuto")->trigger();
+        QTest::qWait(5600); // the command's five seconds, and a tick of Auto-Status
+        QVERIFY(server.Received.size() >= 3);
+        QCOMPARE(console.txtGet()->toPlainText(), silence);
+
+        server.Reply(Challenge);
+        QTRY_COMPARE(console.txtGet()->toPlainText(), silence + Banner + "challenge rcon 12345\n");
+        console.Action("mnuAuto")->trigger(); // off
+        console.txtSend()->setText("users");
+        console.cmdSend()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(),
+                                  silence + Banner + "challenge rcon 12345\n" + silence, 7000);
+    }
+
+    // A reply that does not end its last line still leaves the silence a line of its own.
+    void theSilenceTakesALineOfItsOwn()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        server.Reply(Prefix + "lno line end" + '\0' + '\0');
+        QTRY_COMPARE(console.txtGet()->toPlainText(), Banner + "no line end");
+        console.txtSend()->setText("users");
+        console.cmdSend()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(console.txtGet()->toPlainText().startsWith(Banner + "no line end\nNo answer from "),
+                                 7000);
     }
 
     void exitClosesTheEndpoint()

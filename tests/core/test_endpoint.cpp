@@ -7,6 +7,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
@@ -227,6 +230,57 @@ private slots:
         QTRY_VERIFY(arrivedWhenTheClickRan >= 0);
         QVERIFY2(arrivedWhenTheClickRan < 200, qPrintable(QString::number(arrivedWhenTheClickRan)));
         QTRY_COMPARE(arrived, Flood);
+    }
+
+    void saysWhenEachPassOfAFloodEnds_data()
+    {
+        QTest::addColumn<int>("perPass"); // 0: as the endpoint comes
+        QTest::addColumn<int>("largestPass");
+        QTest::newRow("64 unless set") << 0 << 64;
+        QTest::newRow("set to 128") << 128 << 128;
+        QTest::newRow("set to 1") << 1 << 1;
+    }
+    // Every pass that delivered something ends with ArrivalsHandled, after its last DataArrival
+    // and before the next pass begins; a pass that delivered nothing (a stranger's datagram, a
+    // fragment that completes no set) says nothing.
+    void saysWhenEachPassOfAFloodEnds()
+    {
+        QFETCH(int, perPass);
+        QFETCH(int, largestPass);
+        LoopbackServer server;
+        DatagramEndpoint endpoint;
+        if (perPass > 0)
+            endpoint.SetDatagramsPerPass(perPass);
+        QCOMPARE(endpoint.DatagramsPerPass(), largestPass);
+        Connect(endpoint, server);
+        constexpr int Flood = 300;
+        for (int i = 0; i < Flood; ++i)
+            server.Reply(Prefix + "l" + QByteArray::number(i) + '\n');
+
+        QList<int> passSizes;
+        int inThisPass = 0;
+        QList<int> unendedWhenTheLoopTurned; // arrivals not yet followed by ArrivalsHandled
+        connect(&endpoint, &DatagramEndpoint::DataArrival, this, [&](qint64) {
+            if (inThisPass++ == 0) // runs in a later turn of the event loop
+                QMetaObject::invokeMethod(
+                    this, [&] { unendedWhenTheLoopTurned.append(inThisPass); }, Qt::QueuedConnection);
+        });
+        connect(&endpoint, &DatagramEndpoint::ArrivalsHandled, this,
+                [&] { passSizes.append(std::exchange(inThisPass, 0)); });
+        QTRY_COMPARE(std::accumulate(passSizes.cbegin(), passSizes.cend(), 0), Flood);
+        // All of the flood waits in the socket before the first pass, so passes take all they may.
+        QVERIFY(std::all_of(passSizes.cbegin(), passSizes.cend(),
+                            [&](int size) { return size >= 1 && size <= largestPass; }));
+        QCOMPARE(*std::max_element(passSizes.cbegin(), passSizes.cend()), largestPass);
+        QTRY_COMPARE(unendedWhenTheLoopTurned, QList<int>(passSizes.size(), 0));
+
+        QUdpSocket stranger;
+        QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
+        stranger.writeDatagram(Prefix + "lforged\n", QHostAddress::LocalHost, endpoint.LocalPort());
+        server.Reply(Fixture(QStringLiteral("split-cvarlist-0.bin")));
+        QTest::qWait(100);
+        QCOMPARE(inThisPass, 0);
+        QCOMPARE(std::accumulate(passSizes.cbegin(), passSizes.cend(), 0), Flood);
     }
 
     void readsTheLargestDatagramWhole()

@@ -43,43 +43,32 @@ make_read_only() {
 # Every file of the folder with its size, mode and content.
 snapshot() { (cd "$1" && find . -type f -exec sha256sum {} + | sort && find . -printf '%p %m %s\n' | sort); }
 
-# The console: an address typed into its first box, then File > Exit.
-type_into_console() {
-  "$1/bin/kestrow" &
-  local pid=$! window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Counter-Strike Kestrow') || {
-    fail "the console's window did not appear"
-    kill "$pid"
-    return
-  }
-  xdotool windowfocus --sync "$window" type --delay 20 "$2"
-  xdotool key --delay 150 alt+f Down Return
-  if ! timeout 20 tail --pid="$pid" -f /dev/null; then
-    fail "the console did not end on File > Exit"
+# Starts an installed command, types the text into the first box of its window (whose title
+# begins with the title given), then ends it the way given and waits for it.
+type_into() {
+  local command=$1 title=$2 text=$3 ending=$4 window pid
+  "$command" &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title") || {
+    fail "the window of $(basename "$command") did not appear"
     kill -KILL "$pid"
-  fi
-  wait "$pid" || fail "the console ended with status $?"
-}
-
-# The statistics program: a polling interval typed into its first box, then ended as a logout
-# ends it (SIGTERM), which closes the window as its close box would.
-type_into_marbrel() {
-  "$1/bin/marbrel" &
-  local pid=$! window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marbrel') || {
-    fail "the statistics window did not appear"
-    kill "$pid"
     return
   }
-  xdotool windowfocus --sync "$window" type --delay 20 "$2"
+  xdotool windowfocus --sync "$window" type --delay 20 "$text"
   sleep 0.5
-  kill -TERM "$pid"
+  $ending "$pid"
   if ! timeout 20 tail --pid="$pid" -f /dev/null; then
-    fail "marbrel did not end on SIGTERM"
+    fail "$(basename "$command") did not end on $ending"
     kill -KILL "$pid"
   fi
-  wait "$pid" || fail "marbrel ended with status $?"
+  wait "$pid" || fail "$(basename "$command") ended with status $?"
 }
+# The console ends by File > Exit; the statistics program as a logout ends it (SIGTERM), which
+# closes the window as its close box would.
+file_exit() { xdotool key --delay 150 alt+f Down Return; }
+logout() { kill -TERM "$1"; }
+type_into_console() { type_into "$1/bin/kestrow" "Counter-Strike Kestrow" "$2" file_exit; }
+type_into_marbrel() { type_into "$1/bin/marbrel" "Marbrel" "$2" logout; }
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth /dev/null >/dev/null 2>&1 &

@@ -18,6 +18,22 @@ namespace {
 const QByteArray ChallengeRequest = QByteArray(4, '\xFF') + "challenge rcon";
 const QByteArray NineJoiners("<br><br><br><br><br><br><br><br><br>");
 
+// Starts the window against the server with a clock that always says noon, the page going to the
+// folder given (the window's own by default); the time as the status line tells it, or nothing
+// when the challenge did not go out.
+QString StartAtNoon(StatsWindow &stats, LoopbackServer &server, const QString &seconds, const QString &folder = {})
+{
+    const QDateTime noon(QDate(2024, 5, 6), QTime(12, 0, 5));
+    stats.window.SetClock([noon] { return noon; });
+    stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), seconds);
+    if (!folder.isEmpty())
+        stats.Box("txtDir")->setText(folder);
+    QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+    if (server.Receive() != ChallengeRequest)
+        return {};
+    return StampFor(noon, QLocale::system()).time;
+}
+
 QString Caption(const QWidget *control)
 {
     if (const auto *frame = qobject_cast<const QGroupBox *>(control))
@@ -322,12 +338,8 @@ private slots:
         QFETCH(QString, said);
         LoopbackServer server;
         StatsWindow stats;
-        const QDateTime noon(QDate(2024, 5, 6), QTime(12, 0, 5));
-        stats.window.SetClock([&noon] { return noon; });
-        const QString time = StampFor(noon, QLocale::system()).time;
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("0"));
-        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        QCOMPARE(server.Receive(), ChallengeRequest);
+        const QString time = StartAtNoon(stats, server, QStringLiteral("0"));
+        QVERIFY(!time.isEmpty());
         server.Reply(Fixture(QStringLiteral("users-3.bin")));
         QTRY_VERIFY(stats.Page().contains("Alpha<br>Bravo<br>Charlie"));
         const QByteArray withPlayers = stats.Page();
@@ -363,13 +375,10 @@ private slots:
         QFETCH(QString, status);
         LoopbackServer server;
         StatsWindow stats;
-        const QDateTime noon(QDate(2024, 5, 6), QTime(12, 0, 5));
-        stats.window.SetClock([&noon] { return noon; });
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
-        if (happening == QStringLiteral("no folder"))
-            stats.Box("txtDir")->setText(stats.dir.filePath(QStringLiteral("missing")));
-        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        QCOMPARE(server.Receive(), ChallengeRequest);
+        const QString folder = happening == QStringLiteral("no folder") ? stats.dir.filePath(QStringLiteral("missing"))
+                                                                      : stats.pageFolder;
+        const QString time = StartAtNoon(stats, server, QStringLiteral("1"), folder);
+        QVERIFY(!time.isEmpty());
         QVERIFY(stats.Status().isEmpty());
 
         if (happening == QStringLiteral("stop")) {
@@ -383,7 +392,7 @@ private slots:
         }
         const QString expected =
             QString(status)
-                .replace(QStringLiteral("%1"), StampFor(noon, QLocale::system()).time)
+                .replace(QStringLiteral("%1"), time)
                 .replace(QStringLiteral("%2"), QString::number(server.Port()))
                 .replace(QStringLiteral("%3"),
                          QDir::toNativeSeparators(stats.dir.filePath(QStringLiteral("missing/marbrel.html"))));

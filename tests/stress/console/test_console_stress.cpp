@@ -4,6 +4,7 @@
 #include "endpoint.h"
 #include "fixtures.h"
 #include "flood.h"
+#include "kerneldrops.h"
 #include "practiceserver.h"
 #include "protocol.h"
 #include "resident.h"
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int FloodDatagrams = 100000;
 constexpr int BurstDatagrams = 100;
-// Several times the 64 datagrams the endpoint reads in one pass of the event loop.
+// Several times the 128 datagrams the console's endpoint reads in one pass of the event loop.
 constexpr int ClickBurstDatagrams = 600;
 constexpr int ClosingBurstDatagrams = 400;
 constexpr int ClickAfterDeliveries = 8;
@@ -68,27 +69,6 @@ qint64 ResidentBytes()
 {
     const qint64 kib = ResidentKiB();
     return kib < 0 ? 0 : kib * 1024;
-}
-
-// What the kernel dropped at a full receive buffer of the local UDP port, where it says.
-std::optional<qint64> KernelDrops(quint16 port)
-{
-    std::optional<qint64> drops;
-    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        QFile file{QLatin1String(table)};
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray &line : lines.mid(1)) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 13)
-                continue;
-            const QByteArray local = fields.at(1);
-            if (local.mid(local.indexOf(':') + 1).toUShort(nullptr, 16) == port)
-                drops = drops.value_or(0) + fields.last().toLongLong();
-        }
-    }
-    return drops;
 }
 
 // The log as the window holds it: paragraph ends as "\n", no-break spaces kept.

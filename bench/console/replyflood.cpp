@@ -1,0 +1,264 @@
+#include "replyflood.h"
+
+#include "consoletext.h"
+#include "endpoint.h"
+#include "floodsender.h"
+#include "kerneldrops.h"
+#include "protocol.h"
+#include "resident.h"
+#include "shownconsole.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <malloc.h>
+#include <time.h>
+
+#include <optional>
+
+namespace {
+
+constexpr qint64 LogCharacters = 20 * 1024 * 1024;
+constexpr int LongestFloodMs = 60000;
+constexpr int PeerFloodMs = 3000;
+// The receiver has taken in what it will once nothing arrived for this long after the flood.
+constexpr int QuietMs = 300;
+
+enum class ReplyPath { EachDatagramOnItsOwn, OnePassAtOnce };
+
+struct FloodFigures {
+    qint64 sent = 0;
+    std::optional<qint64> dropped; // by the kernel at the receiver's full buffer
+    qint64 counted = 0;            // what the receiver itself counted
+    double seconds = 0;            // from the first datagram taken in to the last
+    double threadSeconds = 0;      // of the receiving thread's processor time in that span
+    qint64 logCharacters = 0;
+    qint64 residentGrowth = 0;
+    qint64 TakenIn() const { return dropped ? sent - *dropped : counted; }
+    double PerSecond() const { return seconds > 0 ? TakenIn() / seconds : 0; }
+};
+
+// The reply path as it was before the replies of a pass were joined: each datagram's text
+// inserted at the end of the log on its own, the caret moved to the end after each.
+void ShowOnItsOwn(QPlainTextEdit *log, const QString &text)
+{
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    log->moveCursor(QTextCursor::End);
+}
+
+qint64 ResidentBytes()
+{
+    return ResidentKiB() * 1024;
+}
+
+// The processor time of the calling thread: unlike the time on the clock, hardly moved by
+// whatever else the machine runs.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Floods a shown console until its log holds the characters (or the time is up), and lets it
+// take in what is left in its buffer.
+FloodFigures FloodConsole(ReplyPath path)
+{
+    FloodFigures figures;
+    FloodSender sender;
+    auto console = std::make_unique<ShownConsole>();
+    frmMain &window = console->window;
+    QPlainTextEdit *log = console->log;
+    auto *endpoint = window.findChild<DatagramEndpoint *>(QStringLiteral("wsk"));
+    RconSession session;
+    if (path == ReplyPath::EachDatagramOnItsOwn) {
+        QObject::disconnect(endpoint, nullptr, &window, nullptr);
+        QObject::connect(endpoint, &DatagramEndpoint::DataArrival, &window,
+                         [&] { ShowOnItsOwn(log, ReplyLogText(CleanReplyText(session, endpoint->GetData()))); });
+    }
+    qint64 arrivals = 0;
+    QElapsedTimer sinceFirst;
+    qint64 lastNs = 0;
+    double firstThreadSeconds = 0;
+    QObject::connect(endpoint, &DatagramEndpoint::DataArrival, &window, [&] {
+        if (arrivals++ == 1) { // the first is the challenge reply
+            sinceFirst.start();
+            firstThreadSeconds = ThreadSeconds();
+        } else if (arrivals > 1) {
+            lastNs = sinceFirst.nsecsElapsed();
+        }
+    });
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    malloc_trim(0); // what an earlier flood freed goes back to the system before the count
+    const qint64 residentBefore = ResidentBytes();
+
+    sender.Start();
+    window.findChild<QLineEdit *>(QStringLiteral("txtIP"))->setText(QStringLiteral("127.0.0.1"));
+    window.findChild<QLineEdit *>(QStringLiteral("txtPort"))->setText(QString::number(sender.Port()));
+    window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(QStringLiteral("bench-secret"));
+    window.findChild<QPushButton *>(QStringLiteral("cmdConnect"))->click();
+
+    QEventLoop loop;
+    QTimer watch;
+    QElapsedTimer flood;
+    flood.start();
+    qint64 arrivalsAtLastLook = -1;
+    QElapsedTimer quiet;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (log->document()->characterCount() >= LogCharacters || flood.elapsed() > LongestFloodMs)
+            sender.Stop();
+        if (arrivals != arrivalsAtLastLook) {
+            arrivalsAtLastLook = arrivals;
+            quiet.start();
+        } else if (!sender.Flooding() && quiet.elapsed() > QuietMs) {
+            loop.quit();
+        }
+    });
+    watch.start(20);
+    loop.exec();
+    // Waiting takes no processor time, so this is what the flood cost the thread.
+    const double lastThreadSeconds = ThreadSeconds();
+    sender.Wait();
+
+    figures.sent = sender.Sent();
+    figures.dropped = KernelDrops(endpoint->LocalPort()); // a socket bound at Connect: all its drops
+    figures.counted = arrivals - 1;
+    figures.seconds = lastNs / 1e9;
+    figures.threadSeconds = lastThreadSeconds - firstThreadSeconds;
+    figures.logCharacters = log->document()->characterCount() - 1;
+    figures.residentGrowth = ResidentBytes() - residentBefore;
+    console.reset();
+    malloc_trim(0);
+    return figures;
+}
+
+// Why the peer client cannot be measured here, or nothing when it can.
+std::optional<QString> PeerMissing(const QString &node, const QString &peerFolder)
+{
+    if (node.isEmpty())
+        return QStringLiteral("node is not on the PATH");
+    if (peerFolder.isEmpty())
+        return QStringLiteral("KESTROW_PEER_DIR is not set (KESTROW_PEER_DIR=$(bench/peer/install-rcon-peer) make "
+                              "bench installs the npm package rcon 1.1.0 into a temporary folder)");
+    QFile package(QDir(peerFolder).filePath(QStringLiteral("node_modules/rcon/package.json")));
+    if (!package.open(QIODevice::ReadOnly))
+        return QStringLiteral("no npm package rcon in ") + peerFolder;
+    const QString version =
+        QJsonDocument::fromJson(package.readAll()).object().value(QStringLiteral("version")).toString();
+    if (version != QLatin1String("1.1.0"))
+        return QStringLiteral("the npm package rcon in %1 is %2, not 1.1.0").arg(peerFolder, version);
+    return std::nullopt;
+}
+
+// The npm package's client against the same sender, counting its 'response' events.
+std::optional<FloodFigures> FloodPeer(const QString &node, const QString &peerFolder, QString &trouble)
+{
+    FloodSender sender;
+    sender.Start();
+    QProcess client;
+    client.start(node, {QStringLiteral(KESTROW_SOURCE_DIR "/bench/peer/count-responses.js"), peerFolder,
+                        QString::number(sender.Port()), QString::number(QuietMs * 4)});
+    if (!client.waitForStarted()) {
+        trouble = QStringLiteral("node did not start");
+        return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!sender.Flooding() && clock.elapsed() < 10000)
+        QThread::msleep(5);
+    QThread::msleep(PeerFloodMs);
+    sender.Stop();
+    sender.Wait();
+    QThread::msleep(QuietMs); // the client takes in what is left; its socket is still open
+    FloodFigures figures;
+    figures.sent = sender.Sent();
+    figures.dropped = KernelDrops(sender.ClientPort());
+    if (!client.waitForFinished(20000)) {
+        client.kill();
+        trouble = QStringLiteral("the client did not finish");
+        return std::nullopt;
+    }
+    // "responses N seconds S errors E"
+    const QList<QByteArray> words = client.readAllStandardOutput().simplified().split(' ');
+    if (words.size() < 6 || words.at(0) != "responses") {
+        trouble =
+            QStringLiteral("the client said nothing useful: ") + QString::fromLocal8Bit(client.readAllStandardError());
+        return std::nullopt;
+    }
+    figures.counted = words.at(1).toLongLong();
+    figures.seconds = words.at(3).toDouble();
+    return figures;
+}
+
+void Report(QTextStream &out, const char *name, const FloodFigures &figures)
+{
+    out << "  " << name << ": " << qRound64(figures.PerSecond()) << " datagrams per second taken in (" << figures.sent
+        << " sent, " << (figures.dropped ? QString::number(*figures.dropped) : QStringLiteral("an unknown number of"))
+        << " dropped by the kernel, " << figures.counted << " counted by the receiver, over "
+        << QString::number(figures.seconds, 'f', 2) << " s)";
+    if (figures.threadSeconds > 0)
+        out << "; " << QString::number(1e6 * figures.threadSeconds / qMax<qint64>(figures.counted, 1), 'f', 1)
+            << " us of the window's thread per datagram";
+    out << "\n";
+}
+
+void ReportMemory(QTextStream &out, const char *name, const FloodFigures &figures)
+{
+    const double perCharacter = static_cast<double>(figures.residentGrowth) / qMax<qint64>(figures.logCharacters, 1);
+    out << "  " << name << ": resident memory grew " << QString::number(figures.residentGrowth / 1048576.0, 'f', 1)
+        << " MB for " << QString::number(figures.logCharacters / 1048576.0, 'f', 1)
+        << " M characters of log, whose text as UTF-16 is "
+        << QString::number(2 * figures.logCharacters / 1048576.0, 'f', 1)
+        << " MB: " << QString::number(perCharacter, 'f', 2) << " bytes per character, "
+        << QString::number(perCharacter / 2, 'f', 2) << " times the text\n";
+}
+
+} // namespace
+
+void BenchReplyFlood(QTextStream &out)
+{
+    out << "reply flood: a sender on 127.0.0.1 answers the challenge, then sends " << FloodSender::ReplyBytes
+        << "-byte print replies as fast as it can until the log holds " << LogCharacters / 1048576
+        << " M characters; taken in = sent minus what the kernel dropped at the receiver's full buffer "
+           "(/proc/net/udp), over the time from the first datagram taken in to the last\n";
+    out.flush();
+    // The log of the present path first, in a fresh process, so that what the other one frees
+    // cannot lower its count.
+    const FloodFigures pass = FloodConsole(ReplyPath::OnePassAtOnce);
+    Report(out, "console, the replies of each pass inserted at once (as it runs)", pass);
+    out.flush();
+    const FloodFigures own = FloodConsole(ReplyPath::EachDatagramOnItsOwn);
+    Report(out, "console, each datagram inserted on its own (as before)", own);
+    out << "  ratio: " << QString::number(pass.PerSecond() / qMax(own.PerSecond(), 1.0), 'f', 2) << "\n";
+
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    const QString peerFolder = qEnvironmentVariable("KESTROW_PEER_DIR");
+    QString trouble;
+    if (const auto missing = PeerMissing(node, peerFolder)) {
+        out << "  peer client (npm rcon 1.1.0): skipped: " << *missing << "\n";
+    } else if (const auto peer = FloodPeer(node, peerFolder, trouble)) {
+        Report(out, "peer client (npm rcon 1.1.0 on Node.js, 'response' events)", *peer);
+        out << "  the console takes in " << QString::number(pass.PerSecond() / qMax(peer->PerSecond(), 1.0), 'f', 3)
+            << " of the peer's rate\n";
+    } else {
+        out << "  peer client (npm rcon 1.1.0): skipped: " << trouble << "\n";
+    }
+    ReportMemory(out, "memory, the replies of each pass inserted at once", pass);
+    ReportMemory(out, "memory, each datagram inserted on its own", own);
+}

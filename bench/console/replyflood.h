@@ -1,0 +1,9 @@
+#pragma once
+
+class QTextStream;
+
+// The console window under a flood of 100-byte print replies through its real socket, taking
+// replies in the way it did before (each datagram inserted into the log on its own) and the way
+// it does now; the npm package rcon against the same sender when it is installed; and the
+// resident memory the log costs per character once it holds 20 M characters.
+void BenchReplyFlood(QTextStream &out);

@@ -1,0 +1,214 @@
+// The reply log under bursts of datagrams, which the console's endpoint reads in passes of up to
+// 128 and the window shows a pass at a time.
+#include "consoletest.h"
+#include "endpoint.h"
+#include "fixtures.h"
+
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QString Banner = QStringLiteral("Kestrow 0.0.1\n");
+const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
+
+// One datagram of a burst and the text it adds to the log.
+struct Shown {
+    QByteArray Datagram;
+    QString Text;
+};
+
+// Datagrams whose log text is known, as the server sends them: print replies, the banner that
+// replaces the prefix, CR LF, code page characters, markup, and text without a prefix or a line
+// end that joins the datagram before it.
+QList<Shown> Shapes(int number)
+{
+    const QByteArray line = QByteArray::number(number);
+    return {
+        {Prefix + "lline " + line + "\n" + '\0' + '\0', Banner + "line " + line + "\n"},
+        {Fixture("echo-hello.bin"), Banner + "hello\n"},
+        {Fixture("empty-result.bin"), "Command?\n"},
+        {Prefix + "print\nprinted " + line + "\n", "printed " + line + "\n"},
+        {Prefix + "la\r\nb\r\n", Banner + "a\nb\n"},
+        {Prefix + "l\xE9t\xE9 \x80 " + line + "\n", Banner + QStringLiteral(u"\u00E9t\u00E9 \u20AC ") + line + "\n"},
+        {"<b>bold</b> &lt;", "<b>bold</b> &lt;"},
+        {"head of " + line + " ", "head of " + line + " "},
+        {"tail\n", "tail\n"},
+    };
+}
+
+// Datagrams of the burst kinds below, and the log they make together.
+QList<Shown> Burst(const QString &kind, int size)
+{
+    QList<Shown> burst;
+    for (int i = 0; burst.size() < size; ++i) {
+        const QList<Shown> shapes = Shapes(i);
+        if (kind == "print replies")
+            burst.append(shapes.first());
+        else if (kind == "every shape")
+            burst.append(shapes.at(i % shapes.size()));
+        else if (kind == "lines across datagrams") // a line end in every fifth, so lines span passes
+            burst.append(i % 5 == 4 ? shapes.last() : shapes.at(shapes.size() - 2));
+    }
+    return burst;
+}
+
+QString LogOf(const QList<Shown> &burst, qsizetype count)
+{
+    QString log;
+    for (const Shown &shown : burst.first(count))
+        log += shown.Text;
+    return log;
+}
+
+// A console connected to a scripted server, its challenge answered.
+struct ConnectedConsole {
+    ScriptedServer server;
+    ConsoleWindow console;
+    DatagramEndpoint *endpoint = nullptr;
+
+    bool Connect()
+    {
+        console.ConnectTo(server.Port());
+        CONSOLE_VERIFY(QTest::qWaitFor([this] { return !server.Received.isEmpty(); }));
+        server.Reply(Challenge);
+        CONSOLE_VERIFY(QTest::qWaitFor([this] { return !console.txtGet()->toPlainText().isEmpty(); }));
+        console.txtGet()->clear();
+        endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
+        CONSOLE_VERIFY(endpoint);
+        return true;
+    }
+    // All of the burst waits in the console's socket before it reads the first datagram.
+    void Send(const QList<Shown> &burst)
+    {
+        for (const Shown &shown : burst)
+            server.Reply(shown.Datagram);
+    }
+    QString Log() const { return console.txtGet()->toPlainText(); }
+};
+
+} // namespace
+
+class TestReplyLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_messages = std::make_unique<MessageRecorder>(); }
+    void cleanup() { m_messages.reset(); }
+
+    void showsABurstByteForByteInOrder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("size");
+
+        QTest::newRow("print replies, within one pass") << "print replies" << 40;
+        QTest::newRow("print replies, over several passes") << "print replies" << 300;
+        QTest::newRow("every shape, over several passes") << "every shape" << 300;
+        QTest::newRow("lines across datagrams and passes") << "lines across datagrams" << 300;
+    }
+    // Each reply is in the log when the event loop next turns, after the pass that read it, and
+    // the log ends up as the replies' texts one after the other, nothing lost, doubled or added.
+    void showsABurstByteForByteInOrder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, size);
+        ConnectedConsole connected;
+        QVERIFY(connected.Connect());
+        const QList<Shown> burst = Burst(kind, size);
+        int arrived = 0;
+        QList<qsizetype> missingWhenTheLoopTurned; // characters of the replies arrived so far not in the log
+        connect(connected.endpoint, &DatagramEndpoint::DataArrival, this, [&](qint64) {
+            const int arrivedNow = ++arrived;
+            QMetaObject::invokeMethod(
+                this,
+                [&, arrivedNow] {
+                    missingWhenTheLoopTurned.append(
+                        qMax<qsizetype>(0, LogOf(burst, arrivedNow).size() - connected.Log().size()));
+                },
+                Qt::QueuedConnection);
+        });
+        connected.Send(burst);
+        QTRY_COMPARE(arrived, size);
+        QTRY_COMPARE(missingWhenTheLoopTurned.size(), size);
+        QCOMPARE(missingWhenTheLoopTurned, QList<qsizetype>(size, 0));
+        QCOMPARE(connected.Log(), LogOf(burst, size));
+        QCOMPARE(connected.console.txtGet()->textCursor().position(), connected.Log().size());
+    }
+
+    void clearingTheLogDropsTheRepliesOfThePass_data()
+    {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("Disconnect") << false;
+        QTest::newRow("Disconnect and Connect again") << true;
+    }
+    // The log is emptied while a pass is being read: the replies that pass read before are gone
+    // with the rest and do not come back when the pass ends.
+    void clearingTheLogDropsTheRepliesOfThePass()
+    {
+        QFETCH(bool, reconnect);
+        ConnectedConsole connected;
+        QVERIFY(connected.Connect());
+        ConsoleWindow &console = connected.console;
+        int arrived = 0;
+        connect(connected.endpoint, &DatagramEndpoint::DataArrival, this, [&](qint64) {
+            if (++arrived != 3)
+                return;
+            console.cmdDisconnect()->click();
+            if (reconnect)
+                console.cmdConnect()->click();
+        });
+        connected.Send(Burst("print replies", 20));
+        QTRY_COMPARE(arrived, 3);
+        QTest::qWait(100);
+        QCOMPARE(connected.Log(), QString());
+        QCOMPARE(arrived, 3); // the rest of the burst went to the socket that was closed
+
+        if (!reconnect)
+            return;
+        QTRY_COMPARE(connected.server.Received.size(), 2);
+        connected.server.Reply(Prefix + "lafter\n");
+        QTRY_COMPARE(connected.Log(), Banner + "after\n");
+    }
+
+    // A click queued while a burst is read is handled between two passes, before the burst ends.
+    void aClickGetsThroughDuringAFlood()
+    {
+        ConnectedConsole connected;
+        ConsoleWindow &console = connected.console;
+        QVERIFY(console.ShowActive());
+        QVERIFY(connected.Connect());
+        console.txtSend()->setText("status");
+        QPushButton *send = console.cmdSend();
+        const QPointF middle = QRectF(send->rect()).center();
+        int arrived = 0;
+        int arrivedAtTheClick = -1;
+        connect(send, &QPushButton::clicked, this, [&] { arrivedAtTheClick = arrived; });
+        connect(connected.endpoint, &DatagramEndpoint::DataArrival, this, [&](qint64) {
+            if (++arrived != 1)
+                return;
+            QCoreApplication::postEvent(send,
+                                        new QMouseEvent(QEvent::MouseButtonPress, middle, send->mapToGlobal(middle),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(send,
+                                        new QMouseEvent(QEvent::MouseButtonRelease, middle, send->mapToGlobal(middle),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        });
+        const QList<Shown> burst = Burst("print replies", 300);
+        connected.Send(burst);
+        QTRY_COMPARE(arrived, 300);
+        QVERIFY2(arrivedAtTheClick > 0 && arrivedAtTheClick < 300, qPrintable(QString::number(arrivedAtTheClick)));
+        QTRY_COMPARE(connected.server.Received.size(), 2);
+        QVERIFY(connected.server.Received.last().endsWith("\" status"));
+        QCOMPARE(connected.Log(), LogOf(burst, 300));
+    }
+
+private:
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+QTEST_MAIN(TestReplyLog)
+#include "test_replylog.moc"
