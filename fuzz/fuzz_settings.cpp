@@ -192,7 +192,7 @@ bool SameName(const Name &a, const Name &b)
            Trimmed(a.Key).compare(Trimmed(b.Key), Qt::CaseInsensitive) == 0;
 }
 
-// Everything but one line of the old file is in the new one: the part that differs holds no line
+// Everything but one line of the old file is in the new one: what differs holds no line
 // end but the one of the line it replaced.
 bool OnlyOneLineChanged(const QString &before, const QString &after)
 {
