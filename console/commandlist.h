@@ -51,12 +51,6 @@ bool LoadCommandList(CommandList &list, const QString &path, const std::function
 // for every line.
 std::function<void()> EventPassesEveryFewMilliseconds();
 
-// The afterEachLine of the program's start: lets pending events be handled at the first line
-// and then, looking at the clock every few dozen lines, once a few milliseconds have passed
-// since, so the window's events keep flowing while a long list loads without an event pass
-// for every line.
-std::function<void()> EventPassesEveryFewMilliseconds();
-
 // Appends the text, lower-cased. False, and nothing added, once the list holds
 // MostCommandEntries entries.
 bool AddCommandEntry(CommandList &list, const QString &text);
