@@ -176,8 +176,8 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
     if (own != shipped || userFolder.isEmpty() || CanWriteInPlace(shipped))
         return {own, {}};
 
-    if (!QDir().mkpath(userFolder))
-        return {{}, QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(userFolder))};
+    if (const auto failure = MakeFolder(userFolder))
+        return {{}, *failure};
     QByteArray contents;
     if (QFile::exists(shipped)) {
         QFile file(shipped);

@@ -1,5 +1,6 @@
 #include "filesave.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -41,6 +42,13 @@ std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
             return file.errorString();
         done += written;
     }
+    return std::nullopt;
+}
+
+std::optional<QString> WriteAllToDisk(QFileDevice &file, QByteArrayView bytes)
+{
+    if (const auto failure = WriteAll(file, bytes))
+        return failure;
     return SyncToDisk(file);
 }
 
@@ -63,7 +71,7 @@ std::optional<QString> RewriteInPlace(const QString &path, const QByteArray &byt
         // back what was claimed and the old content is as it was.
         if (!file.seek(oldSize))
             return file.errorString();
-        if (const auto failure = WriteAll(file, QByteArrayView(bytes).sliced(oldSize))) {
+        if (const auto failure = WriteAllToDisk(file, QByteArrayView(bytes).sliced(oldSize))) {
             file.resize(oldSize);
             return failure;
         }
@@ -87,13 +95,20 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
             return RewriteInPlace(path, bytes);
         return file.errorString();
     }
-    // commit() alone does not see a write that failed in the last flush of its buffer.
-    if (const auto failure = WriteAll(file, bytes)) {
+    // The sync is checked here: commit() makes one but does not look at whether it worked.
+    if (const auto failure = WriteAllToDisk(file, bytes)) {
         file.cancelWriting();
         file.commit(); // removes the temporary file
         return failure;
     }
     if (!file.commit())
         return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> MakeFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
     return std::nullopt;
 }

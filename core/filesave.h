@@ -17,3 +17,7 @@
 //
 // Returns nothing when saved, else the reason in the system's words ("No space left on device").
 std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes);
+
+// Makes the folder and the folders above it that are missing. Returns nothing when it is there,
+// else why not, in words for the user.
+std::optional<QString> MakeFolder(const QString &folder);

@@ -241,6 +241,12 @@ bool Exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// The file that holds the settings now: the shipped one until the user's own exists.
+QString SourceOf(const SettingsLocation &file)
+{
+    return Exists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
+}
+
 // QLockFile does not say why it could not make its file; a file of our own in the same folder
 // finds out (a full disk, a folder that takes no files).
 QString WhyNoFileCanBeMade(const QString &folder)
@@ -394,8 +400,7 @@ SettingsLocation SettingsPath()
 
 QString ReadSetting(const QString &section, const QString &key, const SettingsLocation &file)
 {
-    const QString &source = Exists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
-    const FileContents contents = ReadWholeFile(source);
+    const FileContents contents = ReadWholeFile(SourceOf(file));
     if (!contents.Failure.isEmpty())
         return {};
     return FromAnsi(FindProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key)));
@@ -404,20 +409,20 @@ QString ReadSetting(const QString &section, const QString &key, const SettingsLo
 std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
                                     const SettingsLocation &file)
 {
-    const QString folder = QFileInfo(file.File).absolutePath();
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    if (const auto failure = MakeFolder(QFileInfo(file.File).absolutePath()))
+        return failure;
 
     // The other program may write at the same moment: the lock makes read, change and write
     // one step.
-    QLockFile lock(LockFileFor(file.File));
+    const QString lockFile = LockFileFor(file.File);
+    QLockFile lock(lockFile);
     if (!TakeLock(lock)) {
         if (lock.error() == QLockFile::LockFailedError)
             return QStringLiteral("another program kept its lock file %1 for %2 seconds")
-                .arg(QDir::toNativeSeparators(LockFileFor(file.File)))
+                .arg(QDir::toNativeSeparators(lockFile))
                 .arg(LockWaitMs / 1000);
         return QStringLiteral("its lock file %1 cannot be made: %2")
-            .arg(QDir::toNativeSeparators(LockFileFor(file.File)), WhyNoFileCanBeMade(QFileInfo(LockFileFor(file.File)).absolutePath()));
+            .arg(QDir::toNativeSeparators(lockFile), WhyNoFileCanBeMade(QFileInfo(lockFile).absolutePath()));
     }
 
     RemoveStaleCopies(file.File);
@@ -425,7 +430,7 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
     // The first write of a user's own file starts from the shipped one, so its keys (the default
     // scheme among them) are all there.
     const bool exists = Exists(file.File);
-    const QString source = exists || file.Shipped.isEmpty() ? file.File : file.Shipped;
+    const QString source = SourceOf(file);
     FileContents contents;
     if (Exists(source)) {
         contents = ReadWholeFile(source);

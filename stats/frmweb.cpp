@@ -287,10 +287,8 @@ void frmWeb::WriteStatsPage(const PlayerList &list)
         // A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
         const QString shown = lblStatus->fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle,
                                                                   lblStatus->width());
-        const QString told = QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
-        lblStatus->setText(stamp.time + told.arg(shown));
-        lblStatus->setToolTip(stamp.time + told.arg(QDir::toNativeSeparators(path)));
-        return;
+        const QString told = stamp.time + QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
+        return ShowStatusText(told.arg(shown), told.arg(QDir::toNativeSeparators(path)));
     }
     ShowStatusText(QStringLiteral("Page written at %1 with %2 %3.")
                        .arg(stamp.time)
@@ -311,10 +309,11 @@ void frmWeb::ShowStatus(const QString &text)
     ShowStatusText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
 }
 
-void frmWeb::ShowStatusText(const QString &text)
+// The line as shown, and whole in its tip.
+void frmWeb::ShowStatusText(const QString &text, const QString &whole)
 {
     lblStatus->setText(text);
-    lblStatus->setToolTip(text);
+    lblStatus->setToolTip(whole.isEmpty() ? text : whole);
 }
 
 void frmWeb::closeEvent(QCloseEvent *event)

@@ -50,7 +50,7 @@ private:
     void Refuse(QLineEdit *box, const QString &why);
     void NoAnswer();
     void ShowStatus(const QString &text);
-    void ShowStatusText(const QString &text);
+    void ShowStatusText(const QString &text, const QString &whole = {});
 
     const SettingsLocation m_settingsFile;
     PageClock m_clock = [] { return QDateTime::currentDateTime(); };

@@ -121,9 +121,9 @@ std::optional<QByteArray> Refusal(const QByteArray &cleanedText, const QByteArra
     const bool rejected = cleanedText.startsWith(RejectStart);
     QByteArray said;
     for (const QByteArray &line : QByteArrayView(text).sliced(rejected ? 1 : 0).toByteArray().split('\n')) {
-        const QByteArrayView trimmed = TrimSpaces(QByteArrayView(line).trimmed());
+        const QByteArray trimmed = line.trimmed();
         if (!trimmed.isEmpty())
-            said += (said.isEmpty() ? "" : " ") + trimmed.toByteArray();
+            said += (said.isEmpty() ? "" : " ") + trimmed;
     }
     const bool refused =
         rejected || std::any_of(std::begin(RefusalStarts), std::end(RefusalStarts),
