@@ -286,8 +286,8 @@ bool IsStaleCopy(const QFileInfo &candidate, const QString &fileName)
 void RemoveStaleCopies(const QString &file)
 {
     const QFileInfo info(file);
-    const QFileInfoList candidates = info.absoluteDir().entryInfoList(
-        {info.fileName() + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList candidates = info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".??????")},
+                                                                      QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &candidate : candidates) {
         if (IsStaleCopy(candidate, info.fileName()))
             QFile::remove(candidate.absoluteFilePath());

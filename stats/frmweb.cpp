@@ -195,7 +195,8 @@ void frmWeb::Start()
         return Refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));
     const std::optional<int> seconds = WholeNumber(txtPoll->text(), 0, LongestInterval);
     if (!seconds)
-        return Refuse(txtPoll, QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
+        return Refuse(txtPoll,
+                      QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
     if (!wsk2.SetRemoteHost(txtIP->text()))
         return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
     wsk2.SetRemotePort(*port);
@@ -285,8 +286,8 @@ void frmWeb::WriteStatsPage(const PlayerList &list)
     const QString path = StatsPagePath(txtDir->text());
     if (const auto failure = SaveStatsPage(path, StatsPageText(txtHN->text(), list.body, stamp))) {
         // A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
-        const QString shown = lblStatus->fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle,
-                                                                  lblStatus->width());
+        const QString shown =
+            lblStatus->fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle, lblStatus->width());
         const QString told = stamp.time + QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
         return ShowStatusText(told.arg(shown), told.arg(QDir::toNativeSeparators(path)));
     }

@@ -13,7 +13,9 @@ constexpr int ShownPlayers = 10;
 const QByteArray FieldSeparator(" : ");
 const QByteArray HeaderLine("userid : uniqueid : name");
 // Spelt out: PacketPrefix lives in another file, and may not be made yet when this is.
-const QByteArray RejectStart("\xFF\xFF\xFF\xFF" "9", 5);
+const QByteArray RejectStart("\xFF\xFF\xFF\xFF"
+                             "9",
+                             5);
 // How a server's print reply begins when it refuses a command.
 const QByteArray RefusalStarts[] = {"Bad rcon_password", "You have been banned", "Bad challenge"};
 constexpr qsizetype LongestRefusal = 200;
@@ -125,9 +127,8 @@ std::optional<QByteArray> Refusal(const QByteArray &cleanedText, const QByteArra
         if (!trimmed.isEmpty())
             said += (said.isEmpty() ? "" : " ") + trimmed;
     }
-    const bool refused =
-        rejected || std::any_of(std::begin(RefusalStarts), std::end(RefusalStarts),
-                                [&said](const QByteArray &start) { return said.startsWith(start); });
+    const bool refused = rejected || std::any_of(std::begin(RefusalStarts), std::end(RefusalStarts),
+                                                 [&said](const QByteArray &start) { return said.startsWith(start); });
     if (!refused)
         return std::nullopt;
     return said.left(LongestRefusal);

@@ -93,7 +93,8 @@ private slots:
             << QByteArray("kick\r\n") + QByteArray(LongestCommandLine + 1, 'x') << QStringList{"kick"};
         // The file is read in 64 KB pieces; here a CR LF falls across the first boundary.
         QTest::newRow("a line end split between two pieces")
-            << QByteArray(32000, 'a') + "\r\n" + QByteArray(32000, 'b') + "\r\n" + QByteArray(1531, 'c') + "\r\nkick\r\n"
+            << QByteArray(32000, 'a') + "\r\n" + QByteArray(32000, 'b') + "\r\n" + QByteArray(1531, 'c') +
+                   "\r\nkick\r\n"
             << QStringList{QString(32000, u'a'), QString(32000, u'b'), QString(1531, u'c'), "kick"};
         QTest::newRow("exactly as many lines as the list holds") << Lines(MostCommandEntries, "c") << [] {
             CommandList expected;

@@ -8,10 +8,10 @@
 
 #include <QAction>
 #include <QDirIterator>
-#include <QMenu>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -585,7 +585,8 @@ private slots:
         QCOMPARE(own, user.Kestrow() + "/rcon.ini");
         QCOMPARE(ReadSetting("MAIN", "LastIP", own), QStringLiteral("192.168.1.20"));
         QCOMPARE(ReadSetting("MAIN", "LastPort", own), QStringLiteral("27016"));
-        QCOMPARE(ReadSetting("SCHEME", "DefConBack", own), ReadSetting("SCHEME", "DefConBack", console.Folder.SettingsFile()));
+        QCOMPARE(ReadSetting("SCHEME", "DefConBack", own),
+                 ReadSetting("SCHEME", "DefConBack", console.Folder.SettingsFile()));
         QVERIFY(m_messages->Messages.isEmpty());
         // The next start reads the user's file.
         frmMain reopened({}, console.Folder.Path());
@@ -596,7 +597,7 @@ private slots:
     // command sent twice in a row is there once; neither key completes.
     void upAndDownStepThroughTheCommandsSent_data()
     {
-        QTest::addColumn<QString>("keys"); // U for Up, D for Down
+        QTest::addColumn<QString>("keys");      // U for Up, D for Down
         QTest::addColumn<QStringList>("boxes"); // the box after each key
         QTest::newRow("up to the oldest and past it") << "UUUU" << QStringList{"echo hi", "users", "st", "st"};
         QTest::newRow("down past the newest empties the box")

@@ -124,9 +124,12 @@ private slots:
     {
         QTest::addColumn<QString>("arrangement");
         QTest::addColumn<QString>("opened"); // "program" or "user": whose comms.txt
-        QTest::newRow("shipped file can be written") << "writable" << "program";
-        QTest::newRow("shipped file read-only: a copy is made") << "read-only" << "user";
-        QTest::newRow("the user's own file") << "own" << "user";
+        QTest::newRow("shipped file can be written") << "writable"
+                                                     << "program";
+        QTest::newRow("shipped file read-only: a copy is made") << "read-only"
+                                                                << "user";
+        QTest::newRow("the user's own file") << "own"
+                                             << "user";
     }
     void editsACommandFileTheUserCanSave()
     {

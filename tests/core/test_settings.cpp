@@ -96,14 +96,14 @@ private slots:
             << QByteArray("My Server");
         QTest::newRow("CR CR LF ends the line and an empty one")
             << QByteArray("[S]\r\nK=v\r\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("v");
-        QTest::newRow("UTF-8 byte-order mark") << Utf8Mark + "[SCHEME]\r\nFormBack=15723753\r\n"
-                                               << QByteArray("SCHEME") << QByteArray("FormBack")
-                                               << QByteArray("15723753");
-        QTest::newRow("UTF-8 text behind its mark") << Utf8Mark + "[MAIN]\r\nLastTitle=M\xC3\xA4rz\r\n"
-                                                    << QByteArray("MAIN") << QByteArray("LastTitle")
-                                                    << QByteArray("M\xE4rz");
-        QTest::newRow("no mark: the bytes as they are")
-            << QByteArray("[S]\r\nK=M\xC3\xA4rz\r\n") << QByteArray("S") << QByteArray("K") << QByteArray("M\xC3\xA4rz");
+        QTest::newRow("UTF-8 byte-order mark")
+            << Utf8Mark + "[SCHEME]\r\nFormBack=15723753\r\n"
+            << QByteArray("SCHEME") << QByteArray("FormBack") << QByteArray("15723753");
+        QTest::newRow("UTF-8 text behind its mark")
+            << Utf8Mark + "[MAIN]\r\nLastTitle=M\xC3\xA4rz\r\n"
+            << QByteArray("MAIN") << QByteArray("LastTitle") << QByteArray("M\xE4rz");
+        QTest::newRow("no mark: the bytes as they are") << QByteArray("[S]\r\nK=M\xC3\xA4rz\r\n") << QByteArray("S")
+                                                        << QByteArray("K") << QByteArray("M\xC3\xA4rz");
         QTest::newRow("UTF-16, little end first") << Utf16(u"[MAIN]\r\nLastIP=10.0.0.1\r\n"_qs) << QByteArray("MAIN")
                                                   << QByteArray("LastIP") << QByteArray("10.0.0.1");
         QTest::newRow("UTF-16, big end first")
@@ -157,17 +157,19 @@ private slots:
         QTest::newRow("new section after a lone CR at the end")
             << QByteArray("[MARBREL]\r\nLastTitle=My Server\r") << QByteArray("MAIN") << QByteArray("LastIP")
             << QByteArray("x") << QByteArray("[MARBREL]\r\nLastTitle=My Server\r[MAIN]\r\nLastIP=x\r\n");
-        QTest::newRow("CR-only file keeps its line ends") << QByteArray("[A]\rx=1\r[B]\ry=2\r") << QByteArray("A")
-                                                          << QByteArray("z") << QByteArray("3")
-                                                          << QByteArray("[A]\rx=1\rz=3\r\n[B]\ry=2\r");
-        QTest::newRow("key replaced in a CR-only file") << QByteArray("[A]\rx=1\ry=2\r") << QByteArray("A")
-                                                        << QByteArray("x") << QByteArray("3")
-                                                        << QByteArray("[A]\rx=3\r\ny=2\r");
+        QTest::newRow("CR-only file keeps its line ends")
+            << QByteArray("[A]\rx=1\r[B]\ry=2\r") << QByteArray("A") << QByteArray("z") << QByteArray("3")
+            << QByteArray("[A]\rx=1\rz=3\r\n[B]\ry=2\r");
+        QTest::newRow("key replaced in a CR-only file")
+            << QByteArray("[A]\rx=1\ry=2\r") << QByteArray("A") << QByteArray("x") << QByteArray("3")
+            << QByteArray("[A]\rx=3\r\ny=2\r");
         QTest::newRow("UTF-8 mark kept, its section found")
-            << Utf8Mark + "[SCHEME]\r\nFormBack=1\r\n" << QByteArray("SCHEME") << QByteArray("FormBack")
-            << QByteArray("2") << Utf8Mark + "[SCHEME]\r\nFormBack=2\r\n";
+            << Utf8Mark + "[SCHEME]\r\nFormBack=1\r\n"
+            << QByteArray("SCHEME") << QByteArray("FormBack") << QByteArray("2")
+            << Utf8Mark + "[SCHEME]\r\nFormBack=2\r\n";
         QTest::newRow("UTF-8 text takes its value in UTF-8")
-            << Utf8Mark + "[MAIN]\r\n" << QByteArray("MAIN") << QByteArray("LastTitle") << QByteArray("M\xE4rz")
+            << Utf8Mark + "[MAIN]\r\n"
+            << QByteArray("MAIN") << QByteArray("LastTitle") << QByteArray("M\xE4rz")
             << Utf8Mark + "[MAIN]\r\nLastTitle=M\xC3\xA4rz\r\n";
         QTest::newRow("UTF-16 stays UTF-16") << Utf16(u"[MAIN]\r\nLastIP=a\r\n; \u0141\u00f3d\u017a\r\n"_qs)
                                              << QByteArray("MAIN") << QByteArray("LastIP") << QByteArray("M\xE4rz")
@@ -250,8 +252,10 @@ private slots:
         QTest::newRow("10 MB") << big << "found" << true;
         QTest::newRow("no equals signs") << QByteArray("[MAIN]\r\nLastIP\r\nLastPort\r\n") << "" << true;
         QTest::newRow("only CR line ends") << QByteArray("[MAIN]\rLastIP=x\r") << "x" << true;
-        QTest::newRow("lone CR after the last line") << QByteArray("[MAIN]\r\nLastIP=My Server\r") << "My Server" << true;
-        QTest::newRow("UTF-8 byte-order mark") << Utf8Mark + "[MAIN]\r\nLastIP=x\r\n" << "x" << true;
+        QTest::newRow("lone CR after the last line")
+            << QByteArray("[MAIN]\r\nLastIP=My Server\r") << "My Server" << true;
+        QTest::newRow("UTF-8 byte-order mark") << Utf8Mark + "[MAIN]\r\nLastIP=x\r\n"
+                                               << "x" << true;
         QTest::newRow("UTF-16") << Utf16(u"[MAIN]\r\nLastIP=M\u00e4rz\r\n"_qs) << "M\u00e4rz" << true;
         QTest::newRow("UTF-16 cut in the middle of a character")
             << Utf16(u"[MAIN]\r\nLastIP=x\r\n"_qs).chopped(1) << "x" << false;
@@ -313,11 +317,16 @@ private slots:
     {
         QTest::addColumn<QString>("arrangement");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("read-only file") << "read-only file" << "read-only";
-        QTest::newRow("a folder in the way") << "folder" << "a folder of that name is in the way";
-        QTest::newRow("read-only file system") << "read-only file system" << "";
-        QTest::newRow("the user's folder cannot be made") << "no user folder" << "cannot be made";
-        QTest::newRow("lock kept by another program") << "locked" << "lock file";
+        QTest::newRow("read-only file") << "read-only file"
+                                        << "read-only";
+        QTest::newRow("a folder in the way") << "folder"
+                                             << "a folder of that name is in the way";
+        QTest::newRow("read-only file system") << "read-only file system"
+                                               << "";
+        QTest::newRow("the user's folder cannot be made") << "no user folder"
+                                                          << "cannot be made";
+        QTest::newRow("lock kept by another program") << "locked"
+                                                      << "lock file";
     }
     void aFailedWriteSaysWhyAndLeavesTheFileAsItWas()
     {
@@ -451,8 +460,8 @@ private slots:
         WriteBytes(file, ShippedFile);
         const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
         const QStringList stale = {"rcon.ini.vwiDRc", "rcon.ini.nirUNB"};
-        const QStringList kept = {"rcon.ini.backup", "rcon.ini.Backup", "rcon.ini.BACKUP", "rcon.ini.orig12",
-                                  "other.ini.vwiDRc", "rcon.ini.vwiDRcx"};
+        const QStringList kept = {"rcon.ini.backup", "rcon.ini.Backup",  "rcon.ini.BACKUP",
+                                  "rcon.ini.orig12", "other.ini.vwiDRc", "rcon.ini.vwiDRcx"};
         for (const QString &name : stale + kept) {
             WriteBytes(dir.filePath(name), ShippedFile);
             QFile copy(dir.filePath(name));
@@ -572,8 +581,7 @@ private slots:
         WriteBytes(file, ShippedFile);
         {
             const FolderTakingNoNewFiles refusing(folder, {file});
-            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer",
-                                  {file, "MARBREL", "3"}),
+            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer", {file, "MARBREL", "3"}),
                      0);
         }
         const QByteArray after = ReadBytes(file);

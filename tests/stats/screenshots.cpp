@@ -26,10 +26,12 @@ bool Save(QWidget &window, const QString &folder, const QString &name)
 
 void Fill(frmWeb &web, quint16 port, const QString &folder)
 {
-    const std::pair<const char *, QString> values[] = {
-        {"txtPoll", QStringLiteral("2")},          {"txtHN", QStringLiteral("Practice Server")},
-        {"txtPassword", QStringLiteral("practice")}, {"txtIP", QStringLiteral("127.0.0.1")},
-        {"txtPort", QString::number(port)},       {"txtDir", folder}};
+    const std::pair<const char *, QString> values[] = {{"txtPoll", QStringLiteral("2")},
+                                                       {"txtHN", QStringLiteral("Practice Server")},
+                                                       {"txtPassword", QStringLiteral("practice")},
+                                                       {"txtIP", QStringLiteral("127.0.0.1")},
+                                                       {"txtPort", QString::number(port)},
+                                                       {"txtDir", folder}};
     for (const auto &[box, text] : values)
         web.findChild<QLineEdit *>(QLatin1String(box))->setText(text);
 }
@@ -81,13 +83,14 @@ int main(int argc, char *argv[])
     frmPath picker(scratch.filePath(QStringLiteral("rcon.ini")));
     const QString pages = QStringLiteral("html/"); // in the current folder, www
     const QString settings = scratch.filePath(QStringLiteral("rcon.ini"));
-    const bool saved = Save(web, output, QStringLiteral("frmWeb")) && Save(picker, output, QStringLiteral("frmPath")) &&
-                       SaveStatus(settings, output, QStringLiteral("written"), pages, QStringLiteral("users-3.bin")) &&
-                       SaveStatus(settings, output, QStringLiteral("not-written"), QStringLiteral("gone/"),
-                                  QStringLiteral("users-3.bin")) &&
-                       SaveStatus(settings, output, QStringLiteral("refused"), pages, QStringLiteral("bad-password.bin")) &&
-                       SaveStatus(settings, output, QStringLiteral("no-answer"), pages, QString()) &&
-                       SaveStatus(settings, output, QStringLiteral("stopped"), pages, QString());
+    const bool saved =
+        Save(web, output, QStringLiteral("frmWeb")) && Save(picker, output, QStringLiteral("frmPath")) &&
+        SaveStatus(settings, output, QStringLiteral("written"), pages, QStringLiteral("users-3.bin")) &&
+        SaveStatus(settings, output, QStringLiteral("not-written"), QStringLiteral("gone/"),
+                   QStringLiteral("users-3.bin")) &&
+        SaveStatus(settings, output, QStringLiteral("refused"), pages, QStringLiteral("bad-password.bin")) &&
+        SaveStatus(settings, output, QStringLiteral("no-answer"), pages, QString()) &&
+        SaveStatus(settings, output, QStringLiteral("stopped"), pages, QString());
     if (!saved) {
         fprintf(stderr, "screenshots-stats: could not write into %s\n", qPrintable(output));
         return 1;

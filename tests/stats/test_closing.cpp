@@ -66,7 +66,8 @@ private slots:
 
         for (const ShownMessage &message : std::as_const(messages.Messages)) {
             QCOMPARE(message.Icon, QMessageBox::Critical);
-            QCOMPARE(message.Text, SettingsNotSavedMessage(settings, QStringLiteral("a folder of that name is in the way")));
+            QCOMPARE(message.Text,
+                     SettingsNotSavedMessage(settings, QStringLiteral("a folder of that name is in the way")));
         }
         QVERIFY(QFileInfo(settings).isDir());
     }

@@ -201,8 +201,8 @@ private slots:
             << ok << QStringLiteral("-1") << host << QStringLiteral("txtPoll") << badInterval;
         QTest::newRow("interval 3601") << ok << QStringLiteral("3601") << host << QStringLiteral("txtPoll")
                                        << badInterval;
-        QTest::newRow("interval huge")
-            << ok << QStringLiteral("99999999999") << host << QStringLiteral("txtPoll") << badInterval;
+        QTest::newRow("interval huge") << ok << QStringLiteral("99999999999") << host << QStringLiteral("txtPoll")
+                                       << badInterval;
         QTest::newRow("host empty") << ok << QStringLiteral("5") << QString() << QStringLiteral("txtIP") << empty;
         QTest::newRow("host does not resolve") << ok << QStringLiteral("5") << farHost << QStringLiteral("txtIP")
                                                << QStringLiteral("Cannot find the server ") + farHost + u'.';
@@ -358,7 +358,8 @@ private slots:
     {
         QTest::addColumn<QString>("happening");
         QTest::addColumn<QString>("status"); // %1 the time, %2 the server's port, %3 the page
-        QTest::newRow("page written") << QStringLiteral("users-3") << QStringLiteral("Page written at %1 with 3 players.");
+        QTest::newRow("page written") << QStringLiteral("users-3")
+                                      << QStringLiteral("Page written at %1 with 3 players.");
         QTest::newRow("one player") << QStringLiteral("one player")
                                     << QStringLiteral("Page written at %1 with 1 player.");
         QTest::newRow("page not written")
@@ -375,8 +376,8 @@ private slots:
         QFETCH(QString, status);
         LoopbackServer server;
         StatsWindow stats;
-        const QString folder = happening == QStringLiteral("no folder") ? stats.dir.filePath(QStringLiteral("missing"))
-                                                                      : stats.pageFolder;
+        const QString folder =
+            happening == QStringLiteral("no folder") ? stats.dir.filePath(QStringLiteral("missing")) : stats.pageFolder;
         const QString time = StartAtNoon(stats, server, QStringLiteral("1"), folder);
         QVERIFY(!time.isEmpty());
         QVERIFY(stats.Status().isEmpty());
@@ -384,11 +385,13 @@ private slots:
         if (happening == QStringLiteral("stop")) {
             QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
         } else if (happening == QStringLiteral("one player")) {
-            server.Reply(QByteArray(4, '\xFF') + "luserid : uniqueid : name\n------ : ---------: ----\n"
-                                                  "     2 : 1 : Solo\n1 users\n" + '\0' + '\0');
+            server.Reply(QByteArray(4, '\xFF') +
+                         "luserid : uniqueid : name\n------ : ---------: ----\n"
+                         "     2 : 1 : Solo\n1 users\n" +
+                         '\0' + '\0');
         } else if (happening != QStringLiteral("silence")) {
             server.Reply(Fixture(happening == QStringLiteral("no folder") ? QStringLiteral("users-3.bin")
-                                                                            : happening + QStringLiteral(".bin")));
+                                                                          : happening + QStringLiteral(".bin")));
         }
         const QString expected =
             QString(status)

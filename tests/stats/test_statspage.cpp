@@ -19,7 +19,8 @@ QByteArray ReadAll(const QString &path)
 // when another file was renamed over it.
 ino_t Inode(const QString &path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 

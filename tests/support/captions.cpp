@@ -55,4 +55,3 @@ QStringList CutCaptions(const QWidget *window)
     }
     return cut;
 }
-

@@ -8,4 +8,3 @@ class QWidget;
 // as "name: caption": what the face needs against the room the control gives it. A wrapping
 // check box may take two lines.
 QStringList CutCaptions(const QWidget *window);
-

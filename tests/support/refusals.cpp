@@ -60,10 +60,10 @@ int FolderTakingNoNewFiles::Run(const QString &program, const QStringList &argum
 {
     QProcess process;
     if (RunningAsRoot()) {
-        process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=%1").arg(Nobody),
-                                                             QStringLiteral("--regid=%1").arg(NoGroup),
-                                                             QStringLiteral("--clear-groups"), program} +
-                                                     arguments);
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(NoGroup),
+                                  QStringLiteral("--clear-groups"), program} +
+                          arguments);
     } else {
         process.start(program, arguments);
     }
@@ -105,9 +105,9 @@ SmallDisk::SmallDisk(int kilobytes)
         m_whyNot = QStringLiteral("cannot make ") + m_folder;
         return;
     }
-    m_whyNot = RunCommand(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=%1k,mode=0755").arg(kilobytes),
-                                                    QStringLiteral("tmpfs"), m_folder});
+    m_whyNot = RunCommand(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=%1k,mode=0755").arg(kilobytes), QStringLiteral("tmpfs"), m_folder});
     m_mounted = m_whyNot.isEmpty();
 }
 

@@ -38,13 +38,17 @@ private slots:
         for (const QString program : {"rcon", "marbrel"}) {
             const QString title = program == "rcon" ? "Kestrow" : "Marbrel";
             QTest::addRow("%s --version", qPrintable(program))
-                << program << QStringList{"--version"} << 0 << title + " 0.0.1" << "";
-            QTest::addRow("%s -v", qPrintable(program)) << program << QStringList{"-v"} << 0 << title + " 0.0.1" << "";
-            QTest::addRow("%s --help", qPrintable(program))
-                << program << QStringList{"--help"} << 0 << "-v, --version" << "";
-            QTest::addRow("%s -h", qPrintable(program)) << program << QStringList{"-h"} << 0 << "-h, --help" << "";
+                << program << QStringList{"--version"} << 0 << title + " 0.0.1"
+                << "";
+            QTest::addRow("%s -v", qPrintable(program)) << program << QStringList{"-v"} << 0 << title + " 0.0.1"
+                                                        << "";
+            QTest::addRow("%s --help", qPrintable(program)) << program << QStringList{"--help"} << 0 << "-v, --version"
+                                                            << "";
+            QTest::addRow("%s -h", qPrintable(program)) << program << QStringList{"-h"} << 0 << "-h, --help"
+                                                        << "";
             QTest::addRow("%s with a Qt option", qPrintable(program))
-                << program << QStringList{"-platform", "xcb", "--version"} << 0 << title + " 0.0.1" << "";
+                << program << QStringList{"-platform", "xcb", "--version"} << 0 << title + " 0.0.1"
+                << "";
             QTest::addRow("%s unknown option", qPrintable(program))
                 << program << QStringList{"--frobnicate"} << 1 << ""
                 << program + ": Unknown option 'frobnicate'.\nTry '" + program + " --help' for more information.\n";
