@@ -13,9 +13,7 @@ constexpr int ShownPlayers = 10;
 const QByteArray FieldSeparator(" : ");
 const QByteArray HeaderLine("userid : uniqueid : name");
 // Spelt out: PacketPrefix lives in another file, and may not be made yet when this is.
-const QByteArray RejectStart("\xFF\xFF\xFF\xFF"
-                             "9",
-                             5);
+const QByteArray RejectStart("\xFF\xFF\xFF\xFF\x39", 5); // the prefix and '9'
 // How a server's print reply begins when it refuses a command.
 const QByteArray RefusalStarts[] = {"Bad rcon_password", "You have been banned", "Bad challenge"};
 constexpr qsizetype LongestRefusal = 200;
