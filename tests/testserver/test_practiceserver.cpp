@@ -7,9 +7,42 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(PracticeServerOptions)
+
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
+const QByteArray XashPrint = Prefix + "print\n";
+
+QByteArray RealEngine(const char *name)
+{
+    return Fixture(QStringLiteral("real-engines/") + QLatin1String(name));
+}
+
+// The text of a print datagram ('l' text NUL NUL).
+QByteArray PrintText(const QByteArray &datagram)
+{
+    return datagram.sliced(5).chopped(2);
+}
+
+// Whole datagrams as they arrived, split fragments joined in index order once all are there.
+QList<QByteArray> Reassembled(const QList<QByteArray> &raw)
+{
+    QList<QByteArray> whole;
+    QMap<QByteArray, QMap<int, QByteArray>> pending; // by sequence bytes, then index
+    for (const QByteArray &datagram : raw) {
+        if (!datagram.startsWith("\xFE\xFF\xFF\xFF")) {
+            whole.append(datagram);
+            continue;
+        }
+        const auto indexAndCount = static_cast<uchar>(datagram.at(8));
+        QMap<int, QByteArray> &fragments = pending[datagram.mid(4, 4)];
+        fragments.insert(indexAndCount >> 4, datagram.sliced(9));
+        if (fragments.size() == (indexAndCount & 0x0F))
+            whole.append(fragments.values().join());
+    }
+    return whole;
+}
 
 // A bare client socket: sends one request and collects what comes back within a short wait.
 struct Client {
@@ -59,6 +92,15 @@ private:
         return options;
     }
 
+    PracticeServerOptions Roster(ServerStyle style, int players, int bots, int connecting)
+    {
+        PracticeServerOptions options = Options(players);
+        options.style = style;
+        options.bots = bots;
+        options.connecting = connecting;
+        return options;
+    }
+
 private slots:
     void handsOutOneChallengePerClient()
     {
@@ -74,31 +116,40 @@ private slots:
 
     void answersLikeARealServer_data()
     {
+        QTest::addColumn<bool>("echoUnknown");
         QTest::addColumn<QByteArray>("password");
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QList<QByteArray>>("replies");
 
-        QTest::newRow("echo") << QByteArray("secret") << QByteArray("echo hello")
-                              << QList<QByteArray>{Fixture(QStringLiteral("echo-hello.bin"))};
-        QTest::newRow("users") << QByteArray("secret") << QByteArray("users")
+        QTest::newRow("echo") << false << QByteArray("secret") << QByteArray("echo hello")
+                              << QList<QByteArray>{RealEngine("rehlds-echo-hello-1.bin")};
+        QTest::newRow("echo of spaced and quoted words")
+            << false << QByteArray("secret") << QByteArray("echo  one \"two  three\"")
+            << QList<QByteArray>{Prefix + "lone two  three \n" + '\0' + '\0'};
+        QTest::newRow("users") << false << QByteArray("secret") << QByteArray("users")
                                << QList<QByteArray>{Fixture(QStringLiteral("users-10.bin"))};
-        QTest::newRow("unknown command") << QByteArray("secret") << QByteArray("frobnicate now")
-                                         << QList<QByteArray>{Fixture(QStringLiteral("unknown-command.bin"))};
-        QTest::newRow("cvar set prints nothing") << QByteArray("secret") << QByteArray("sv_gravity 100")
+        QTest::newRow("unknown command") << false << QByteArray("secret") << QByteArray("frobnicate now")
+                                         << QList<QByteArray>{RealEngine("rehlds-unknown-1.bin")};
+        QTest::newRow("unknown command, named") << true << QByteArray("secret") << QByteArray("frobnicate now")
+                                                << QList<QByteArray>{Fixture(QStringLiteral("unknown-command.bin"))};
+        QTest::newRow("cvar set prints nothing") << false << QByteArray("secret") << QByteArray("sv_gravity 100")
                                                  << QList<QByteArray>{Fixture(QStringLiteral("empty-result.bin"))};
-        QTest::newRow("cvar query") << QByteArray("secret") << QByteArray("sv_gravity")
+        QTest::newRow("cvar query") << false << QByteArray("secret") << QByteArray("sv_gravity")
                                     << QList<QByteArray>{Prefix + "l\"sv_gravity\" is \"800\"\n" + '\0' + '\0'};
-        QTest::newRow("wrong password") << QByteArray("guess") << QByteArray("status")
-                                        << QList<QByteArray>{Fixture(QStringLiteral("bad-password.bin"))};
-        QTest::newRow("quote in wrong password") << QByteArray("se\"cret") << QByteArray("status")
+        QTest::newRow("wrong password") << false << QByteArray("guess") << QByteArray("status")
+                                        << QList<QByteArray>{RealEngine("rehlds-wrongpw-1.bin")};
+        QTest::newRow("quote in wrong password") << false << QByteArray("se\"cret") << QByteArray("status")
                                                  << QList<QByteArray>{Fixture(QStringLiteral("bad-password.bin"))};
     }
     void answersLikeARealServer()
     {
+        QFETCH(bool, echoUnknown);
         QFETCH(QByteArray, password);
         QFETCH(QByteArray, command);
         QFETCH(QList<QByteArray>, replies);
-        PracticeServer server(Options(10));
+        PracticeServerOptions options = Options(10);
+        options.echoUnknown = echoUnknown;
+        PracticeServer server(options);
         QVERIFY(server.Start());
         Client client(server.Port());
         const QByteArray challenge = client.Challenge();
@@ -116,6 +167,52 @@ private slots:
                  (QList<QByteArray>{Fixture(QStringLiteral("bad-challenge.bin")),
                                     Fixture(QStringLiteral("bad-password.bin"))}));
         QVERIFY(server.AcceptedCommands().isEmpty());
+    }
+
+    void refusesACommandFromAnAddressWithoutChallenge_data()
+    {
+        QTest::addColumn<QByteArray>("challenge");
+        QTest::newRow("a number") << QByteArray("12345");
+        QTest::newRow("none") << QByteArray();
+    }
+    void refusesACommandFromAnAddressWithoutChallenge()
+    {
+        QFETCH(QByteArray, challenge);
+        PracticeServer server(Options());
+        QVERIFY(server.Start());
+        Client client(server.Port());
+        QCOMPARE(client.Ask(BuildCommandPacket(challenge, "secret", "status")),
+                 QList<QByteArray>{RealEngine("rehlds-badchallenge-1.bin")});
+        QVERIFY(server.AcceptedCommands().isEmpty());
+    }
+
+    // Every second command restarts the server: the old challenge goes stale, a new one works.
+    void forgetsItsChallengesAfterARestart()
+    {
+        PracticeServerOptions options = Options();
+        options.restartAfter = 2;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        Client client(server.Port());
+        const QByteArray stale = RealEngine("rehlds-badchallenge-1.bin");
+        const QByteArray hello = RealEngine("rehlds-echo-hello-1.bin");
+        const auto echo = [&](const QByteArray &challenge) {
+            return client.Ask(BuildCommandPacket(challenge, "secret", "echo hello"));
+        };
+
+        const QByteArray first = client.Challenge();
+        QCOMPARE(echo(first), QList<QByteArray>{hello});
+        QCOMPARE(echo(first), QList<QByteArray>{hello});
+        QCOMPARE(echo(first), QList<QByteArray>{stale});
+        QCOMPARE(server.ChallengeFor(QHostAddress::LocalHost), 0u);
+
+        const QByteArray second = client.Challenge();
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != first);
+        QCOMPARE(echo(second), QList<QByteArray>{hello});
+        QCOMPARE(echo(second), QList<QByteArray>{hello});
+        QCOMPARE(echo(second), QList<QByteArray>{stale});
+        QCOMPARE(server.AcceptedCommands().size(), 4);
     }
 
     void tellsWhenItHasNoPassword()
@@ -159,7 +256,7 @@ private slots:
         connect(&endpoint, &DatagramEndpoint::DataArrival, this, [&](qint64) {
             const QByteArray datagram = endpoint.GetData();
             arrivals.append(datagram);
-            CleanReplyText(session, datagram);
+            ParseChallengeReply(session, datagram);
         });
         QVERIFY(endpoint.SetRemoteHost(QStringLiteral("127.0.0.1")));
         endpoint.SetRemotePort(server.Port());
@@ -174,21 +271,167 @@ private slots:
             QVERIFY(datagram.size() <= 1400);
     }
 
+    // ReHLDS flushes its output once it would pass 1399 characters, in the middle of a line too.
+    void breaksOutputWhereReHLDSDoes()
+    {
+        const QList<QByteArray> captured =
+            Reassembled({RealEngine("rehlds32-status-1.bin"), RealEngine("rehlds32-status-2.bin"),
+                         RealEngine("rehlds32-status-3.bin")});
+        QCOMPARE(captured.size(), 2);
+        QCOMPARE(SplitIntoPrintTexts(PrintText(captured.at(0)) + PrintText(captured.at(1))),
+                 (QList<QByteArray>{PrintText(captured.at(0)), PrintText(captured.at(1))}));
+    }
+
+    void longListsFlushIntoNewPrintDatagrams_data()
+    {
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<int>("connecting");
+        QTest::newRow("32 players") << 32 << 0 << 0;
+        QTest::newRow("20 long-named bots, 6 connecting") << 0 << 20 << 6;
+        QTest::newRow("60 players") << 60 << 0 << 0;
+    }
     void longListsFlushIntoNewPrintDatagrams()
     {
-        PracticeServer server(Options(32));
+        QFETCH(int, players);
+        QFETCH(int, bots);
+        QFETCH(int, connecting);
+        PracticeServer server(Roster(ServerStyle::Rehlds, players, bots, connecting));
         QVERIFY(server.Start());
         Client client(server.Port());
-        const QList<QByteArray> replies = client.Ask(BuildCommandPacket(client.Challenge(), "secret", "status"));
-        QCOMPARE(replies.size(), 2);
+        const QList<QByteArray> raw = client.Ask(BuildCommandPacket(client.Challenge(), "secret", "status"));
+        for (const QByteArray &datagram : raw)
+            QVERIFY(datagram.size() <= 1400);
+
+        // A full print datagram is 1406 bytes, so it travels in two fragments laid out as ReHLDS's.
+        const QByteArray capturedFirst = RealEngine("rehlds32-status-1.bin");
+        const QByteArray capturedSecond = RealEngine("rehlds32-status-2.bin");
+        QVERIFY(raw.size() >= 3);
+        QCOMPARE(raw.at(0).first(4), capturedFirst.first(4));
+        QCOMPARE(raw.at(1).mid(4, 4), raw.at(0).mid(4, 4));
+        QCOMPARE(raw.at(0).at(8), capturedFirst.at(8));
+        QCOMPARE(raw.at(1).at(8), capturedSecond.at(8));
+        QCOMPARE(raw.at(0).size(), capturedFirst.size());
+        QCOMPARE(raw.at(1).size(), capturedSecond.size());
+
+        const QList<QByteArray> prints = Reassembled(raw);
         QByteArray joined;
-        for (const QByteArray &reply : replies) {
-            QVERIFY(reply.size() <= 1400);
-            QVERIFY(reply.startsWith(Prefix + 'l'));
-            QVERIFY(reply.endsWith(QByteArray(2, '\0')));
-            joined += reply.sliced(5).chopped(2);
+        for (qsizetype i = 0; i < prints.size(); ++i) {
+            QVERIFY(prints.at(i).startsWith(Prefix + 'l'));
+            QVERIFY(prints.at(i).endsWith(QByteArray(2, '\0')));
+            if (i + 1 < prints.size())
+                QCOMPARE(PrintText(prints.at(i)).size(), 1399);
+            joined += PrintText(prints.at(i));
         }
-        QCOMPARE(joined, PracticeStatusText(32, server.Port()));
+        QVERIFY(!PrintText(prints.first()).endsWith('\n'));
+        QCOMPARE(joined, PracticeStatusText(players, server.Port(), bots, connecting));
+    }
+
+    // Bots and connecting clients take the slots after the players. ReHLDS lists bots only in
+    // status, connecting clients only in users, and counts everyone in status.
+    void listsBotsAndConnectingClients_data()
+    {
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<int>("connecting");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("table"); // from the table's header line on
+
+        const QByteArray statusHead = "#      name userid uniqueid frag time ping loss adr\n";
+        const QByteArray usersHead = "userid : uniqueid : name\n------ : ---------: ----\n";
+        QTest::newRow("status, bots") << 0 << 3 << 0 << QByteArray("status")
+                                      << statusHead + "# 1  \"Alice\" 2 BOT   0 00:35    0    0\n"
+                                                      "# 2    \"Bob\" 3 BOT   0 00:35    0    0\n"
+                                                      "# 3  \"Carol\" 4 BOT   0 00:35    0    0\n"
+                                                      "3 users\n";
+        QTest::newRow("status, everyone")
+            << 1 << 2 << 1 << QByteArray("status")
+            << statusHead + "# 1 \"Alpha\" 2 STEAM_0:0:1000   0 11:10   20    0 127.0.0.1:27005\n"
+                            "# 3  \"Alice\" 4 BOT   0 00:35    0    0\n"
+                            "# 4    \"Bob\" 5 BOT   0 00:35    0    0\n"
+                            "4 users\n";
+        QTest::newRow("users, everyone") << 1 << 2 << 1 << QByteArray("users")
+                                         << usersHead + "     2 : STEAM_0:0:1000 : Alpha\n"
+                                                        "     3 : STEAM_ID_PENDING : Bravo\n"
+                                                        "2 users\n";
+        QTest::newRow("users, bots only")
+            << 0 << 3 << 0 << QByteArray("users") << PrintText(Fixture(QStringLiteral("users-0.bin")));
+    }
+    void listsBotsAndConnectingClients()
+    {
+        QFETCH(int, players);
+        QFETCH(int, bots);
+        QFETCH(int, connecting);
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, table);
+        PracticeServer server(Roster(ServerStyle::Rehlds, players, bots, connecting));
+        QVERIFY(server.Start());
+        Client client(server.Port());
+        const QList<QByteArray> replies = client.Ask(BuildCommandPacket(client.Challenge(), "secret", command));
+        QCOMPARE(replies.size(), 1);
+        const QByteArray text = PrintText(replies.at(0));
+        const qsizetype start = text.indexOf(table.first(table.indexOf('\n')));
+        QVERIFY(start >= 0);
+        QCOMPARE(text.sliced(start), table);
+    }
+
+    void answersLikeXash_data()
+    {
+        QTest::addColumn<PracticeServerOptions>("options");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QList<QByteArray>>("replies");
+
+        const PracticeServerOptions fourBots = Roster(ServerStyle::Xash, 0, 4, 0);
+        const QByteArray end = RealEngine("xash-unknown-cmd-2.bin");
+        const QList<QByteArray> unknown{RealEngine("xash-unknown-cmd-1.bin"), end};
+        const QByteArray map = XashPrint + "map: de_dust2\n";
+        QList<QByteArray> statusOfFourBots{map};
+        for (int i = 2; i <= 8; ++i)
+            statusOfFourBots.append(RealEngine(qPrintable(QStringLiteral("status-4bots-%1.bin").arg(i))));
+        PracticeServerOptions noPassword = fourBots;
+        noPassword.password.clear();
+
+        QTest::newRow("challenge request") << fourBots << Prefix + "challenge rcon" << QList<QByteArray>{};
+        QTest::newRow("unknown command, no challenge")
+            << fourBots << BuildCommandPacket("", "secret", "nosuchcommand123") << unknown;
+        QTest::newRow("unknown command, any challenge")
+            << fourBots << BuildCommandPacket("12345", "secret", "nosuchcommand123") << unknown;
+        QTest::newRow("no users command")
+            << fourBots << BuildCommandPacket("", "secret", "users")
+            << QList<QByteArray>{XashPrint + "^3Warning: ^7Unknown command \"users\"\n", end};
+        QTest::newRow("status, four bots")
+            << fourBots << BuildCommandPacket("", "secret", "status") << statusOfFourBots;
+        QTest::newRow("status, a player, a connecting client and a bot")
+            << Roster(ServerStyle::Xash, 1, 1, 1) << BuildCommandPacket("", "secret", "status")
+            << QList<QByteArray>{
+                   map,
+                   statusOfFourBots.at(1),
+                   XashPrint + " 0     0       20  n/a 0.01000 27005 n/a (n/a-n/a 0)\t   Alpha\t127.0.0.1\n",
+                   XashPrint + " 1     0 Connect   n/a 0.20000 27005 n/a (n/a-n/a 0)\t   Bravo\t127.0.0.1\n",
+                   XashPrint + " 2     0 Bot       n/a 23.23019     0 n/a (n/a-n/a 0)\t   Alice\t 0.0.0.0\n",
+                   XashPrint + '\n',
+                   end};
+        QTest::newRow("echo") << fourBots << BuildCommandPacket("", "secret", "echo hello")
+                              << QList<QByteArray>{XashPrint + "hello \n", end};
+        QTest::newRow("cvar query") << fourBots << BuildCommandPacket("", "secret", "sv_gravity")
+                                    << QList<QByteArray>{XashPrint + "\"sv_gravity\" is \"800\" ( ^3\"800\"^7 )\n",
+                                                         end};
+        QTest::newRow("cvar set prints nothing")
+            << fourBots << BuildCommandPacket("", "secret", "sv_gravity 100") << QList<QByteArray>{end};
+        QTest::newRow("wrong password") << fourBots << BuildCommandPacket("", "guess", "status")
+                                        << QList<QByteArray>{XashPrint + "Bad rcon_password.\n", end};
+        QTest::newRow("no password set") << noPassword << BuildCommandPacket("", "", "status")
+                                         << QList<QByteArray>{XashPrint + "Bad rcon_password.\n", end};
+    }
+    void answersLikeXash()
+    {
+        QFETCH(PracticeServerOptions, options);
+        QFETCH(QByteArray, request);
+        QFETCH(QList<QByteArray>, replies);
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        Client client(server.Port());
+        QCOMPARE(client.Ask(request), replies);
     }
 
     void printHeaderStyle()
@@ -197,7 +440,7 @@ private slots:
         QVERIFY(server.Start());
         Client client(server.Port());
         QCOMPARE(client.Ask(BuildCommandPacket(client.Challenge(), "secret", "echo hello")),
-                 QList<QByteArray>{Prefix + "print\nhello\n" + '\0' + '\0'});
+                 QList<QByteArray>{Prefix + "print\nhello \n" + '\0' + '\0'});
     }
 };
 

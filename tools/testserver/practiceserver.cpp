@@ -8,6 +8,7 @@ namespace {
 
 const QByteArray Prefix("\xFF\xFF\xFF\xFF", 4);
 const QByteArray SplitPrefix("\xFE\xFF\xFF\xFF", 4);
+const QByteArray XashHeader = Prefix + "print\n";
 constexpr qsizetype LongestRequest = 512; // text after the prefix; longer requests are dropped
 constexpr qsizetype FlushLimit = 1399;
 constexpr qsizetype LongestUnsplitDatagram = 1400;
@@ -19,14 +20,35 @@ const char *const PlayerNames[] = {"Alpha",  "Bravo",   "Charlie", "Delta",  "Ec
                                    "Victor", "Whiskey", "Xray",    "Yankee", "Zulu"};
 constexpr int NamedPlayers = sizeof(PlayerNames) / sizeof(PlayerNames[0]);
 
+// Bot names that try a reader: a colon and markup in one, cut at the engines' 31 characters; the
+// later ones long, so that few rows fill a datagram.
+const char *const BotNames[] = {"Alice", "Bob", "Carol", "Dave:the<b>Destroyer_of_all_wor"};
+constexpr int NamedBots = sizeof(BotNames) / sizeof(BotNames[0]);
+
+const std::pair<const char *, const char *> DefaultCvars[] = {
+    {"hostname", "Practice Server"}, {"sv_gravity", "800"},    {"sv_cheats", "0"},     {"mp_timelimit", "20"},
+    {"mp_friendlyfire", "0"},        {"mp_roundtime", "5"},    {"mp_freezetime", "6"}, {"mp_c4timer", "35"},
+    {"sv_maxspeed", "320"},          {"mp_startmoney", "800"}, {"sv_alltalk", "0"},    {"mp_autokick", "1"}};
+
 QByteArray PlayerName(int i)
 {
     return i < NamedPlayers ? QByteArray(PlayerNames[i]) : "Cadet_" + QByteArray::number(i).rightJustified(2, '0');
 }
 
+QByteArray BotName(int i)
+{
+    return i < NamedBots ? QByteArray(BotNames[i])
+                         : "Bot_Number_" + QByteArray::number(i).rightJustified(2, '0') + "_with_a_long_name";
+}
+
 QByteArray UniqueId(int i)
 {
     return "STEAM_0:" + QByteArray::number(i % 2) + ':' + QByteArray::number(1000 + 77 * i);
+}
+
+QByteArray Number(int value, qsizetype width)
+{
+    return QByteArray::number(value).rightJustified(width, ' ');
 }
 
 QByteArray Word(const QByteArray &text, qsizetype &position)
@@ -38,18 +60,68 @@ QByteArray Word(const QByteArray &text, qsizetype &position)
     return word;
 }
 
+// The words of a command line as the engines read them: split at blanks, a quoted text one word.
+QList<QByteArray> CommandWords(const QByteArray &line)
+{
+    const auto blank = [&line](qsizetype i) { return static_cast<uchar>(line.at(i)) <= ' '; };
+    QList<QByteArray> words;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < line.size() && blank(i))
+            ++i;
+        if (i == line.size())
+            return words;
+        qsizetype end = i;
+        if (line.at(i) == '"') {
+            end = line.indexOf('"', i + 1);
+            if (end < 0)
+                end = line.size();
+            words.append(line.mid(i + 1, end - i - 1));
+            i = qMin(line.size(), end + 1);
+        } else {
+            while (end < line.size() && !blank(end))
+                ++end;
+            words.append(line.mid(i, end - i));
+            i = end;
+        }
+    }
+}
+
+// Xash3D FWGS's status: clients show their ping where bots show "Bot", everyone a user agent
+// (none known here), the name and the address right-aligned to 8.
+QByteArray XashStatusText(int players, int bots, int connecting)
+{
+    const auto row = [](int slot, int score, const QByteArray &state, const QByteArray &lastMessage, int qport,
+                        const QByteArray &name, const QByteArray &address) {
+        return Number(slot, 2) + ' ' + Number(score, 5) + ' ' + state + "  n/a " + lastMessage + ' ' +
+               Number(qport, 5) + " n/a (n/a-n/a 0)\t" + name.rightJustified(8, ' ') + '\t' +
+               address.rightJustified(8, ' ') + '\n';
+    };
+    QByteArray text = "map: de_dust2\n# score ping dev  lastmsg qport useragent\t\tname\t\taddress\n";
+    for (int i = 0; i < players; ++i)
+        text += row(i, 3 * i % 40, Number(20 + i, 8), "0.01000", 27005, PlayerName(i), "127.0.0.1");
+    for (int i = players; i < players + connecting; ++i)
+        text += row(i, 0, "Connect ", "0.20000", 27005, PlayerName(i), "127.0.0.1");
+    for (int j = 0; j < bots; ++j)
+        text += row(players + connecting + j, 0, "Bot     ", "23.23019", 0, BotName(j), "0.0.0.0");
+    return text + '\n';
+}
+
 } // namespace
 
-QByteArray PracticeUsersText(int players)
+QByteArray PracticeUsersText(int players, int connecting)
 {
     QByteArray text = "userid : uniqueid : name\n------ : ---------: ----\n";
     for (int i = 0; i < players; ++i)
-        text += QByteArray::number(2 + i).rightJustified(6, ' ') + " : " + UniqueId(i) + " : " + PlayerName(i) + '\n';
-    return text + QByteArray::number(players) + " users\n";
+        text += Number(2 + i, 6) + " : " + UniqueId(i) + " : " + PlayerName(i) + '\n';
+    for (int i = players; i < players + connecting; ++i)
+        text += Number(2 + i, 6) + " : STEAM_ID_PENDING : " + PlayerName(i) + '\n';
+    return text + QByteArray::number(players + connecting) + " users\n";
 }
 
-QByteArray PracticeStatusText(int players, quint16 port)
+QByteArray PracticeStatusText(int players, quint16 port, int bots, int connecting)
 {
+    const int everyone = players + connecting + bots;
     QByteArray text = "hostname:  Practice Server\n"
                       "version :  48/1.1.2.7/Stdio 8684 secure  (10)\n"
                       "tcp/ip  :  127.0.0.1:" +
@@ -57,46 +129,35 @@ QByteArray PracticeStatusText(int players, quint16 port)
                       "\n"
                       "map     :  de_dust2 at: 0 x, 0 y, 0 z\n"
                       "players :  " +
-                      QByteArray::number(players) + " active (32 max)\n\n" +
+                      QByteArray::number(everyone) + " active (32 max)\n\n" +
                       "#      name userid uniqueid frag time ping loss adr\n";
     for (int i = 0; i < players; ++i) {
-        text += "#" + QByteArray::number(i + 1).rightJustified(2, ' ') + " \"" + PlayerName(i) + "\" " +
-                QByteArray::number(2 + i) + ' ' + UniqueId(i) + "   " + QByteArray::number(3 * i % 40) +
-                " 11:" + QByteArray::number(10 + i % 50) + "   " + QByteArray::number(20 + i) +
-                "    0 127.0.0.1:27005\n";
+        text += "#" + Number(i + 1, 2) + " \"" + PlayerName(i) + "\" " + QByteArray::number(2 + i) + ' ' + UniqueId(i) +
+                "   " + QByteArray::number(3 * i % 40) + " 11:" + QByteArray::number(10 + i % 50) + "   " +
+                QByteArray::number(20 + i) + "    0 127.0.0.1:27005\n";
     }
-    return text + QByteArray::number(players) + " users\n";
+    // Connecting clients hold the slots between, without a row; bots have no address.
+    for (int j = 0; j < bots; ++j) {
+        const int slot = players + connecting + j + 1;
+        text += "#" + Number(slot, 2) + ' ' + ('"' + BotName(j) + '"').rightJustified(8, ' ') + ' ' +
+                QByteArray::number(slot + 1) + " BOT   0 00:35    0    0\n";
+    }
+    return text + QByteArray::number(everyone) + " users\n";
 }
 
 QList<QByteArray> SplitIntoPrintTexts(const QByteArray &text, qsizetype firstLimit)
 {
-    QList<QByteArray> texts;
-    QByteArray current;
-    qsizetype limit = firstLimit;
-    QList<QByteArray> lines = text.split('\n');
-    if (text.endsWith('\n'))
-        lines.removeLast();
-    for (const QByteArray &line : lines) {
-        const QByteArray withEnd = line + '\n';
-        if (!current.isEmpty() && current.size() + withEnd.size() > limit) {
-            texts.append(current);
-            current.clear();
-            limit = FlushLimit;
-        }
-        current += withEnd;
-    }
-    if (!current.isEmpty() || texts.isEmpty())
-        texts.append(current);
+    QList<QByteArray> texts{text.first(qMin(firstLimit, text.size()))};
+    for (qsizetype start = texts.first().size(); start < text.size(); start += FlushLimit)
+        texts.append(text.mid(start, FlushLimit));
     return texts;
 }
 
 PracticeServer::PracticeServer(PracticeServerOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options)), m_secret(QRandomGenerator::global()->generate64())
 {
-    m_cvars = {{"hostname", "Practice Server"}, {"sv_gravity", "800"},    {"sv_cheats", "0"},
-               {"mp_timelimit", "20"},          {"mp_friendlyfire", "0"}, {"mp_roundtime", "5"},
-               {"mp_freezetime", "6"},          {"mp_c4timer", "35"},     {"sv_maxspeed", "320"},
-               {"mp_startmoney", "800"},        {"sv_alltalk", "0"},      {"mp_autokick", "1"}};
+    for (const auto &[cvar, value] : DefaultCvars)
+        m_cvars.emplaceBack(cvar, value);
     connect(&m_socket, &QUdpSocket::readyRead, this, &PracticeServer::ReadPendingDatagrams);
 }
 
@@ -130,9 +191,13 @@ void PracticeServer::Answer(const QByteArray &datagram, const QHostAddress &clie
     if (request.size() >= LongestRequest)
         return;
     if (request.startsWith("challenge rcon")) {
+        if (m_options.style == ServerStyle::Xash)
+            return; // Xash3D takes commands without a challenge and never answers the request
         const QString key = client.toString();
-        if (!m_challenges.contains(key))
-            m_challenges.insert(key, QRandomGenerator::global()->generate());
+        if (!m_challenges.contains(key)) {
+            const quint32 number = static_cast<quint32>(qHash(key, m_secret));
+            m_challenges.insert(key, number == 0 ? 1 : number);
+        }
         Send(Prefix + "challenge rcon " + QByteArray::number(m_challenges.value(key)) + "\n" + '\0', client,
              clientPort);
     } else if (request.startsWith("rcon ")) {
@@ -157,23 +222,59 @@ void PracticeServer::AnswerCommand(const QByteArray &request, const QHostAddress
     while (command.endsWith('\n') || command.endsWith('\0'))
         command.chop(1);
 
+    const bool xash = m_options.style == ServerStyle::Xash;
+    if (xash ? SendXashRefusal(password, client, clientPort)
+             : SendRehldsRefusal(challenge, password, client, clientPort))
+        return;
+    m_accepted.append(command);
+    const QList<QByteArray> texts = RunCommand(command);
+    if (xash) {
+        SendLines(texts.join(), client, clientPort);
+    } else {
+        for (const QByteArray &text : texts)
+            SendPrint(text, client, clientPort);
+    }
+    if (m_options.restartAfter > 0 && ++m_acceptedSinceRestart == m_options.restartAfter)
+        Restart();
+}
+
+// ReHLDS keeps one challenge per address. For an address it has none for (it never asked, or
+// asked before a restart) the reject is all it sends. A wrong number for an address that has one
+// gets the "Bad challenge." reject and then "Bad rcon_password.", as GoldSrc servers answer it, so
+// that a client tells a mangled number from a lost challenge, which only asking anew cures.
+bool PracticeServer::SendRehldsRefusal(const QByteArray &challenge, const QByteArray &password,
+                                       const QHostAddress &client, quint16 clientPort)
+{
     const quint32 expected = ChallengeFor(client);
-    if (expected == 0 || challenge != QByteArray::number(expected)) {
+    if (expected == 0) {
+        Send(Prefix + "9No challenge for your address.\n" + '\0', client, clientPort);
+        return true;
+    }
+    if (challenge != QByteArray::number(expected)) {
         Send(Prefix + "9Bad challenge.\n" + '\0', client, clientPort);
         SendPrint("Bad rcon_password.\n", client, clientPort);
-        return;
+        return true;
     }
     if (m_options.password.isEmpty()) {
         SendPrint("Bad rcon_password.\nNo password set for this server.\n", client, clientPort);
-        return;
+        return true;
     }
     if (password != m_options.password) {
         SendPrint("Bad rcon_password.\n", client, clientPort);
-        return;
+        return true;
     }
-    m_accepted.append(command);
-    for (const QByteArray &text : RunCommand(command))
-        SendPrint(text, client, clientPort);
+    return false;
+}
+
+// Xash3D checks no challenge. It refuses a wrong password, or any when it has none, while the
+// output already goes to the client, so the refusal comes as one line and the end datagram, as
+// every command's output does.
+bool PracticeServer::SendXashRefusal(const QByteArray &password, const QHostAddress &client, quint16 clientPort)
+{
+    if (!m_options.password.isEmpty() && password == m_options.password)
+        return false;
+    SendLines("Bad rcon_password.\n", client, clientPort);
+    return true;
 }
 
 QList<QByteArray> PracticeServer::RunCommand(const QByteArray &command)
@@ -181,18 +282,33 @@ QList<QByteArray> PracticeServer::RunCommand(const QByteArray &command)
     qsizetype position = 0;
     const QByteArray name = Word(command.trimmed(), position);
     const QByteArray arguments = command.trimmed().mid(position);
+    const bool xash = m_options.style == ServerStyle::Xash;
 
+    if (name.isEmpty())
+        return {QByteArray()};
+    if (name == "status" && xash)
+        return {XashStatusText(m_options.players, m_options.bots, m_options.connecting)};
     if (name == "status")
-        return SplitIntoPrintTexts(PracticeStatusText(m_options.players, Port()));
-    if (name == "users")
-        return SplitIntoPrintTexts(PracticeUsersText(m_options.players));
-    if (name == "echo")
-        return {arguments + '\n'};
+        return SplitIntoPrintTexts(PracticeStatusText(m_options.players, Port(), m_options.bots, m_options.connecting));
+    if (name == "users" && !xash)
+        return SplitIntoPrintTexts(PracticeUsersText(m_options.players, m_options.connecting));
+    if (name == "echo") {
+        // Both engines print each word followed by a space.
+        QByteArray text;
+        for (const QByteArray &word : CommandWords(arguments))
+            text += word + ' ';
+        return {text + '\n'};
+    }
     if (name == "cvarlist") {
         QByteArray text;
-        for (int i = 0; i < 120; ++i)
-            text += "sv_cvar_" + QByteArray::number(i).rightJustified(4, '0') + "                : " +
-                    QByteArray::number(i * 37 % 1000) + '\n';
+        for (int i = 0; i < 120; ++i) {
+            const QByteArray cvar = "sv_cvar_" + QByteArray::number(i).rightJustified(4, '0');
+            const QByteArray value = QByteArray::number(i * 37 % 1000);
+            text += xash ? ' ' + cvar.leftJustified(32, ' ') + " \"^2" + value + "^7\" ^3practice variable^7\n"
+                         : cvar + "                : " + value + '\n';
+        }
+        if (xash)
+            return {text + "\n120 cvars\n"};
         text += "120 total convars\n";
         // The first datagram is made long enough to travel as split fragments.
         return SplitIntoPrintTexts(text, 2 * FlushLimit);
@@ -201,13 +317,29 @@ QList<QByteArray> PracticeServer::RunCommand(const QByteArray &command)
         if (cvar != name)
             continue;
         if (arguments.isEmpty())
-            return {'"' + cvar + "\" is \"" + value + "\"\n"};
+            return {CvarText(cvar, value)};
         value = arguments;
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
             value = value.sliced(1, value.size() - 2);
         return {QByteArray()};
     }
-    return {"Unknown command: " + name + '\n'};
+    if (xash)
+        return {"^3Warning: ^7Unknown command \"" + name + "\"\n"};
+    // ReHLDS prints nothing for an unknown command unless told to.
+    return {m_options.echoUnknown ? "Unknown command: " + name + '\n' : QByteArray()};
+}
+
+QByteArray PracticeServer::CvarText(const QByteArray &cvar, const QByteArray &value) const
+{
+    const QByteArray text = '"' + cvar + "\" is \"" + value + '"';
+    if (m_options.style != ServerStyle::Xash)
+        return text + '\n';
+    // Xash3D adds the default value, in colour.
+    for (const auto &[name, defaultValue] : DefaultCvars) {
+        if (cvar == name)
+            return text + " ( ^3\"" + defaultValue + "\"^7 )\n";
+    }
+    return text + '\n';
 }
 
 void PracticeServer::SendPrint(const QByteArray &text, const QHostAddress &client, quint16 clientPort)
@@ -231,7 +363,27 @@ void PracticeServer::SendPrint(const QByteArray &text, const QHostAddress &clien
     }
 }
 
+// Xash3D sends each line of output as its own datagram and ends with one holding only the header.
+void PracticeServer::SendLines(const QByteArray &text, const QHostAddress &client, quint16 clientPort)
+{
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype lineEnd = text.indexOf('\n', start);
+        const qsizetype end = lineEnd < 0 ? text.size() : lineEnd + 1;
+        Send(XashHeader + text.mid(start, end - start), client, clientPort);
+        start = end;
+    }
+    Send(XashHeader, client, clientPort);
+}
+
 void PracticeServer::Send(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort)
 {
     m_socket.writeDatagram(datagram, client, clientPort);
+}
+
+// As a restarted server: no challenge handed out before is known, and new ones differ.
+void PracticeServer::Restart()
+{
+    m_challenges.clear();
+    m_secret = QRandomGenerator::global()->generate64();
+    m_acceptedSinceRestart = 0;
 }

@@ -7,13 +7,24 @@
 #include <QObject>
 #include <QUdpSocket>
 
+// The engine whose ways the practice server follows.
+enum class ServerStyle {
+    Rehlds, // challenges, 'l' print datagrams, output flushed every 1399 characters
+    Xash,   // Xash3D FWGS: no challenge, one "print" datagram per line, a header-only one at the end
+};
+
 // A small stand-in for a dedicated server: it answers challenge requests and remote-console
 // commands on 127.0.0.1 in the byte layouts a real server uses.
 struct PracticeServerOptions {
     quint16 port = 0; // 0: the system picks one
     QByteArray password;
     int players = 3;
-    bool printHeader = false; // false: replies open with 'l', as real servers do; true: "print" LF
+    bool printHeader = false; // rehlds style; false: replies open with 'l', as real servers do; true: "print" LF
+    ServerStyle style = ServerStyle::Rehlds;
+    bool echoUnknown = false; // rehlds style: "Unknown command: <name>" instead of the empty answer
+    int bots = 0;             // status lists them, users never does
+    int connecting = 0;       // still connecting: users and the xash status list them, the rehlds status counts them
+    int restartAfter = 0;     // after this many accepted commands every challenge is forgotten; 0: never
 };
 
 class PracticeServer : public QObject
@@ -28,7 +39,7 @@ public:
     void SetPlayers(int players) { m_options.players = players; }
     void SetPassword(const QByteArray &password) { m_options.password = password; }
 
-    // The challenge number handed to a client address (0 before it asked for one).
+    // The challenge number handed to a client address (0 before it asked for one, or since a restart).
     quint32 ChallengeFor(const QHostAddress &client) const;
     // The commands accepted so far (right challenge and password), in arrival order.
     QList<QByteArray> AcceptedCommands() const { return m_accepted; }
@@ -42,22 +53,32 @@ private:
     void ReadPendingDatagrams();
     void Answer(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
     void AnswerCommand(const QByteArray &request, const QHostAddress &client, quint16 clientPort);
+    bool SendRehldsRefusal(const QByteArray &challenge, const QByteArray &password, const QHostAddress &client,
+                           quint16 clientPort);
+    bool SendXashRefusal(const QByteArray &password, const QHostAddress &client, quint16 clientPort);
     QList<QByteArray> RunCommand(const QByteArray &command);
+    QByteArray CvarText(const QByteArray &cvar, const QByteArray &value) const;
     void SendPrint(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
+    void SendLines(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
     void Send(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
+    void Restart();
 
     PracticeServerOptions m_options;
     QUdpSocket m_socket;
+    size_t m_secret = 0; // the challenge numbers of one run derive from it
     QHash<QString, quint32> m_challenges;
     QList<std::pair<QByteArray, QByteArray>> m_cvars;
     QList<QByteArray> m_accepted;
     QList<QByteArray> m_received;
+    int m_acceptedSinceRestart = 0;
     qint32 m_splitSequence = 1000;
 };
 
-// The text a server prints for `users` and `status` with the given number of players.
-QByteArray PracticeUsersText(int players);
-QByteArray PracticeStatusText(int players, quint16 port);
+// The text a ReHLDS-style server prints for `users` and `status`. Bots and connecting clients
+// take the slots after the players; users lists the connecting ones, never bots; status lists
+// bots and counts everyone.
+QByteArray PracticeUsersText(int players, int connecting = 0);
+QByteArray PracticeStatusText(int players, quint16 port, int bots = 0, int connecting = 0);
 // Splits text into the print datagrams a server sends: a new one whenever the text would pass
-// 1399 bytes, at line ends.
+// 1399 characters, wherever that falls, in the middle of a line too.
 QList<QByteArray> SplitIntoPrintTexts(const QByteArray &text, qsizetype firstLimit = 1399);
