@@ -3,6 +3,7 @@
 #include "benchtimer.h"
 #include "datagrams.h"
 #include "protocol.h"
+#include "serverreply.h"
 #include "settings.h"
 #include "splitreassembly.h"
 
@@ -45,9 +46,8 @@ int main(int argc, char *argv[])
     QByteArray reply = PacketPrefix + 'l';
     while (reply.size() < 1390)
         reply += "sv_cvar_0000                : 37\n";
-    RconSession session;
-    const double clean = MicrosecondsPerRun(20000, [&] { CleanReplyText(session, reply); });
-    out << "protocol: CleanReplyText of a " << reply.size() << "-byte reply: " << clean << " us\n";
+    const double clean = MicrosecondsPerRun(20000, [&] { ReadServerDatagram(reply); });
+    out << "protocol: ReadServerDatagram of a " << reply.size() << "-byte reply: " << clean << " us\n";
 
     SplitReassembler reassembler;
     const QByteArray payload(1391, 'x');

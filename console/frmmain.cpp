@@ -32,9 +32,6 @@
 
 namespace {
 
-// Servers answer whatever port a request comes from; the endpoint falls back to another port
-// when this one cannot be had.
-constexpr quint16 LocalPort = 554;
 constexpr int StatusPollMs = 5000;
 constexpr int AnswerWaitSeconds = 5;
 constexpr int UpArrowKey = 38; // Windows key codes, as the completion rules use them
@@ -147,16 +144,12 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setFont(ConsoleFont());
     setWindowIcon(ProgramIcon());
 
-    wsk = new DatagramEndpoint(this);
-    wsk->setObjectName(QStringLiteral("wsk"));
-    wsk->SetDatagramsPerPass(RepliesPerPass);
+    m_session = NewRemoteSession(QStringLiteral("wsk"), this);
+    m_session->SetRepliesPerTurn(RepliesPerPass);
+    m_session->SetSilenceSeconds(AnswerWaitSeconds);
     tmrStat = new QTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
     tmrStat->setInterval(StatusPollMs);
-    tmrSilence = new QTimer(this);
-    tmrSilence->setObjectName(QStringLiteral("tmrSilence"));
-    tmrSilence->setSingleShot(true);
-    tmrSilence->setInterval(AnswerWaitSeconds * 1000);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);
@@ -279,10 +272,11 @@ void frmMain::ConnectHandlers()
     connect(cmdConnect, &QPushButton::clicked, this, &frmMain::Connect);
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
-    connect(wsk, &DatagramEndpoint::DataArrival, this, &frmMain::ShowReply);
-    connect(wsk, &DatagramEndpoint::ArrivalsHandled, this, &frmMain::ShowPendingReplies);
+    connect(m_session, &RemoteSession::ReplyText, this, &frmMain::ShowReply);
+    connect(m_session, &RemoteSession::RepliesHandled, this, &frmMain::ShowPendingReplies);
+    connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmMain::SayChallengeRenewed);
+    connect(m_session, &RemoteSession::Silent, this, &frmMain::SayNoAnswer);
     connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
-    connect(tmrSilence, &QTimer::timeout, this, &frmMain::SayNoAnswer);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
@@ -316,7 +310,6 @@ void frmMain::GiveDesignColours()
 void frmMain::Load()
 {
     setWindowTitle(QStringLiteral("Counter-Strike Kestrow version ") + VersionText());
-    m_session.ChallengeSent = false;
     const SettingsLocation file = SettingsFile();
     txtIP->setText(ReadSetting(MainSection, QStringLiteral("LastIP"), file));
     txtPort->setText(ReadSetting(MainSection, QStringLiteral("LastPort"), file));
@@ -353,22 +346,19 @@ void frmMain::Connect()
     }
     const QScopedValueRollback connecting(m_connecting, true);
     ClearReplyLog();
-    if (!wsk->SetRemoteHost(txtIP->text())) {
+    switch (m_session->Open(txtIP->text(), *port)) {
+    case RemoteSession::OpenResult::HostNotFound:
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
                     QMessageBox::Critical);
         return;
-    }
-    wsk->SetRemotePort(*port);
-    if (!wsk->Bind(LocalPort)) {
+    case RemoteSession::OpenResult::NoLocalPort:
         ShowMessage(this,
                     QStringLiteral("No UDP port could be opened on this computer, so the server cannot be reached."),
                     QMessageBox::Critical);
         return;
+    case RemoteSession::OpenResult::Opened:
+        break;
     }
-    m_noAnswerSaid = false;
-    AwaitAnswer();
-    RequestChallenge(*wsk);
-    m_session.ChallengeSent = true;
     ShowConnectedState();
 }
 
@@ -394,16 +384,14 @@ void frmMain::Send()
 
 void frmMain::SendRconCommand()
 {
-    if (!m_session.ChallengeSent)
+    if (!m_session->HasOpened())
         return;
-    AwaitAnswer();
-    wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), ToAnsi(txtSend->text())));
+    m_session->Send(ToAnsi(txtSend->text()), ToAnsi(txtPassword->text()));
 }
 
 void frmMain::Disconnect()
 {
-    wsk->Close();
-    tmrSilence->stop();
+    m_session->Close();
     ClearReplyLog();
     cmdSend->setEnabled(false);
     SetDefaultButton(cmdConnect);
@@ -415,12 +403,22 @@ void frmMain::Disconnect()
     txtIP->setFocus();
 }
 
-void frmMain::ShowReply()
+// The server's text joins the log as it comes; a reply begins under the banner line, which
+// stands on a line of its own.
+void frmMain::ShowReply(const QByteArray &text, bool beginsReply)
 {
-    // The server has spoken: a later silence is a new one, and will be told.
-    tmrSilence->stop();
-    m_noAnswerSaid = false;
-    m_pendingReplies += ReplyLogText(CleanReplyText(m_session, wsk->GetData()));
+    if (beginsReply) {
+        static const QString banner = ReplyLogText(ReplyBanner());
+        if (m_logLineOpen)
+            m_pendingReplies += QLatin1Char('\n');
+        m_pendingReplies += banner;
+    }
+    const QString shown = ReplyLogText(text);
+    m_pendingReplies += shown;
+    if (!shown.isEmpty())
+        m_logLineOpen = !shown.endsWith(QLatin1Char('\n'));
+    else if (beginsReply)
+        m_logLineOpen = false;
 }
 
 void frmMain::ShowPendingReplies()
@@ -433,28 +431,38 @@ void frmMain::ShowPendingReplies()
 void frmMain::ClearReplyLog()
 {
     m_pendingReplies.clear(); // what came before the log was emptied never shows after it
+    m_logLineOpen = false;
     txtGet->clear();
 }
 
-// A request went out: unless an earlier one is still waiting, or the silence is already told, the
-// wait for its answer begins.
-void frmMain::AwaitAnswer()
+// A line of the console's own in the log, after what the server has sent so far.
+void frmMain::AppendLineToLog(const QString &line)
 {
-    if (!m_noAnswerSaid && !tmrSilence->isActive())
-        tmrSilence->start();
+    ShowPendingReplies();
+    AppendToReplyLog(txtGet, (m_logLineOpen ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
+    m_logLineOpen = false;
+}
+
+void frmMain::SayChallengeRenewed()
+{
+    AppendLineToLog(QStringLiteral("The server no longer knew this console's challenge, so a new one has been asked "
+                                   "for. The command was not run: send it again."));
 }
 
 // Said once per silence, in the log; the console stays connected, as a server that ignores the
 // challenge may still answer commands.
-void frmMain::SayNoAnswer()
+void frmMain::SayNoAnswer(RemoteSession::Silence after)
 {
-    m_noAnswerSaid = true;
-    // On a line of its own: after a reply that did not end its last line, a line break first.
-    const QString lineBreak = txtGet->document()->lastBlock().text().isEmpty() ? QString() : QStringLiteral("\n");
-    AppendToReplyLog(txtGet, lineBreak + QStringLiteral("No answer from %1:%2 in %3 seconds. Check the address, the "
-                                                        "port and the password.\n")
-                                             .arg(txtIP->text().trimmed(), txtPort->text().trimmed())
-                                             .arg(AnswerWaitSeconds));
+    if (after == RemoteSession::Silence::Challenge) {
+        AppendLineToLog(QStringLiteral("No answer from %1 to the challenge in %2 seconds. Some servers never answer "
+                                       "it: the next command will show whether this one takes commands.")
+                            .arg(m_session->ServerName())
+                            .arg(AnswerWaitSeconds));
+        return;
+    }
+    AppendLineToLog(QStringLiteral("No answer from %1 in %2 seconds. Check the address, the port and the password.")
+                        .arg(m_session->ServerName())
+                        .arg(AnswerWaitSeconds));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -472,8 +480,8 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::Exit()
 {
-    if (wsk->State() != 0)
-        wsk->Close();
+    if (m_session->IsOpen())
+        m_session->Close();
     close();
     QCoreApplication::quit();
 }
@@ -486,7 +494,7 @@ void frmMain::ToggleAutoStatus()
         tmrStat->stop();
         return;
     }
-    if (wsk->State() == 0) {
+    if (!m_session->IsOpen()) {
         mnuAuto->setChecked(false);
         ShowMessage(this, QStringLiteral("You are not currently connected"), QMessageBox::Information);
         return;
@@ -497,15 +505,14 @@ void frmMain::ToggleAutoStatus()
 
 void frmMain::PollStatus()
 {
-    if (!m_session.ChallengeSent) {
+    if (!m_session->HasOpened()) {
         if (m_noChallengeMessageOpen)
             return; // the box of an earlier tick is still open
         const QScopedValueRollback open(m_noChallengeMessageOpen, true);
         ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
         return;
     }
-    AwaitAnswer();
-    wsk->SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), "status"));
+    m_session->Send("status", ToAnsi(txtPassword->text()));
 }
 
 void frmMain::EditCommandFile()

@@ -2,8 +2,7 @@
 
 #include "commandhistory.h"
 #include "commandlist.h"
-#include "endpoint.h"
-#include "protocol.h"
+#include "remotesession.h"
 #include "settings.h"
 #include "widgetcolours.h"
 
@@ -73,9 +72,10 @@ private:
     void Send();
     void SendRconCommand();
     void Disconnect();
-    void ShowReply();
-    void AwaitAnswer();
-    void SayNoAnswer();
+    void ShowReply(const QByteArray &text, bool beginsReply);
+    void SayChallengeRenewed();
+    void SayNoAnswer(RemoteSession::Silence after);
+    void AppendLineToLog(const QString &line);
     void ShowPendingReplies();
     void ClearReplyLog();
     void Exit();
@@ -101,17 +101,15 @@ private:
     CommandList m_commands;
     CommandHistory m_history;
     QString m_programFolder;
-    RconSession m_session;
     // The log text of the replies of the pass being read, shown when the pass ends.
     QString m_pendingReplies;
+    bool m_logLineOpen = false; // the log, with the replies pending, ends inside a line
     bool m_connecting = false;
     bool m_noChallengeMessageOpen = false;
-    bool m_noAnswerSaid = false; // since the server last sent anything
     bool m_placed = false;
 
-    DatagramEndpoint *wsk = nullptr;
+    RemoteSession *m_session = nullptr; // its endpoint is wsk
     QTimer *tmrStat = nullptr;
-    QTimer *tmrSilence = nullptr; // runs out when a request has had no answer
     QGroupBox *fraRes = nullptr;
     QPlainTextEdit *txtGet = nullptr;
     QGroupBox *fraCon = nullptr;

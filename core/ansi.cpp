@@ -1,6 +1,7 @@
 #include "ansi.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -19,7 +20,8 @@ char16_t CodePointOf(unsigned char byte)
     return byte;
 }
 
-char ByteOf(char16_t codePoint)
+// The byte of a character in the code page, or nothing when the code page has none for it.
+std::optional<char> ByteIfAny(char16_t codePoint)
 {
     if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
         return static_cast<char>(codePoint);
@@ -27,7 +29,21 @@ char ByteOf(char16_t codePoint)
         if (HighControlRange[i] == codePoint)
             return static_cast<char>(0x80 + i);
     }
-    return '?';
+    return std::nullopt;
+}
+
+char ByteOf(char16_t codePoint)
+{
+    return ByteIfAny(codePoint).value_or('?');
+}
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -53,4 +69,31 @@ QString FromAnsi(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = QChar(CodePointOf(static_cast<unsigned char>(bytes.at(i))));
     return text;
+}
+
+QString FromServerText(QByteArrayView bytes)
+{
+    if (!IsAscii(bytes) && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return FromAnsi(bytes.toByteArray());
+}
+
+QByteArray ToAnsiWithReferences(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (const auto byte = ByteIfAny(ch.unicode())) {
+            bytes.append(*byte);
+            continue;
+        }
+        char32_t codePoint = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            codePoint = QChar::surrogateToUcs4(ch, text.at(++i));
+        else if (ch.isSurrogate())
+            codePoint = 0xFFFD; // half a character stands for nothing a browser could show
+        bytes += "&#" + QByteArray::number(static_cast<uint>(codePoint)) + ';';
+    }
+    return bytes;
 }

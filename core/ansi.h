@@ -8,3 +8,12 @@
 // survives the round trip through a widget unchanged.
 QByteArray ToAnsi(const QString &text);
 QString FromAnsi(const QByteArray &bytes);
+
+// Text a server sent: current servers pass player names through as their clients send them, in
+// UTF-8, so text that is valid UTF-8 and holds a byte above 0x7F is read as UTF-8; any other text
+// keeps the code page (where every byte is a character, so nothing is lost).
+QString FromServerText(QByteArrayView bytes);
+
+// Text for a page in the code page: a character the code page cannot hold becomes a numeric
+// character reference ("&#1046;"), which every browser reads as that character.
+QByteArray ToAnsiWithReferences(const QString &text);

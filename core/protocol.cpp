@@ -10,12 +10,13 @@ namespace {
 
 const QByteArray ChallengeRequest = PacketPrefix + "challenge rcon";
 const QByteArray ChallengeReplyStart = PacketPrefix + "challenge";
-const QByteArray PrintHeader = PacketPrefix + "print\n";
-
-// A server sends an empty print reply as FF FF FF FF 'l' NUL NUL: exactly seven bytes.
-constexpr qsizetype EmptyAnswerSize = 7;
 
 } // namespace
+
+QByteArray ChallengeRequestPacket()
+{
+    return ChallengeRequest;
+}
 
 void RequestChallenge(DatagramEndpoint &endpoint)
 {
@@ -38,13 +39,4 @@ void ParseChallengeReply(RconSession &session, const QByteArray &datagram)
 QByteArray BuildCommandPacket(const QByteArray &challenge, const QByteArray &password, const QByteArray &command)
 {
     return PacketPrefix + "rcon " + challenge + " \"" + password + "\" " + command;
-}
-
-QByteArray CleanReplyText(RconSession &session, const QByteArray &datagram)
-{
-    ParseChallengeReply(session, datagram);
-    QByteArray text = datagram.size() == EmptyAnswerSize ? QByteArray("Command?\r\n") : datagram;
-    text.replace(PrintHeader, QByteArray());
-    text.replace("\n", "\r\n");
-    return text;
 }

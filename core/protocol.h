@@ -14,6 +14,9 @@ struct RconSession {
     QByteArray ChallengeNumber;
 };
 
+// PacketPrefix "challenge rcon": the request that begins a session.
+QByteArray ChallengeRequestPacket();
+
 // Sends the challenge request, then lets the events already waiting be handled once.
 void RequestChallenge(DatagramEndpoint &endpoint);
 
@@ -22,7 +25,3 @@ void ParseChallengeReply(RconSession &session, const QByteArray &datagram);
 
 // PacketPrefix "rcon " challenge ' ' '"' password '"' ' ' command, nothing escaped.
 QByteArray BuildCommandPacket(const QByteArray &challenge, const QByteArray &password, const QByteArray &command);
-
-// The cleaning every received datagram goes through: challenge parsing, the 7-byte empty
-// answer, print-header removal and LF to CR LF.
-QByteArray CleanReplyText(RconSession &session, const QByteArray &datagram);

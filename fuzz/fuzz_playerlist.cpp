@@ -1,7 +1,7 @@
-// Arbitrary datagrams through the statistics program's chain: cleaning, player names, page text.
-// Whatever a server sends, the page holds ten fields joined by nine "<br>" and no markup of its own.
+// Arbitrary replies through the statistics program's chain: player names, page text. Whatever a
+// server sends, the page holds ten fields joined by nine "<br>" and no markup of its own.
 #include "playerlist.h"
-#include "protocol.h"
+#include "serverreply.h"
 #include "statspage.h"
 
 #include <cstdint>
@@ -10,9 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray datagram(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    RconSession session;
-    const PlayerList list = ReadPlayerList(CleanReplyText(session, datagram));
-    if (list.body.count("<br>") != 9)
+    const PlayerList list = ReadPlayerList(ReadServerDatagram(datagram).Text);
+    if (list.body.count("<br>") != 9 || list.players < 0)
+        abort();
+    if (list.format != ListFormat::None && list.unknownCommand)
         abort();
     QByteArray names = list.body;
     names.replace("<br>", "");

@@ -1,27 +1,48 @@
-// Arbitrary datagrams through the cleaning every reply gets, with a fresh session each time,
-// and through the challenge parser on its own.
+// Arbitrary datagrams, one after another, through the reading of server datagrams and the joining
+// of them into replies: every byte of text a datagram holds is passed on once and in order, a
+// whole reply never holds more than its bound, and nothing holds a NUL.
 #include "protocol.h"
+#include "replyassembler.h"
+#include "serverreply.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray datagram(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    RconSession session;
-    const QByteArray cleaned = CleanReplyText(session, datagram);
-    // Every line feed left is the end of a CR LF the cleaning made.
-    for (qsizetype i = cleaned.indexOf('\n'); i >= 0; i = cleaned.indexOf('\n', i + 1)) {
-        if (i == 0 || cleaned.at(i - 1) != '\r')
+    if (size == 0)
+        return 0;
+    // The first byte says into how many datagrams the rest is cut.
+    const int count = 1 + data[0] % 8;
+    const QByteArray input(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
+    const qsizetype length = (input.size() + count - 1) / count;
+
+    ReplyAssembler assembler;
+    QByteArray passed;
+    assembler.OnText = [&passed](const QByteArray &text, bool) { passed += text; };
+    assembler.OnComplete = [](const ReplyAssembler::Whole &reply) {
+        if (reply.Text.size() > ReplyAssembler::LongestWholeReply || reply.Text.contains('\0'))
             abort();
+    };
+    QByteArray texts;
+    for (qsizetype at = 0; at < input.size() || at == 0; at += qMax<qsizetype>(length, 1)) {
+        const QByteArray datagram = input.mid(at, length);
+        const ServerDatagram read = ReadServerDatagram(datagram);
+        if (read.Text.contains('\0') || read.Text.size() > qMax<qsizetype>(datagram.size(), 9))
+            abort();
+        texts += read.Text;
+        assembler.Add(read, at);
+
+        RconSession parsed;
+        parsed.ChallengeNumber = "kept";
+        ParseChallengeReply(parsed, datagram);
+        if (parsed.ChallengeNumber != "kept" && read.Kind != DatagramKind::ChallengeReply)
+            abort();
+        if (input.isEmpty())
+            break;
     }
-    RconSession parsed;
-    parsed.ChallengeNumber = "kept";
-    ParseChallengeReply(parsed, datagram);
-    const bool kept = parsed.ChallengeNumber == "kept";
-    if (!kept && (parsed.ChallengeNumber != session.ChallengeNumber || parsed.ChallengeNumber.size() > datagram.size()))
-        abort();
-    if (kept && !session.ChallengeNumber.isEmpty() && session.ChallengeNumber != "kept")
+    assembler.Finish();
+    if (passed != texts)
         abort();
     return 0;
 }

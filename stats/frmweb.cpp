@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +25,8 @@ namespace {
 
 const QString Section = QStringLiteral("MARBREL");
 const QByteArray UsersCommand("users");
-constexpr quint16 PreferredLocalPort = 554;
+// What servers without `users` list their players with.
+const QByteArray StatusCommand("status");
 constexpr int LongestInterval = 3600; // seconds
 // With nothing from the server for twice the interval, but never sooner than this, the status
 // line says so.
@@ -71,21 +73,17 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
         move(display->availableGeometry().center() - rect().center());
 
     tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
-    wsk2.setObjectName(QStringLiteral("wsk2"));
+    m_session = NewRemoteSession(QStringLiteral("wsk2"), this);
     connect(&tmrWeb, &QTimer::timeout, this, &frmWeb::PollTick);
-    tmrSilence.setObjectName(QStringLiteral("tmrSilence"));
-    tmrSilence.setSingleShot(true);
-    connect(&tmrSilence, &QTimer::timeout, this, &frmWeb::NoAnswer);
-    connect(&wsk2, &DatagramEndpoint::DataArrival, this, &frmWeb::DataArrival);
+    connect(m_session, &RemoteSession::ReplyComplete, this, &frmWeb::ListArrived);
+    connect(m_session, &RemoteSession::Refused, this, &frmWeb::ShowRefusal);
+    connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmWeb::SayChallengeRenewed);
+    connect(m_session, &RemoteSession::Silent, this, &frmWeb::NoAnswer);
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
 
     LoadSettings();
-    m_session.ChallengeSent = false;
-    // When 554 is privileged or held by the console, the endpoint takes a port the system picks;
-    // should even that fail, the first send tries again.
-    wsk2.Bind(PreferredLocalPort);
 }
 
 void frmWeb::BuildControls()
@@ -197,18 +195,37 @@ void frmWeb::Start()
     if (!seconds)
         return Refuse(txtPoll,
                       QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
-    if (!wsk2.SetRemoteHost(txtIP->text()))
-        return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
-    wsk2.SetRemotePort(*port);
-
     // Off before the event pass of the challenge request, so a second click cannot start twice.
     cmdStart->setEnabled(false);
     m_silenceSeconds = qMax(ShortestSilence, 2 * *seconds);
-    tmrSilence.start(m_silenceSeconds * 1000);
-    RequestChallenge(wsk2);
+    m_session->SetSilenceSeconds(m_silenceSeconds);
+    switch (m_session->Open(txtIP->text(), static_cast<quint16>(*port))) {
+    case RemoteSession::OpenResult::HostNotFound:
+        cmdStart->setEnabled(true);
+        return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
+    case RemoteSession::OpenResult::NoLocalPort:
+        cmdStart->setEnabled(true);
+        return ShowMarbrelMessage(
+            this, QStringLiteral("No UDP port could be opened on this computer, so the server cannot be reached."),
+            QMessageBox::Critical);
+    case RemoteSession::OpenResult::Opened:
+        break;
+    }
     if (m_closing)
         return;
-    m_session.ChallengeSent = true;
+    // Another server may have users where this one had not.
+    if (m_session->ServerName() != m_listServer) {
+        m_listServer = m_session->ServerName();
+        m_listCommand = UsersCommand;
+        m_listed = false;
+    }
+    // The page stays as it is until a list comes: the challenge's answer says nothing of players.
+    if (*seconds > 0)
+        ShowStatus(QStringLiteral("Waiting for the first player list from %1.").arg(m_session->ServerName()));
+    else
+        ShowStatus(QStringLiteral("Asked %1 for a challenge. An interval of 0 asks for no player list, so the page "
+                                  "is left as it is.")
+                       .arg(m_session->ServerName()));
     tmrWeb.setInterval(*seconds * 1000);
     // An interval of 0 means no polling: a zero-interval QTimer would fire on every idle pass.
     if (*seconds > 0)
@@ -227,13 +244,12 @@ void frmWeb::Refuse(QLineEdit *box, const QString &why)
 void frmWeb::Stop()
 {
     tmrWeb.stop();
-    tmrSilence.stop();
     cmdStop->setEnabled(false);
     // Replies to the last polls still arrive, and still rewrite the page.
     m_stopping = true;
     WaitSeconds(StopWaitSeconds);
     m_stopping = false;
-    wsk2.Close();
+    m_session->Close();
     ShowStatus(QStringLiteral("Stopped."));
     if (m_closeRequested) {
         close();
@@ -258,25 +274,44 @@ void frmWeb::Browse()
 
 void frmWeb::PollTick()
 {
-    if (!m_session.ChallengeSent)
+    if (!m_session->HasOpened())
         return;
-    wsk2.SendData(BuildCommandPacket(m_session.ChallengeNumber, ToAnsi(txtPassword->text()), UsersCommand));
+    m_session->Send(m_listCommand, ToAnsi(txtPassword->text()));
 }
 
-void frmWeb::DataArrival()
+// A whole answer to the list command. Only a list changes the page: anything else says nothing of
+// who is playing, so visitors never read that nobody is.
+void frmWeb::ListArrived(const QByteArray &reply)
 {
-    const PlayerList list = ReadPlayerList(CleanReplyText(m_session, wsk2.GetData()));
-    // The server has spoken: a later silence is a new one, and will be told.
-    if (tmrWeb.isActive() || m_stopping)
-        tmrSilence.start(m_silenceSeconds * 1000);
-    else
-        tmrSilence.stop();
-    // A refusal says nothing of who is playing: the page stays as it was.
-    if (list.refusal)
-        return ShowStatus(QStringLiteral("The server refused: ") + FromAnsi(*list.refusal));
-    // A later datagram of a long list would put the players after the first ten on the page.
-    if (!list.continuation)
-        WriteStatsPage(list);
+    const PlayerList list = ReadPlayerList(reply);
+    if (list.format != ListFormat::None) {
+        m_listed = true;
+        return WriteStatsPage(list);
+    }
+    // A server that has listed its users has them: a stray empty answer changes nothing.
+    if (list.unknownCommand && m_listCommand == UsersCommand && !m_listed) {
+        m_listCommand = StatusCommand;
+        ShowStatus(QStringLiteral("%1 has no users command; its status is read instead.").arg(m_listServer));
+        if (tmrWeb.isActive())
+            m_session->Send(m_listCommand, ToAnsi(txtPassword->text()));
+        return;
+    }
+    const QByteArray said = FirstLine(reply);
+    ShowStatus(QStringLiteral("The answer to %1 holds no player list%2")
+                   .arg(FromAnsi(m_listCommand),
+                        said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + FromServerText(said)));
+}
+
+void frmWeb::ShowRefusal(const QByteArray &words)
+{
+    ShowStatus(QStringLiteral("The server refused: ") + FromServerText(words));
+}
+
+void frmWeb::SayChallengeRenewed(const QByteArray &words)
+{
+    ShowStatus(QStringLiteral("The server no longer knew the challenge (%1); a new one has been asked for, and the "
+                              "next poll uses it.")
+                   .arg(FromServerText(words)));
 }
 
 // A page that cannot be written leaves the old one in place; the next reply tries again.
@@ -284,24 +319,25 @@ void frmWeb::WriteStatsPage(const PlayerList &list)
 {
     const PageStamp stamp = StampFor(m_clock(), QLocale::system());
     const QString path = StatsPagePath(txtDir->text());
+    // The whole path, so that an empty or relative folder shows where the page went. A long path
+    // would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
+    const QString whole = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString shown = lblStatus->fontMetrics().elidedText(whole, Qt::ElideMiddle, lblStatus->width());
     if (const auto failure = SaveStatsPage(path, StatsPageText(txtHN->text(), list.body, stamp))) {
-        // A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
-        const QString shown =
-            lblStatus->fontMetrics().elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle, lblStatus->width());
         const QString told = stamp.time + QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
-        return ShowStatusText(told.arg(shown), told.arg(QDir::toNativeSeparators(path)));
+        return ShowStatusText(told.arg(shown), told.arg(whole));
     }
-    ShowStatusText(QStringLiteral("Page written at %1 with %2 %3.")
-                       .arg(stamp.time)
-                       .arg(list.players)
-                       .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players")));
+    const QString told =
+        stamp.time + QStringLiteral(" Page written with %1 %2: %3.")
+                         .arg(list.players)
+                         .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players"));
+    ShowStatusText(told.arg(shown), told.arg(whole));
 }
 
+// Names the server being polled, as it was given at Start: the boxes may have changed since.
 void frmWeb::NoAnswer()
 {
-    ShowStatus(QStringLiteral("No answer from %1:%2 in %3 seconds.")
-                   .arg(txtIP->text().trimmed(), txtPort->text().trimmed())
-                   .arg(m_silenceSeconds));
+    ShowStatus(QStringLiteral("No answer from %1 in %2 seconds.").arg(m_session->ServerName()).arg(m_silenceSeconds));
 }
 
 // The status line: the time of day, then what happened.
@@ -332,13 +368,12 @@ void frmWeb::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     tmrWeb.stop();
-    tmrSilence.stop();
     // The window is on its way out: nothing may start polling again during the wait.
     cmdStart->setEnabled(false);
     cmdStop->setEnabled(false);
     SaveSettings();
     WaitSeconds(CloseWaitSeconds);
-    wsk2.Close();
+    m_session->Close();
     if (m_picker)
         m_picker->close();
     m_closed = true;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "endpoint.h"
 #include "playerlist.h"
-#include "protocol.h"
+#include "remotesession.h"
 #include "settings.h"
 #include "statspage.h"
 
@@ -45,9 +44,11 @@ private:
     void Stop();
     void Browse();
     void PollTick();
-    void DataArrival();
+    void ListArrived(const QByteArray &reply);
     void WriteStatsPage(const PlayerList &list);
     void Refuse(QLineEdit *box, const QString &why);
+    void ShowRefusal(const QByteArray &words);
+    void SayChallengeRenewed(const QByteArray &words);
     void NoAnswer();
     void ShowStatus(const QString &text);
     void ShowStatusText(const QString &text, const QString &whole = {});
@@ -77,10 +78,13 @@ private:
     QLabel *lblStatus = nullptr; // what happened last, in the frame's free corner
 
     QTimer tmrWeb{this};
-    QTimer tmrSilence{this}; // runs out when the server has said nothing for a while
     int m_silenceSeconds = 0;
-    DatagramEndpoint wsk2{this};
-    RconSession m_session;
+    RemoteSession *m_session = nullptr; // its endpoint is wsk2
+    // The command that lists the players: users, or status on servers without users. The choice
+    // holds for the server it was made for, until Start with another address or port.
+    QByteArray m_listCommand;
+    QString m_listServer;
+    bool m_listed = false; // the server has answered the list command with a list
     QPointer<frmPath> m_picker;
 
     bool m_stopping = false;       // inside Stop's wait

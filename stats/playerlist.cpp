@@ -1,26 +1,40 @@
 #include "playerlist.h"
 
-#include "protocol.h"
+#include "ansi.h"
 
 #include <QByteArrayView>
 #include <QList>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr int ShownPlayers = 10;
 const QByteArray FieldSeparator(" : ");
-const QByteArray HeaderLine("userid : uniqueid : name");
-// Spelt out: PacketPrefix lives in another file, and may not be made yet when this is.
-const QByteArray RejectStart("\xFF\xFF\xFF\xFF\x39", 5); // the prefix and '9'
-// How a server's print reply begins when it refuses a command.
-const QByteArray RefusalStarts[] = {"Bad rcon_password", "You have been banned", "Bad challenge"};
-constexpr qsizetype LongestRefusal = 200;
+const QByteArray UsersHeader("userid : uniqueid : name");
+const QList<QByteArray> StatusHeader = {"#", "name", "userid", "uniqueid", "frag", "time", "ping", "loss", "adr"};
+const QList<QByteArray> XashStatusHeader = {"#",     "score",     "ping", "dev",    "lastmsg",
+                                            "qport", "useragent", "name", "address"};
+const QList<QByteArray> OldXashStatusHeader = {"num", "score", "ping", "name", "lastmsg", "address", "port"};
+// The older table pads each name to this many characters.
+constexpr qsizetype OldXashNameWidth = 24;
+
+struct Player {
+    QByteArray name;
+    bool inGame = true;
+};
 
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+bool IsNumber(QByteArrayView text)
+{
+    if (text.startsWith('-'))
+        text = text.sliced(1);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
 QByteArrayView TrimSpaces(QByteArrayView text)
@@ -32,39 +46,14 @@ QByteArrayView TrimSpaces(QByteArrayView text)
     return text;
 }
 
-// A print reply opens with the prefix and the letter l; what follows is the server's text.
-// Every other prefix left in the text is dropped by itself.
-QByteArray WithoutFraming(const QByteArray &cleanedText)
+QList<QByteArray> Words(QByteArrayView line)
 {
-    QByteArray text;
-    text.reserve(cleanedText.size());
-    qsizetype from = 0;
-    while (from < cleanedText.size()) {
-        const qsizetype prefix = cleanedText.indexOf(PacketPrefix, from);
-        if (prefix < 0) {
-            text.append(QByteArrayView(cleanedText).sliced(from));
-            break;
-        }
-        text.append(QByteArrayView(cleanedText).sliced(from, prefix - from));
-        from = prefix + PacketPrefix.size();
-        if (from < cleanedText.size() && cleanedText.at(from) == 'l')
-            ++from;
-    }
-    text.replace('\0', QByteArrayView());
-    return text;
+    return line.toByteArray().simplified().split(' ');
 }
 
-bool IsHeaderLine(QByteArrayView line)
-{
-    line = TrimSpaces(line);
-    if (line.startsWith('l'))
-        line = line.sliced(1);
-    return line == HeaderLine;
-}
-
-// A player line: optional spaces, the decimal user id, " : ", the unique id, " : ", and the
-// name, which runs to the end of the line and may itself hold ": ".
-bool ReadPlayerName(QByteArrayView line, QByteArray &name)
+// A line of `users`: optional spaces, the decimal user id, " : ", the unique id, " : ", and the
+// name, which runs to the end of the line and may itself hold " : ".
+std::optional<Player> UsersRow(QByteArrayView line)
 {
     qsizetype at = 0;
     while (at < line.size() && line[at] == ' ')
@@ -73,113 +62,197 @@ bool ReadPlayerName(QByteArrayView line, QByteArray &name)
     while (at < line.size() && IsDigit(line[at]))
         ++at;
     if (at == idStart || !line.sliced(at).startsWith(FieldSeparator))
-        return false;
+        return std::nullopt;
     const QByteArrayView rest = line.sliced(at + FieldSeparator.size());
     const qsizetype nameSeparator = rest.indexOf(FieldSeparator);
     if (nameSeparator < 0)
-        return false;
-    name = TrimSpaces(rest.sliced(nameSeparator + FieldSeparator.size())).toByteArray();
-    return true;
+        return std::nullopt;
+    return Player{TrimSpaces(rest.sliced(nameSeparator + FieldSeparator.size())).toByteArray()};
 }
 
-QByteArray EscapedForHtml(const QByteArray &text)
+// A row of GoldSrc's `status`: "#", the slot, the name in double quotes, then the user id, the
+// unique id and the rest ("# 1  \"Alice\" 1 BOT   0 00:16    0    0"); the variant with tabs has
+// no "#". The name may hold quotes itself; nothing after it does.
+std::optional<Player> StatusRow(QByteArrayView line)
 {
-    QByteArray escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        default:
-            escaped += c;
+    QByteArrayView rest = line.trimmed();
+    if (rest.startsWith('#'))
+        rest = rest.sliced(1).trimmed();
+    qsizetype at = 0;
+    while (at < rest.size() && IsDigit(rest[at]))
+        ++at;
+    if (at == 0)
+        return std::nullopt;
+    rest = rest.sliced(at).trimmed();
+    const qsizetype close = rest.lastIndexOf('"');
+    if (!rest.startsWith('"') || close < 1)
+        return std::nullopt;
+    return Player{rest.sliced(1, close - 1).toByteArray()};
+}
+
+// Who is in the game by the state column of Xash3D's tables: a ping, or a bot.
+bool InGame(QByteArrayView state)
+{
+    return IsNumber(state) || state == "Bot";
+}
+
+// A row of Xash3D FWGS's `status`: slot, score, the state (a ping, Bot, Connect, Spawning, Zombie)
+// and more, a tab, the name padded in front, a tab, the address.
+std::optional<Player> XashStatusRow(QByteArrayView line)
+{
+    const QList<QByteArray> parts = line.toByteArray().split('\t');
+    if (parts.size() < 3)
+        return std::nullopt;
+    const QList<QByteArray> columns = Words(parts.at(0));
+    if (columns.size() < 3 || !IsNumber(columns.at(0)) || !IsNumber(columns.at(1)))
+        return std::nullopt;
+    return Player{TrimSpaces(parts.at(1)).toByteArray(), InGame(columns.at(2))};
+}
+
+// A row of older Xash3D's `status`: "%3i %5i ", the state (Connect, "Zombie ", "Bot   " or the
+// ping as "%7i "), the name padded to 24 characters, then the time since the last message, the
+// address padded and the port.
+std::optional<Player> OldXashStatusRow(QByteArrayView line)
+{
+    // The slot and the score, right-aligned, each with one space after it.
+    qsizetype at = 0;
+    for (int column = 0; column < 2; ++column) {
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        const qsizetype start = at;
+        if (at < line.size() && line[at] == '-')
+            ++at;
+        while (at < line.size() && IsDigit(line[at]))
+            ++at;
+        if (at == start || at >= line.size() || line[at] != ' ')
+            return std::nullopt;
+        ++at;
+    }
+    QByteArrayView rest = line.sliced(at);
+    QByteArrayView state;
+    for (const QByteArrayView fixed :
+         {QByteArrayView("Connect"), QByteArrayView("Zombie "), QByteArrayView("Bot   ")}) {
+        if (rest.startsWith(fixed)) {
+            state = TrimSpaces(fixed);
+            rest = rest.sliced(fixed.size());
         }
     }
-    return escaped;
-}
-
-// The server's own count line: "<n> users".
-std::optional<int> UserCount(QByteArrayView line)
-{
-    line = TrimSpaces(line);
-    if (!line.endsWith(" users"))
-        return std::nullopt;
-    const QByteArrayView digits = line.chopped(6);
-    if (digits.isEmpty() || digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), IsDigit))
-        return std::nullopt;
-    return digits.toInt();
-}
-
-std::optional<QByteArray> Refusal(const QByteArray &cleanedText, const QByteArray &text)
-{
-    const bool rejected = cleanedText.startsWith(RejectStart);
-    QByteArray said;
-    for (const QByteArray &line : QByteArrayView(text).sliced(rejected ? 1 : 0).toByteArray().split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            said += (said.isEmpty() ? "" : " ") + trimmed;
+    if (state.isEmpty()) {
+        state = TrimSpaces(rest.first(qMin<qsizetype>(7, rest.size())));
+        if (!IsNumber(state))
+            return std::nullopt;
+        rest = rest.sliced(qMin<qsizetype>(8, rest.size()));
     }
-    const bool refused = rejected || std::any_of(std::begin(RefusalStarts), std::end(RefusalStarts),
-                                                 [&said](const QByteArray &start) { return said.startsWith(start); });
-    if (!refused)
+    // The last three words are the time, the address and the port; a name of 24 characters or
+    // more runs into the time, so such a name keeps its first 24.
+    rest = TrimSpaces(rest);
+    for (int word = 0; word < 2; ++word)
+        rest = TrimSpaces(rest.first(qMax<qsizetype>(0, rest.lastIndexOf(' '))));
+    if (rest.isEmpty())
         return std::nullopt;
-    return said.left(LongestRefusal);
+    const qsizetype timeStart = rest.lastIndexOf(' ') + 1;
+    const qsizetype nameEnd = timeStart >= OldXashNameWidth ? timeStart : qMin(OldXashNameWidth, rest.size());
+    return Player{TrimSpaces(rest.first(nameEnd)).toByteArray(), InGame(state)};
 }
 
-} // namespace
-
-PlayerList ReadPlayerList(const QByteArray &cleanedText)
+std::optional<ListFormat> HeaderFormat(QByteArrayView line)
 {
-    const QByteArray text = WithoutFraming(cleanedText);
-    QList<QByteArray> names;
-    bool sawHeader = false;
-    bool sawPlayer = false;
-    int playerLines = 0;
-    std::optional<int> counted;
+    if (TrimSpaces(line) == UsersHeader)
+        return ListFormat::Users;
+    const QList<QByteArray> words = Words(line);
+    if (words == StatusHeader)
+        return ListFormat::Status;
+    if (words == XashStatusHeader)
+        return ListFormat::XashStatus;
+    if (words == OldXashStatusHeader)
+        return ListFormat::OldXashStatus;
+    return std::nullopt;
+}
+
+std::optional<Player> Row(ListFormat format, QByteArrayView line)
+{
+    switch (format) {
+    case ListFormat::Users:
+        return UsersRow(line);
+    case ListFormat::Status:
+        return StatusRow(line);
+    case ListFormat::XashStatus:
+        return XashStatusRow(line);
+    case ListFormat::OldXashStatus:
+        return OldXashStatusRow(line);
+    case ListFormat::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A name as the page shows it: read as the server sent it (UTF-8 or the code page), markup
+// escaped, and back in the page's code page.
+QByteArray PageName(const QByteArray &name)
+{
+    QString text = FromServerText(name);
+    text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
+    return ToAnsiWithReferences(text);
+}
+
+QList<QByteArrayView> Lines(const QByteArray &text)
+{
+    QList<QByteArrayView> lines;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
         QByteArrayView line = QByteArrayView(text).sliced(start, end - start);
-        start = end + 1;
-        // Lines end in CR LF after cleaning, and in CR CR LF where the server sent CR LF itself.
+        // A server's own CR LF leaves a CR before the line feed.
         while (line.endsWith('\r'))
             line.chop(1);
-
-        QByteArray name;
-        if (IsHeaderLine(line)) {
-            sawHeader = true;
-        } else if (ReadPlayerName(line, name)) {
-            sawPlayer = true;
-            ++playerLines;
-            if (names.size() < ShownPlayers)
-                names.append(EscapedForHtml(name));
-        } else if (const auto count = UserCount(line)) {
-            counted = count;
-        }
+        lines.append(line);
+        start = end + 1;
     }
+    return lines;
+}
 
+} // namespace
+
+PlayerList ReadPlayerList(const QByteArray &replyText)
+{
     PlayerList list;
-    list.players = counted.value_or(playerLines);
-    list.continuation = sawPlayer && !sawHeader;
-    if (!sawHeader && !sawPlayer)
-        list.refusal = Refusal(cleanedText, text);
-    for (int field = 0; field < ShownPlayers; ++field) {
-        if (field > 0)
-            list.body += "<br>";
-        if (field < names.size())
-            list.body += names.at(field);
+    QList<QByteArray> names;
+    for (const QByteArrayView line : Lines(replyText)) {
+        if (list.format == ListFormat::None) {
+            list.format = HeaderFormat(line).value_or(ListFormat::None);
+            if (list.format == ListFormat::None && line.contains("Unknown command"))
+                list.unknownCommand = true;
+            continue;
+        }
+        const std::optional<Player> player = Row(list.format, line);
+        if (!player || !player->inGame)
+            continue;
+        ++list.players;
+        if (names.size() < ShownPlayers)
+            names.append(PageName(player->name));
     }
+    if (replyText.trimmed().isEmpty())
+        list.unknownCommand = true;
+    if (list.format != ListFormat::None)
+        list.unknownCommand = false;
+    names.resize(ShownPlayers);
+    list.body = names.join("<br>");
     return list;
 }
 
-QByteArray ExtractPlayerList(const QByteArray &cleanedText)
+QByteArray ExtractPlayerList(const QByteArray &replyText)
 {
-    return ReadPlayerList(cleanedText).body;
+    return ReadPlayerList(replyText).body;
+}
+
+QByteArray FirstLine(const QByteArray &replyText)
+{
+    for (const QByteArrayView line : Lines(replyText)) {
+        if (!line.trimmed().isEmpty())
+            return line.trimmed().first(qMin<qsizetype>(200, line.trimmed().size())).toByteArray();
+    }
+    return {};
 }

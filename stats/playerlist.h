@@ -2,25 +2,35 @@
 
 #include <QByteArray>
 
-#include <optional>
-
-// What one cleaned "users" reply gives the page: the names of its first ten players, each
-// escaped for HTML, joined by "<br>" (nine joiners, also where names are missing).
-struct PlayerList {
-    QByteArray body;
-    // How many players the server counts: its "<n> users" line, else the player lines here.
-    int players = 0;
-    // The datagram holds player lines but no header line: a server sends a long list over several
-    // print datagrams and only the first carries the header, so this one continues a list that
-    // is already shown and must not replace it.
-    bool continuation = false;
-    // The reply is the server's refusal instead of a list (a wrong password, a banned address, a
-    // stale challenge, no password set, any reject datagram): its text, lines joined by spaces.
-    // Such a reply says nothing of who is playing.
-    std::optional<QByteArray> refusal;
+// The player lists servers print, told apart by their header lines.
+enum class ListFormat {
+    None,          // the reply holds no list
+    Users,         // `users` of GoldSrc servers: "userid : uniqueid : name"
+    Status,        // `status` of GoldSrc servers: "#      name userid uniqueid frag time ping loss adr"
+    XashStatus,    // `status` of Xash3D FWGS: "# score ping dev  lastmsg qport useragent" TAB TAB "name" ...
+    OldXashStatus, // `status` of older Xash3D: "num score ping    name            lastmsg address ..."
 };
 
-PlayerList ReadPlayerList(const QByteArray &cleanedText);
+// What one whole reply to a list command gives the page.
+struct PlayerList {
+    ListFormat format = ListFormat::None;
+    // The names of the first ten players, escaped for HTML and in the page's code page (a
+    // character it cannot hold as a numeric reference), joined by "<br>": nine joiners, also
+    // where names are missing.
+    QByteArray body;
+    // The players in the game, as the list shows them: every line of `users` (it lists the
+    // clients connected and connecting, never bots); every row of GoldSrc's `status`, bots
+    // included; the rows of Xash3D's tables with a ping or "Bot", not those still connecting,
+    // spawning or gone (Zombie).
+    int players = 0;
+    // The server does not know the command: it said so, or it answered with nothing at all.
+    bool unknownCommand = false;
+};
 
-// The page body of ReadPlayerList, continuation or not.
-QByteArray ExtractPlayerList(const QByteArray &cleanedText);
+PlayerList ReadPlayerList(const QByteArray &replyText);
+
+// The page body of ReadPlayerList.
+QByteArray ExtractPlayerList(const QByteArray &replyText);
+
+// The first line of a reply that holds something, for what the status line says of it.
+QByteArray FirstLine(const QByteArray &replyText);

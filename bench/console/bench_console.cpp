@@ -9,6 +9,7 @@
 #include "protocol.h"
 #include "replyflood.h"
 #include "resident.h"
+#include "serverreply.h"
 #include "shownconsole.h"
 #include "startup.h"
 
@@ -60,7 +61,6 @@ void BenchReplyLog()
     constexpr int Sample = 500;
     ShownConsole console;
     QPlainTextEdit *log = console.log;
-    RconSession session;
     QCoreApplication::processEvents();
     const qint64 residentBefore = ResidentKiB();
 
@@ -71,7 +71,7 @@ void BenchReplyLog()
     for (int i = 0; logged < LogBytes; ++i) {
         const QByteArray reply = KilobyteReply(i);
         clock.start();
-        const QString text = ReplyLogText(CleanReplyText(session, reply));
+        const QString text = ReplyLogText(ReadServerDatagram(reply).Text);
         AppendToReplyLog(log, text);
         const qint64 appended = clock.nsecsElapsed();
         QCoreApplication::processEvents(); // the repaint that follows a reply
@@ -103,12 +103,11 @@ void BenchUnbrokenReplies()
     constexpr int Replies = 10;
     ShownConsole console;
     QPlainTextEdit *log = console.log;
-    RconSession session;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < Replies; ++i) {
         const QByteArray reply = QByteArray(4, '\xFF') + 'l' + QByteArray(65500, char('a' + i)) + '\0' + '\0';
-        AppendToReplyLog(log, ReplyLogText(CleanReplyText(session, reply)));
+        AppendToReplyLog(log, ReplyLogText(ReadServerDatagram(reply).Text));
         QCoreApplication::processEvents();
     }
     out << "reply log: " << Replies << " replies of 65,507 bytes without a line break, shown in " << clock.elapsed()

@@ -5,6 +5,7 @@
 #include "floodsender.h"
 #include "kerneldrops.h"
 #include "protocol.h"
+#include "remotesession.h"
 #include "resident.h"
 #include "shownconsole.h"
 
@@ -85,11 +86,11 @@ FloodFigures FloodConsole(ReplyPath path)
     frmMain &window = console->window;
     QPlainTextEdit *log = console->log;
     auto *endpoint = window.findChild<DatagramEndpoint *>(QStringLiteral("wsk"));
-    RconSession session;
     if (path == ReplyPath::EachDatagramOnItsOwn) {
-        QObject::disconnect(endpoint, nullptr, &window, nullptr);
-        QObject::connect(endpoint, &DatagramEndpoint::DataArrival, &window,
-                         [&] { ShowOnItsOwn(log, ReplyLogText(CleanReplyText(session, endpoint->GetData()))); });
+        auto *session = window.findChild<RemoteSession *>();
+        QObject::disconnect(session, nullptr, &window, nullptr);
+        QObject::connect(session, &RemoteSession::ReplyText, &window,
+                         [&](const QByteArray &text) { ShowOnItsOwn(log, ReplyLogText(text)); });
     }
     qint64 arrivals = 0;
     QElapsedTimer sinceFirst;

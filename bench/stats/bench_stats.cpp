@@ -8,6 +8,7 @@
 #include "practiceserver.h"
 #include "protocol.h"
 #include "resident.h"
+#include "serverreply.h"
 #include "statspage.h"
 
 #include <QApplication>
@@ -89,8 +90,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
 
     const QByteArray users = PacketPrefix + 'l' + PracticeUsersText(10) + '\0' + '\0';
-    RconSession session;
-    const QByteArray cleaned = CleanReplyText(session, users);
+    const QByteArray cleaned = ReadServerDatagram(users).Text;
     const QByteArray body = ExtractPlayerList(cleaned);
     out << "extraction: ReadPlayerList of a ten-player list (" << users.size()
         << " bytes): " << MicrosecondsPerRun(20000, [&] { ReadPlayerList(cleaned); }) << " us\n";

@@ -1,5 +1,5 @@
 #include "consoletext.h"
-#include "protocol.h"
+#include "serverreply.h"
 
 #include <QtTest>
 
@@ -12,7 +12,7 @@ class TestConsoleText : public QObject
     Q_OBJECT
 
 private slots:
-    void turnsCleanedRepliesIntoLogText_data()
+    void turnsReplyTextIntoLogText_data()
     {
         QTest::addColumn<QByteArray>("cleaned");
         QTest::addColumn<QString>("shown");
@@ -34,8 +34,8 @@ private slots:
                                                           << "Kestrow 0.0.1\nchallenge rcon 1\n";
         QTest::newRow("only one type byte goes") << Prefix + "llama"
                                                  << "Kestrow 0.0.1\nlama";
-        QTest::newRow("two prefixes, two banners") << Prefix + "la" + Prefix + "lb"
-                                                   << "Kestrow 0.0.1\naKestrow 0.0.1\nb";
+        QTest::newRow("two prefixes, two banners, each on a line of its own") << Prefix + "la" + Prefix + "lb"
+                                                                              << "Kestrow 0.0.1\na\nKestrow 0.0.1\nb";
         QTest::newRow("eight 0xFF bytes are two prefixes") << QByteArray(8, '\xFF') << "Kestrow 0.0.1\nKestrow 0.0.1\n";
         QTest::newRow("three 0xFF bytes stay characters")
             << QByteArray(3, '\xFF') + "x" << QStringLiteral("\u00FF\u00FF\u00FFx");
@@ -45,8 +45,17 @@ private slots:
         QTest::newRow("bytes of the code page")
             << QByteArray("\xE9t\xE9 \x80") << QStringLiteral("\u00E9t\u00E9 \u20AC");
         QTest::newRow("tab stays") << QByteArray("a\tb") << "a\tb";
+        QTest::newRow("a UTF-8 name") << QByteArray("    13 : STEAM_ID_LAN : \xC3\x9Cmlaut \xC3\x84rger\n")
+                                      << QStringLiteral(u"    13 : STEAM_ID_LAN : \u00DCmlaut \u00C4rger\n");
+        QTest::newRow("a UTF-8 line beside a code-page line")
+            << QByteArray("Jos\xE9\n\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F\n")
+            << QStringLiteral(u"Jos\u00E9\n\u0416\u0435\u043D\u044F\n");
+        QTest::newRow("a character outside the basic plane")
+            << QByteArray("\xF0\x9F\x98\x80!") << QStringLiteral(u"\U0001F600!");
+        QTest::newRow("a UTF-8 lead byte alone keeps the code page")
+            << QByteArray("caf\xC3") << QStringLiteral(u"caf\u00C3");
     }
-    void turnsCleanedRepliesIntoLogText()
+    void turnsReplyTextIntoLogText()
     {
         QFETCH(QByteArray, cleaned);
         QFETCH(QString, shown);
@@ -55,8 +64,7 @@ private slots:
 
     void showsTheEmptyAnswerAsOneLine()
     {
-        RconSession session;
-        QCOMPARE(ReplyLogText(CleanReplyText(session, Prefix + QByteArray("l\0\0", 3))), QStringLiteral("Command?\n"));
+        QCOMPARE(ReplyLogText(ReadServerDatagram(Prefix + QByteArray("l\0\0", 3)).Text), QStringLiteral("Command?\n"));
     }
 
     void readsPortNumbers_data()

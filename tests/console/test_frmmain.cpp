@@ -21,6 +21,8 @@ namespace {
 
 const QString Banner = QStringLiteral("Kestrow 0.0.1\n");
 const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
+const QString RenewedLine = QStringLiteral("The server no longer knew this console's challenge, so a new one has been "
+                                           "asked for. The command was not run: send it again.\n");
 
 // What every control looks like in one of the window's two states.
 struct ControlStates {
@@ -317,7 +319,7 @@ private slots:
         QTest::keyClick(console.txtSend(), Qt::Key_Return);
         QTRY_COMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo hello"});
         QVERIFY(console.txtSend()->text().isEmpty());
-        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine + Banner + "hello\n");
+        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine + Banner + "hello \n");
         QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->document()->characterCount() - 1);
 
         // A long reply comes as several datagrams, the first one split; all of it is shown.
@@ -396,18 +398,35 @@ private slots:
         QTest::newRow("challenge reply") << QList<QByteArray>{Fixture("challenge-reply.bin")}
                                          << Banner + "challenge rcon 2876193554\n";
         QTest::newRow("print reply") << QList<QByteArray>{Fixture("echo-hello.bin")} << Banner + "hello\n";
-        QTest::newRow("empty answer of seven bytes") << QList<QByteArray>{Fixture("empty-result.bin")} << "Command?\n";
-        QTest::newRow("wrong challenge") << QList<QByteArray>{Fixture("bad-challenge.bin"), Fixture("bad-password.bin")}
-                                         << Banner + "Bad challenge.\n" + Banner + "Bad rcon_password.\n";
+        QTest::newRow("empty answer of seven bytes")
+            << QList<QByteArray>{Fixture("empty-result.bin")} << Banner + "Command?\n";
+        QTest::newRow("wrong challenge: one reply of two datagrams, a new challenge asked for")
+            << QList<QByteArray>{Fixture("bad-challenge.bin"), Fixture("bad-password.bin")}
+            << Banner + "Bad challenge.\nBad rcon_password.\n" + RenewedLine;
         QTest::newRow("wrong password") << QList<QByteArray>{Fixture("bad-password.bin")}
                                         << Banner + "Bad rcon_password.\n";
-        QTest::newRow("print header removed") << QList<QByteArray>{Prefix + "print\nabc\n"} << "abc\n";
-        QTest::newRow("print without line feed keeps the prefix")
+        QTest::newRow("print header removed") << QList<QByteArray>{Prefix + "print\nabc\n"} << Banner + "abc\n";
+        QTest::newRow("print without line feed is text")
             << QList<QByteArray>{Prefix + "printabc"} << Banner + "printabc";
+        QTest::newRow("colour codes of print-header servers removed")
+            << QList<QByteArray>{Fixture("real-engines/xash-unknown-cmd-1.bin"),
+                                 Fixture("real-engines/xash-unknown-cmd-2.bin")}
+            << Banner + "Warning: Unknown command \"nosuchcommand123\"\n";
+        QTest::newRow("UTF-8 names shown as UTF-8")
+            << QList<QByteArray>{Fixture("real-engines/rehlds-users-1client-1.bin"),
+                                 Fixture("real-engines/rehlds-users-4clients-1.bin")}
+            << Banner + "userid : uniqueid : name\n------ : ---------: ----\n     4 : STEAM_ID_LAN : Eve\n1 users\n" +
+                   Banner +
+                   QStringLiteral(u"userid : uniqueid : name\n------ : ---------: ----\n"
+                                  u"    10 : STEAM_ID_LAN : Eve\n"
+                                  u"    11 : STEAM_ID_LAN : Zed : the : Great\n"
+                                  u"    12 : STEAM_ID_LAN : <b>Bold</b> \uFF06 Co\n"
+                                  u"    13 : STEAM_ID_LAN : \u00DCmlaut \u00C4rger\n"
+                                  u"4 users\n");
         QTest::newRow("reply's own CR LF") << QList<QByteArray>{Prefix + "la\r\nb\r\n"} << Banner + "a\nb\n";
-        QTest::newRow("markup is plain text") << QList<QByteArray>{"<b>bold</b> &lt;"} << "<b>bold</b> &lt;";
-        QTest::newRow("datagrams join with nothing between")
-            << QList<QByteArray>{"ab", "cd", Prefix + "lxyz\n"} << "abcd" + Banner + "xyz\n";
+        QTest::newRow("markup is plain text") << QList<QByteArray>{"<b>bold</b> &lt;"} << Banner + "<b>bold</b> &lt;";
+        QTest::newRow("datagrams of one reply join with nothing between")
+            << QList<QByteArray>{"ab", "cd", Prefix + "lxyz\n"} << Banner + "abcdxyz\n";
     }
     void showsEveryReplyInTheLog()
     {
@@ -657,34 +676,57 @@ private slots:
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     }
 
-    // A server that says nothing is told once in the log, five seconds after the request; later
-    // requests (Auto-Status's among them) do not repeat it until the server has spoken; a late
-    // reply still shows; the console stays connected.
+    // A server that does not answer the challenge may still take commands: that silence is told
+    // as such, and a command that then goes unanswered is told once more, in the words that say
+    // what to check. Later requests (Auto-Status's among them) do not repeat it until the server
+    // has spoken; a late reply still shows; the console stays connected.
     void saysOnceWhenTheServerIsSilent()
     {
         ScriptedServer server;
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
+        const QString challengeSilence =
+            QStringLiteral("No answer from 127.0.0.1:%1 to the challenge in 5 seconds. Some "
+                           "servers never answer it: the next command will show whether "
+                           "this one takes commands.\n")
+                .arg(server.Port());
         const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
                                                "port and the password.\n")
                                     .arg(server.Port());
-        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), silence, 7000);
+        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), challengeSilence, 7000);
         QVERIFY(console.cmdDisconnect()->isEnabled());
 
         console.txtSend()->setText("status");
         console.cmdSend()->click();
         console.Action("mnuAuto")->trigger();
-        QTest::qWait(5600); // the command's five seconds, and a tick of Auto-Status
+        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), challengeSilence + silence, 7000);
+        QTest::qWait(5600); // a tick of Auto-Status, and its five seconds
         QVERIFY(server.Received.size() >= 3);
-        QCOMPARE(console.txtGet()->toPlainText(), silence);
+        QCOMPARE(console.txtGet()->toPlainText(), challengeSilence + silence);
 
         server.Reply(Challenge);
-        QTRY_COMPARE(console.txtGet()->toPlainText(), silence + Banner + "challenge rcon 12345\n");
+        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeSilence + silence + Banner + "challenge rcon 12345\n");
         console.Action("mnuAuto")->trigger(); // off
         console.txtSend()->setText("users");
         console.cmdSend()->click();
         QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(),
-                                  silence + Banner + "challenge rcon 12345\n" + silence, 7000);
+                                  challengeSilence + silence + Banner + "challenge rcon 12345\n" + silence, 7000);
+    }
+
+    // A server whose line falls between two datagrams (it flushes its output at 1399 characters,
+    // wherever that is) shows the line whole, under one banner for the whole reply.
+    void keepsALineBrokenBetweenDatagramsWhole()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        for (int part = 1; part <= 3; ++part)
+            server.Reply(Fixture(QStringLiteral("real-engines/rehlds32-status-%1.bin").arg(part)));
+        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("26 users\n"));
+        const QString log = console.txtGet()->toPlainText();
+        QVERIFY(log.startsWith(Banner + "hostname:  Half-Life\n"));
+        QVERIFY(log.contains("\n#25 \"Bot_Number_18_with_a_long_name\" 25 BOT   0 00:35    0    0\n#26 "));
+        QCOMPARE(log.count("Kestrow"), 1);
     }
 
     // A reply that does not end its last line still leaves the silence a line of its own.

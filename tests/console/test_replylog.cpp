@@ -19,21 +19,22 @@ const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
 struct Shown {
     QByteArray Datagram;
     QString Text;
+    bool Alone = false; // a reply by itself: it ends the reply before it, and no datagram joins it
 };
 
-// Datagrams whose log text is known, as the server sends them: print replies, the banner that
-// replaces the prefix, CR LF, code page characters, markup, and text without a prefix or a line
-// end that joins the datagram before it.
+// Datagrams whose log text is known, as the server sends them: print replies, CR LF, code page
+// characters, markup, the empty answer (a reply by itself), and text without a prefix or a line
+// end, which the next datagram continues.
 QList<Shown> Shapes(int number)
 {
     const QByteArray line = QByteArray::number(number);
     return {
-        {Prefix + "lline " + line + "\n" + '\0' + '\0', Banner + "line " + line + "\n"},
-        {Fixture("echo-hello.bin"), Banner + "hello\n"},
-        {Fixture("empty-result.bin"), "Command?\n"},
+        {Prefix + "lline " + line + "\n" + '\0' + '\0', "line " + line + "\n"},
+        {Fixture("echo-hello.bin"), "hello\n"},
+        {Fixture("empty-result.bin"), "Command?\n", true},
         {Prefix + "print\nprinted " + line + "\n", "printed " + line + "\n"},
-        {Prefix + "la\r\nb\r\n", Banner + "a\nb\n"},
-        {Prefix + "l\xE9t\xE9 \x80 " + line + "\n", Banner + QStringLiteral(u"\u00E9t\u00E9 \u20AC ") + line + "\n"},
+        {Prefix + "la\r\nb\r\n", "a\nb\n"},
+        {Prefix + "l\xE9t\xE9 \x80 " + line + "\n", QStringLiteral(u"\u00E9t\u00E9 \u20AC ") + line + "\n"},
         {"<b>bold</b> &lt;", "<b>bold</b> &lt;"},
         {"head of " + line + " ", "head of " + line + " "},
         {"tail\n", "tail\n"},
@@ -56,11 +57,22 @@ QList<Shown> Burst(const QString &kind, int size)
     return burst;
 }
 
-QString LogOf(const QList<Shown> &burst, qsizetype count)
+// Datagrams that follow each other without a pause are one reply, under one banner line; a reply
+// begins anew after a reply by itself and, given in newRepliesAt, after a command sent.
+QString LogOf(const QList<Shown> &burst, qsizetype count, const QList<qsizetype> &newRepliesAt = {})
 {
     QString log;
-    for (const Shown &shown : burst.first(count))
+    bool reading = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Shown &shown = burst.at(i);
+        if (shown.Alone || !reading || newRepliesAt.contains(i)) {
+            if (!log.isEmpty() && !log.endsWith(u'\n'))
+                log += u'\n';
+            log += Banner;
+        }
         log += shown.Text;
+        reading = !shown.Alone;
+    }
     return log;
 }
 
@@ -203,7 +215,8 @@ private slots:
         QVERIFY2(arrivedAtTheClick > 0 && arrivedAtTheClick < 300, qPrintable(QString::number(arrivedAtTheClick)));
         QTRY_COMPARE(connected.server.Received.size(), 2);
         QVERIFY(connected.server.Received.last().endsWith("\" status"));
-        QCOMPARE(connected.Log(), LogOf(burst, 300));
+        // What comes after the command sent is a new reply.
+        QCOMPARE(connected.Log(), LogOf(burst, 300, {arrivedAtTheClick}));
     }
 
 private:

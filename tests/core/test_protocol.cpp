@@ -77,52 +77,6 @@ private slots:
         QCOMPARE(built.size(), 13 + challenge.size() + password.size() + command.size());
     }
 
-    void cleansReplies_data()
-    {
-        QTest::addColumn<QByteArray>("datagram");
-        QTest::addColumn<QByteArray>("cleaned");
-
-        const QByteArray printHeader = Prefix + "print\n";
-        // "Command?" CR LF replaces the seven bytes before the line feeds are converted, so its
-        // own LF becomes CR LF too, as every other one does.
-        QTest::newRow("empty result is seven bytes")
-            << Fixture(QStringLiteral("empty-result.bin")) << Bytes("Command?\r\r\n");
-        QTest::newRow("any seven bytes") << Bytes("abcdefg") << Bytes("Command?\r\r\n");
-        QTest::newRow("six bytes untouched") << Bytes("abcdef") << Bytes("abcdef");
-        QTest::newRow("eight bytes untouched") << Bytes("abcdefgh") << Bytes("abcdefgh");
-        QTest::newRow("print header removed") << printHeader + "abc\n" << Bytes("abc\r\n");
-        QTest::newRow("print header in the middle") << "x" + printHeader + "y" << Bytes("xy");
-        QTest::newRow("print without line feed stays") << Prefix + "printabc" << Prefix + "printabc";
-        QTest::newRow("header split across a removal stays")
-            << Prefix.first(2) + printHeader + Prefix.sliced(2) + "print\n"
-            << Prefix + "print\r\n";
-        QTest::newRow("CR LF becomes CR CR LF") << Bytes("a\r\nb") << Bytes("a\r\r\nb");
-        QTest::newRow("echo reply keeps its l and NULs")
-            << Fixture(QStringLiteral("echo-hello.bin")) << Prefix + "lhello\r\n" + QByteArray(2, '\0');
-        QTest::newRow("challenge reply passes through")
-            << Fixture(QStringLiteral("challenge-reply.bin")) << Prefix + "challenge rcon 2876193554\r\n" + '\0';
-        QTest::newRow("seven-byte datagram of print header bytes") << Prefix + "pri" << Bytes("Command?\r\r\n");
-        QTest::newRow("empty datagram") << QByteArray() << QByteArray();
-    }
-    void cleansReplies()
-    {
-        QFETCH(QByteArray, datagram);
-        QFETCH(QByteArray, cleaned);
-        RconSession session;
-        QCOMPARE(CleanReplyText(session, datagram), cleaned);
-    }
-
-    void cleaningParsesTheChallengeFirst()
-    {
-        RconSession session;
-        session.ChallengeSent = true;
-        CleanReplyText(session, Fixture(QStringLiteral("challenge-reply.bin")));
-        QCOMPARE(session.ChallengeNumber, Bytes("2876193554"));
-        CleanReplyText(session, Fixture(QStringLiteral("bad-password.bin")));
-        QCOMPARE(session.ChallengeNumber, Bytes("2876193554"));
-        QVERIFY(session.ChallengeSent);
-    }
-
     void requestChallengeSendsAndLetsWaitingEventsRun()
     {
         QUdpSocket server;

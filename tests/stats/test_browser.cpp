@@ -1,6 +1,6 @@
+#include "datagrams.h"
 #include "fixtures.h"
 #include "playerlist.h"
-#include "protocol.h"
 #include "statspage.h"
 
 #include <QProcess>
@@ -18,8 +18,7 @@ const QString Title = QStringLiteral("Practice Server");
 // The page a reply gives, written where the program would write it.
 QString WritePage(const QTemporaryDir &dir, const QByteArray &datagram)
 {
-    RconSession session;
-    const QByteArray body = ExtractPlayerList(CleanReplyText(session, datagram));
+    const QByteArray body = ExtractPlayerList(WholeReply({datagram}));
     const QString path = StatsPagePath(dir.path());
     if (SaveStatsPage(path, StatsPageText(Title, body, StampFor(Afternoon, QLocale::c()))))
         return {};
@@ -104,6 +103,24 @@ private slots:
         QVERIFY(!dom.contains(u"<script"));
         QVERIFY(!dom.contains(u"<b>"));
         QCOMPARE(dom.count(u"<td"), 1);
+    }
+
+    // Names in UTF-8 read right in the page's code page: letters it has as its own bytes, the
+    // rest as references, and the page's bytes stay in the code page.
+    void showsUtf8NamesAsTheyAre()
+    {
+        QTemporaryDir dir;
+        const QString page = WritePage(dir, Fixture(QStringLiteral("real-engines/rehlds-users-4clients-1.bin")));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains("\xDCmlaut \xC4rger"));
+        QVERIFY(bytes.contains("&#65286;"));
+        const QString dom = BrowserDom(page);
+        QVERIFY2(dom.contains(u"<body"), qPrintable(dom));
+        QVERIFY2(dom.contains(QStringLiteral(u"<td>Eve<br>Zed : the : Great<br>&lt;b&gt;Bold&lt;/b&gt; \uFF06 Co<br>"
+                                             u"\u00DCmlaut \u00C4rger<br><br><br><br><br><br></td>")),
+                 qPrintable(dom));
     }
 };
 

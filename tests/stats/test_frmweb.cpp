@@ -288,24 +288,27 @@ private slots:
         QVERIFY(stats.Button("cmdStop")->isEnabled());
     }
 
-    // Every reply rewrites the page at once, except a later part of a long list.
-    void rewritesThePageForEveryReply()
+    // A whole list rewrites the page, its names and its count from every datagram it came in;
+    // what is not a list (the challenge's answer, an echo) leaves the page as it is, and before
+    // the first list there is no page at all.
+    void writesThePageForEveryWholeList()
     {
         LoopbackServer server;
         StatsWindow stats;
-        int minute = 0;
-        stats.window.SetClock([&minute] { return QDateTime(QDate(2024, 5, 6), QTime(20, minute++, 30)); });
+        const QDateTime evening(QDate(2024, 5, 6), QTime(20, 0, 30));
+        stats.window.SetClock([evening] { return evening; });
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("0"));
         stats.Box("txtHN")->setText(QStringLiteral("Friday Night"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         QCOMPARE(server.Receive(), ChallengeRequest);
 
-        const auto pageAt = [](int atMinute, const QByteArray &body) {
-            const QDateTime when(QDate(2024, 5, 6), QTime(20, atMinute, 30));
-            return StatsPageText(QStringLiteral("Friday Night"), body, StampFor(when, QLocale::system()));
+        const auto pageWith = [evening](const QByteArray &body) {
+            return StatsPageText(QStringLiteral("Friday Night"), body, StampFor(evening, QLocale::system()));
         };
         server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
-        QTRY_COMPARE(stats.Page(), pageAt(0, NineJoiners));
+        server.Reply(Fixture(QStringLiteral("echo-hello.bin")));
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral("holds no player list: hello")));
+        QVERIFY(!QFileInfo::exists(stats.page));
 
         const QByteArray firstTen = "Long Name Player Number 00<br>Long Name Player Number 01<br>"
                                     "Long Name Player Number 02<br>Long Name Player Number 03<br>"
@@ -313,10 +316,12 @@ private slots:
                                     "Long Name Player Number 06<br>Long Name Player Number 07<br>"
                                     "Long Name Player Number 08<br>Long Name Player Number 09";
         server.Reply(Fixture(QStringLiteral("users-32long.bin")));
-        QTRY_COMPARE(stats.Page(), pageAt(1, firstTen));
         server.Reply(Fixture(QStringLiteral("users-32long-1.bin")));
+        QTRY_COMPARE(stats.Page(), pageWith(firstTen));
+        QVERIFY(stats.Status().contains(QStringLiteral(" Page written with 32 players: ")));
+        server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
         server.Reply(Fixture(QStringLiteral("users-0.bin")));
-        QTRY_COMPARE(stats.Page(), pageAt(2, NineJoiners));
+        QTRY_COMPARE(stats.Page(), pageWith(NineJoiners));
     }
 
     // What the server sends instead of a list says nothing of who is playing: the page keeps
@@ -325,12 +330,17 @@ private slots:
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("said");
-        QTest::newRow("wrong password") << QStringLiteral("bad-password.bin") << QStringLiteral("Bad rcon_password.");
+        QTest::newRow("wrong password") << QStringLiteral("bad-password.bin")
+                                        << QStringLiteral("The server refused: Bad rcon_password.");
         QTest::newRow("banned") << QStringLiteral("banned.bin")
-                                << QStringLiteral("You have been banned from this server.");
-        QTest::newRow("stale challenge") << QStringLiteral("bad-challenge.bin") << QStringLiteral("Bad challenge.");
-        QTest::newRow("no password set") << QStringLiteral("no-password-set.bin")
-                                         << QStringLiteral("Bad rcon_password. No password set for this server.");
+                                << QStringLiteral("The server refused: You have been banned from this server.");
+        QTest::newRow("no password set")
+            << QStringLiteral("no-password-set.bin")
+            << QStringLiteral("The server refused: Bad rcon_password. No password set for this server.");
+        QTest::newRow("a stale challenge, renewed")
+            << QStringLiteral("real-engines/rehlds-badchallenge-1.bin")
+            << QStringLiteral("The server no longer knew the challenge (No challenge for your address.); a new one "
+                              "has been asked for, and the next poll uses it.");
     }
     void aRefusalLeavesThePageAsItWas()
     {
@@ -345,12 +355,13 @@ private slots:
         const QByteArray withPlayers = stats.Page();
 
         server.Reply(Fixture(fixture));
-        QTRY_COMPARE(stats.Status(), time + QStringLiteral(" The server refused: ") + said);
+        QTRY_COMPARE(stats.Status(), time + u' ' + said);
         QCOMPARE(stats.Page(), withPlayers);
 
         server.Reply(Fixture(QStringLiteral("users-0.bin")));
         QTRY_VERIFY(stats.Page().contains(NineJoiners));
-        QCOMPARE(stats.Status(), QStringLiteral("Page written at %1 with 0 players.").arg(time));
+        QCOMPARE(stats.Status(),
+                 QStringLiteral("%1 Page written with 0 players: %2.").arg(time, QDir::toNativeSeparators(stats.page)));
     }
 
     // One line in the frame's free corner says what happened last, with its time.
@@ -359,9 +370,9 @@ private slots:
         QTest::addColumn<QString>("happening");
         QTest::addColumn<QString>("status"); // %1 the time, %2 the server's port, %3 the page
         QTest::newRow("page written") << QStringLiteral("users-3")
-                                      << QStringLiteral("Page written at %1 with 3 players.");
+                                      << QStringLiteral("%1 Page written with 3 players: %4.");
         QTest::newRow("one player") << QStringLiteral("one player")
-                                    << QStringLiteral("Page written at %1 with 1 player.");
+                                    << QStringLiteral("%1 Page written with 1 player: %4.");
         QTest::newRow("page not written")
             << QStringLiteral("no folder") << QStringLiteral("%1 Cannot write %3: No such file or directory.");
         QTest::newRow("refused") << QStringLiteral("bad-password")
@@ -380,7 +391,9 @@ private slots:
             happening == QStringLiteral("no folder") ? stats.dir.filePath(QStringLiteral("missing")) : stats.pageFolder;
         const QString time = StartAtNoon(stats, server, QStringLiteral("1"), folder);
         QVERIFY(!time.isEmpty());
-        QVERIFY(stats.Status().isEmpty());
+        QCOMPARE(
+            stats.Status(),
+            QStringLiteral("%1 Waiting for the first player list from 127.0.0.1:%2.").arg(time).arg(server.Port()));
 
         if (happening == QStringLiteral("stop")) {
             QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
@@ -398,7 +411,8 @@ private slots:
                 .replace(QStringLiteral("%1"), time)
                 .replace(QStringLiteral("%2"), QString::number(server.Port()))
                 .replace(QStringLiteral("%3"),
-                         QDir::toNativeSeparators(stats.dir.filePath(QStringLiteral("missing/marbrel.html"))));
+                         QDir::toNativeSeparators(stats.dir.filePath(QStringLiteral("missing/marbrel.html"))))
+                .replace(QStringLiteral("%4"), QDir::toNativeSeparators(stats.page));
         QTRY_COMPARE_WITH_TIMEOUT(stats.Status(), expected, 8000);
     }
 
@@ -419,7 +433,7 @@ private slots:
         QCOMPARE(stats.Status(), said);
 
         server.Reply(Fixture(QStringLiteral("users-3.bin")));
-        QTRY_VERIFY(stats.Status().startsWith(QStringLiteral("Page written at")));
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Page written with 3 players")));
         QVERIFY(stats.Page().contains("Alpha"));
         QTRY_VERIFY_WITH_TIMEOUT(stats.Status().endsWith(QStringLiteral(" in 5 seconds.")), 8000);
         QVERIFY(stats.Status() != said); // a new silence, at a later time

@@ -1,6 +1,6 @@
+#include "datagrams.h"
 #include "fixtures.h"
 #include "playerlist.h"
-#include "protocol.h"
 
 #include <QtTest>
 
@@ -37,7 +37,7 @@ QByteArray LetterReply(const QByteArray &text)
 }
 QByteArray PrintReply(const QByteArray &text)
 {
-    return Prefix + "print\n" + text + '\0' + '\0';
+    return Prefix + "print\n" + text;
 }
 
 // The ten fields of the page, empty ones included, joined as the page shows them.
@@ -56,6 +56,40 @@ QList<QByteArray> Numbered(const QByteArray &stem, int first, int count, int wid
     return names;
 }
 
+QList<QByteArray> Fixtures(const QStringList &names)
+{
+    QList<QByteArray> datagrams;
+    for (const QString &name : names)
+        datagrams.append(Fixture(name + QStringLiteral(".bin")));
+    return datagrams;
+}
+
+QList<QByteArray> XashStatus()
+{
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names.append(QStringLiteral("real-engines/status-4bots-%1").arg(i));
+    return Fixtures(names);
+}
+
+// A row of older Xash3D's table, as its server prints it.
+QByteArray OldXashRow(int slot, const QByteArray &state, const QByteArray &name)
+{
+    QByteArray row = QByteArray::number(slot).rightJustified(3, ' ') + ' ' + QByteArray("0").rightJustified(5, ' ') +
+                     ' ' + state + name;
+    if (name.size() < 24)
+        row += QByteArray(24 - name.size(), ' ');
+    return row + "0.05 127.0.0.1               27005\n";
+}
+
+QList<QByteArray> LongBotNames()
+{
+    QList<QByteArray> names = Numbered("Bot_Number_", 0, 10, 2);
+    for (QByteArray &name : names)
+        name += "_with_a_long_name";
+    return names;
+}
+
 const QByteArray NineJoiners("<br><br><br><br><br><br><br><br><br>");
 
 } // namespace
@@ -65,122 +99,177 @@ class TestPlayerList : public QObject
     Q_OBJECT
 
 private slots:
-    void extractsTheFirstTenNames_data()
+    // Every list format a server may print, whole replies read from the datagrams that bring them.
+    void readsEveryListFormat_data()
     {
-        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<int>("format");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("continuation");
+        QTest::addColumn<int>("players");
+        const auto users = int(ListFormat::Users);
+        const auto status = int(ListFormat::Status);
+        const auto one = [](const QString &name) { return Fixtures({name}); };
 
-        QTest::newRow("three players") << Fixture(QStringLiteral("users-3.bin"))
-                                       << QByteArray("Alpha<br>Bravo<br>Charlie<br><br><br><br><br><br><br>") << false;
-        QTest::newRow("ten players with Steam ids")
-            << Fixture(QStringLiteral("users-10.bin"))
+        QTest::newRow("users, three players") << one("users-3") << users << Body({"Alpha", "Bravo", "Charlie"}) << 3;
+        QTest::newRow("users, ten players with Steam ids")
+            << one("users-10") << users
             << Body({"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India", "Juliett"})
-            << false;
-        QTest::newRow("twelve players: the first ten")
-            << Fixture(QStringLiteral("users-12.bin")) << Body(Numbered("Player ", 1, 10)) << false;
-        QTest::newRow("thirty-two players, three-digit ids")
-            << Fixture(QStringLiteral("users-32.bin")) << Body(Numbered("Cadet_", 0, 10, 2)) << false;
-        QTest::newRow("nobody connected") << Fixture(QStringLiteral("users-0.bin")) << NineJoiners << false;
+            << 10;
+        QTest::newRow("users, twelve: the first ten shown, all counted")
+            << one("users-12") << users << Body(Numbered("Player ", 1, 10)) << 12;
+        QTest::newRow("users, three-digit ids") << one("users-32") << users << Body(Numbered("Cadet_", 0, 10, 2)) << 32;
+        QTest::newRow("users, nobody connected") << one("users-0") << users << NineJoiners << 0;
+        QTest::newRow("users in two datagrams, counted whole")
+            << Fixtures({"users-32long", "users-32long-1"}) << users
+            << Body(Numbered("Long Name Player Number ", 0, 10, 2)) << 32;
+        QTest::newRow("ReHLDS users: colons, markup, a character outside the code page, UTF-8")
+            << one("real-engines/rehlds-users-4clients-1") << users
+            << Body({"Eve", "Zed : the : Great", "&lt;b&gt;Bold&lt;/b&gt; &#65286; Co", "\xDCmlaut \xC4rger"}) << 4;
+        QTest::newRow("ReHLDS users, six long names") << one("real-engines/rehlds32-users-1") << users
+                                                      << Body(Numbered("Long Name Real Client Number ", 0, 6, 2)) << 6;
 
-        QTest::newRow("long list, first datagram") << Fixture(QStringLiteral("users-32long.bin"))
-                                                   << Body(Numbered("Long Name Player Number ", 0, 10, 2)) << false;
-        QTest::newRow("long list, later datagram") << Fixture(QStringLiteral("users-32long-1.bin"))
-                                                   << Body(Numbered("Long Name Player Number ", 24, 8, 2)) << true;
-        QTest::newRow("later datagram with one player")
-            << LetterReply(PlayerLines({{331, "STEAM_0:1:9", "Zed"}}) + "32 users\n") << Body({"Zed"}) << true;
+        QTest::newRow("ReHLDS status, bots")
+            << one("real-engines/rehlds-status-1") << status << Body({"Alice", "Bob", "Carol"}) << 3;
+        QTest::newRow("ReHLDS status: a client still connecting is counted by the server, not listed")
+            << one("real-engines/rehlds-status-1client-1") << status << Body({"Alice", "Bob", "Carol"}) << 3;
+        // The server counts 26 users: six clients still connecting are not in its table.
+        QTest::newRow("ReHLDS status in three datagrams, a line broken between two")
+            << Fixtures({"real-engines/rehlds32-status-1", "real-engines/rehlds32-status-2",
+                         "real-engines/rehlds32-status-3"})
+            << status << Body(LongBotNames()) << 20;
+        QTest::newRow("the status table with tabs")
+            << one("real-engines/rehlds-stat-1") << status << Body({"Alice", "Bob", "Carol"}) << 3;
+        QTest::newRow("status of the practice layout")
+            << one("status-3") << status << Body({"Alpha", "Bravo", "Charlie"}) << 3;
+        QTest::newRow("a name holding a quote")
+            << QList<QByteArray>{LetterReply("#      name userid uniqueid frag time ping loss adr\n"
+                                             "# 1 \"Big \"Q\" Bob\" 2 STEAM_0:1:2   3 01:02    20    0 10.0.0.2:27005\n"
+                                             "1 users\n")}
+            << status << Body({"Big \"Q\" Bob"}) << 1;
+
+        QTest::newRow("Xash3D status, one line a datagram, colour codes and markup")
+            << XashStatus() << int(ListFormat::XashStatus)
+            << Body({"Alice", "Bob", "Carol", "Dave:the&lt;b&gt;Destroyer_of_all_wor"}) << 4;
+        QTest::newRow("Xash3D status: only the players in the game")
+            << QList<QByteArray>{PrintReply("map: tiny\n"),
+                                 PrintReply("# score ping dev  lastmsg qport useragent\t\tname\t\taddress\n"),
+                                 PrintReply(
+                                     " 0     3       45    m 0.01000 27005 0.21 (linux-amd64 1)\t     Ann\t10.0.0.2\n"),
+                                 PrintReply(
+                                     " 1     0 Connect     n/a 0.20000 27005 0.21 (linux 1)\t     Ben\t10.0.0.3\n"),
+                                 PrintReply(
+                                     " 2     0 Spawning    n/a 0.20000 27005 0.21 (linux 1)\t     Cid\t10.0.0.4\n"),
+                                 PrintReply(
+                                     " 3     0 Zombie      n/a 9.20000 27005 0.21 (linux 1)\t     Dan\t10.0.0.5\n"),
+                                 PrintReply(
+                                     " 4     0 Bot       n/a 23.23019     0 n/a (n/a-n/a 0)\t^1Red^7Bot\t 0.0.0.0\n"),
+                                 PrintReply("\n"),
+                                 PrintReply("")}
+            << int(ListFormat::XashStatus) << Body({"Ann", "RedBot"}) << 2;
+        QTest::newRow("older Xash3D status")
+            << QList<QByteArray>{PrintReply("map: de_inferno\n"
+                                            "num score ping    name            lastmsg address               port \n"
+                                            "--- ----- ------- --------------- ------- --------------------- ------\n" +
+                                            OldXashRow(0, "     45 ", "Player One") + OldXashRow(1, "Bot   ", "Ivan") +
+                                            OldXashRow(2, "Connect", "Late") + OldXashRow(3, "Zombie ", "Gone") +
+                                            OldXashRow(4, "      7 ", "A_name_of_exactly_24_ch_") +
+                                            OldXashRow(5, "      9 ", "A name longer than 24 characters") + "\n"),
+                                 PrintReply("")}
+            << int(ListFormat::OldXashStatus)
+            << Body({"Player One", "Ivan", "A_name_of_exactly_24_ch_", "A name longer than 24 ch"}) << 4;
 
         const QList<Player> three = {{3, "417", "Alpha"}, {5, "230", "Bravo"}, {12, "318", "Charlie"}};
-        QTest::newRow("print header style")
-            << PrintReply(UsersText(three)) << Body({"Alpha", "Bravo", "Charlie"}) << false;
-        QTest::newRow("print header style, later datagram")
-            << PrintReply(PlayerLines({{40, "BOT", "Yankee"}, {41, "BOT", "Zulu"}}) + "41 users\n")
-            << Body({"Yankee", "Zulu"}) << true;
-        QTest::newRow("server's own CR LF line ends") << LetterReply(QByteArray(UsersText(three)).replace("\n", "\r\n"))
-                                                      << Body({"Alpha", "Bravo", "Charlie"}) << false;
-
-        QTest::newRow("names holding colons")
-            << LetterReply(UsersText({{2, "BOT", "Mr: Smith"}, {3, "BOT", "a : b : c"}, {4, "BOT", "Bravo"}}))
-            << Body({"Mr: Smith", "a : b : c", "Bravo"}) << false;
+        QTest::newRow("users in the print header style")
+            << QList<QByteArray>{PrintReply(UsersText(three))} << users << Body({"Alpha", "Bravo", "Charlie"}) << 3;
+        QTest::newRow("server's own CR LF line ends")
+            << QList<QByteArray>{LetterReply(QByteArray(UsersText(three)).replace("\n", "\r\n"))} << users
+            << Body({"Alpha", "Bravo", "Charlie"}) << 3;
         QTest::newRow("markup in names is escaped")
-            << LetterReply(UsersText({{2, "BOT", "<script>alert(1)</script>"},
-                                      {3, "BOT", "Tom & Jerry"},
-                                      {4, "BOT", "<b>bold</b> &amp;"}}))
+            << QList<QByteArray>{LetterReply(UsersText({{2, "BOT", "<script>alert(1)</script>"},
+                                                        {3, "BOT", "Tom & Jerry"},
+                                                        {4, "BOT", "<b>bold</b> &amp;"}}))}
+            << users
             << Body({"&lt;script&gt;alert(1)&lt;/script&gt;", "Tom &amp; Jerry", "&lt;b&gt;bold&lt;/b&gt; &amp;amp;"})
-            << false;
-        QTest::newRow("Windows-1252 letters")
-            << LetterReply(UsersText({{2, "BOT", "Jos\xE9"}, {3, "BOT", "\x80uro"}, {4, "BOT", "\xFFvette"}}))
-            << Body({"Jos\xE9", "\x80uro", "\xFFvette"}) << false;
+            << 3;
+        QTest::newRow("Windows-1252 letters stay as they are")
+            << QList<QByteArray>{LetterReply(
+                   UsersText({{2, "BOT", "Jos\xE9"}, {3, "BOT", "\x80uro"}, {4, "BOT", "\xFFvette"}}))}
+            << users << Body({"Jos\xE9", "\x80uro", "\xFFvette"}) << 3;
+        QTest::newRow("UTF-8 names in the code page, or as references")
+            << QList<QByteArray>{LetterReply(UsersText({{2, "BOT", "Jos\xC3\xA9"},
+                                                        {3, "BOT", "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F"},
+                                                        {4, "BOT", "\xF0\x9F\x98\x80!"}}))}
+            << users << Body({"Jos\xE9", "&#1046;&#1077;&#1085;&#1103;", "&#128512;!"}) << 3;
         QTest::newRow("four- and five-digit user ids")
-            << LetterReply(UsersText({{1234, "STEAM_0:0:1", "Alpha"}, {56789, "STEAM_0:1:2", "Bravo"}}))
-            << Body({"Alpha", "Bravo"}) << false;
+            << QList<QByteArray>{LetterReply(
+                   UsersText({{1234, "STEAM_0:0:1", "Alpha"}, {56789, "STEAM_0:1:2", "Bravo"}}))}
+            << users << Body({"Alpha", "Bravo"}) << 2;
         QTest::newRow("spaces around a name go, inside it stay")
-            << LetterReply(UsersText({{2, "BOT", "  Big  Bob  "}, {3, "BOT", "Ann"}})) << Body({"Big  Bob", "Ann"})
-            << false;
-        QTest::newRow("short names stay whole")
-            << LetterReply(UsersText({{2, "BOT", "A"}, {3, "BOT", "Bo"}, {4, "BOT", "Cid"}}))
-            << Body({"A", "Bo", "Cid"}) << false;
+            << QList<QByteArray>{LetterReply(UsersText({{2, "BOT", "  Big  Bob  "}, {3, "BOT", "Ann"}}))} << users
+            << Body({"Big  Bob", "Ann"}) << 2;
         QTest::newRow("an empty name keeps its place")
-            << LetterReply(UsersText({{2, "BOT", ""}, {3, "BOT", "Bravo"}})) << Body({"", "Bravo"}) << false;
-        QTest::newRow("last line without line feed: NUL bytes dropped")
-            << LetterReply(ListHead + "     2 : BOT : Alpha") << Body({"Alpha"}) << false;
+            << QList<QByteArray>{LetterReply(UsersText({{2, "BOT", ""}, {3, "BOT", "Bravo"}}))} << users
+            << Body({"", "Bravo"}) << 2;
+        QTest::newRow("last line without line feed")
+            << QList<QByteArray>{LetterReply(ListHead + "     2 : BOT : Alpha")} << users << Body({"Alpha"}) << 1;
         QTest::newRow("a line without a unique id is no player")
-            << LetterReply(ListHead + "     2 : Alpha\n     3 : BOT : Bravo\n2 users\n") << Body({"Bravo"}) << false;
-
-        QTest::newRow("challenge reply") << Fixture(QStringLiteral("challenge-reply.bin")) << NineJoiners << false;
-        QTest::newRow("empty answer") << Fixture(QStringLiteral("empty-result.bin")) << NineJoiners << false;
-        QTest::newRow("bad password") << Fixture(QStringLiteral("bad-password.bin")) << NineJoiners << false;
-        QTest::newRow("status reply") << Fixture(QStringLiteral("status-3.bin")) << NineJoiners << false;
-        QTest::newRow("empty datagram") << QByteArray() << NineJoiners << false;
+            << QList<QByteArray>{LetterReply(ListHead + "     2 : Alpha\n     3 : BOT : Bravo\n2 users\n")} << users
+            << Body({"Bravo"}) << 1;
     }
-    void extractsTheFirstTenNames()
+    void readsEveryListFormat()
     {
-        QFETCH(QByteArray, datagram);
+        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(int, format);
         QFETCH(QByteArray, body);
-        QFETCH(bool, continuation);
-
-        RconSession session;
-        const QByteArray cleaned = CleanReplyText(session, datagram);
-        const PlayerList list = ReadPlayerList(cleaned);
-        QCOMPARE(list.body, body);
-        QCOMPARE(list.continuation, continuation);
-        QCOMPARE(ExtractPlayerList(cleaned), body);
-    }
-
-    // A refusal is told from a list, so it never passes for an empty server; the count is the
-    // server's own where it gives one.
-    void tellsARefusalFromAList_data()
-    {
-        QTest::addColumn<QByteArray>("datagram");
-        QTest::addColumn<QByteArray>("refusal"); // empty: none
-        QTest::addColumn<int>("players");
-        const auto fixture = [](const char *name) { return Fixture(QString::fromLatin1(name)); };
-        QTest::newRow("wrong password") << fixture("bad-password.bin") << QByteArray("Bad rcon_password.") << 0;
-        QTest::newRow("no password set") << fixture("no-password-set.bin")
-                                         << QByteArray("Bad rcon_password. No password set for this server.") << 0;
-        QTest::newRow("banned") << fixture("banned.bin") << QByteArray("You have been banned from this server.") << 0;
-        QTest::newRow("stale challenge, a reject datagram")
-            << fixture("bad-challenge.bin") << QByteArray("Bad challenge.") << 0;
-        QTest::newRow("wrong password, print header")
-            << PrintReply("Bad rcon_password.\n") << QByteArray("Bad rcon_password.") << 0;
-        QTest::newRow("any reject datagram") << Prefix + "9Go away.\n" + '\0' << QByteArray("Go away.") << 0;
-        QTest::newRow("nobody playing") << fixture("users-0.bin") << QByteArray() << 0;
-        QTest::newRow("three playing") << fixture("users-3.bin") << QByteArray() << 3;
-        QTest::newRow("32 playing") << fixture("users-32.bin") << QByteArray() << 32;
-        QTest::newRow("a name that reads like a refusal")
-            << LetterReply(ListHead + PlayerLines({{2, "1", "Bad challenge"}}) + "1 users\n") << QByteArray() << 1;
-        QTest::newRow("the challenge reply") << fixture("challenge-reply.bin") << QByteArray() << 0;
-        QTest::newRow("an unknown command") << fixture("unknown-command.bin") << QByteArray() << 0;
-    }
-    void tellsARefusalFromAList()
-    {
-        QFETCH(QByteArray, datagram);
-        QFETCH(QByteArray, refusal);
         QFETCH(int, players);
-        RconSession session;
-        const PlayerList list = ReadPlayerList(CleanReplyText(session, datagram));
-        QCOMPARE(list.refusal.value_or(QByteArray()), refusal);
+
+        const QList<QByteArray> replies = WholeReplies(datagrams);
+        QCOMPARE(replies.size(), 1);
+        const PlayerList list = ReadPlayerList(replies.first());
+        QCOMPARE(int(list.format), format);
+        QCOMPARE(list.body, body);
         QCOMPARE(list.players, players);
+        QVERIFY(!list.unknownCommand);
+        QCOMPARE(ExtractPlayerList(replies.first()), body);
+    }
+
+    // What is not a list never passes for an empty server; a server that does not know the
+    // command says so one way or another.
+    void tellsWhatIsNoList_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<bool>("unknownCommand");
+        QTest::addColumn<QByteArray>("firstLine");
+
+        QTest::newRow("ReHLDS: the empty answer")
+            << Fixtures({"real-engines/rehlds-unknown-1"}) << true << QByteArray();
+        QTest::newRow("Xash3D: its warning and the end datagram")
+            << Fixtures({"real-engines/xash-unknown-cmd-1", "real-engines/xash-unknown-cmd-2"}) << true
+            << QByteArray("Warning: Unknown command \"nosuchcommand123\"");
+        QTest::newRow("a server that echoes unknown commands")
+            << Fixtures({"unknown-command"}) << true << QByteArray("Unknown command: frobnicate");
+        QTest::newRow("Xash3D: the end datagram alone")
+            << QList<QByteArray>{Prefix + "print\n"} << true << QByteArray();
+        QTest::newRow("no server running")
+            << QList<QByteArray>{Prefix + "print\n^3no server running.\n", Prefix + "print\n"} << false
+            << QByteArray("no server running.");
+        QTest::newRow("an echo") << Fixtures({"real-engines/rehlds-echo-hello-1"}) << false << QByteArray("hello");
+        QTest::newRow("status without its table")
+            << QList<QByteArray>{LetterReply("hostname:  Half-Life\nmap     :  tiny\n")} << false
+            << QByteArray("hostname:  Half-Life");
+    }
+    void tellsWhatIsNoList()
+    {
+        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(bool, unknownCommand);
+        QFETCH(QByteArray, firstLine);
+        const QByteArray reply = WholeReply(datagrams);
+        const PlayerList list = ReadPlayerList(reply);
+        QCOMPARE(int(list.format), int(ListFormat::None));
+        QCOMPARE(list.unknownCommand, unknownCommand);
+        QCOMPARE(list.players, 0);
+        QCOMPARE(list.body, NineJoiners);
+        QCOMPARE(FirstLine(reply), firstLine);
     }
 };
 

@@ -7,7 +7,6 @@ namespace {
 const QByteArray Password("practice-secret");
 const QByteArray TenNames("<td>Alpha<br>Bravo<br>Charlie<br>Delta<br>Echo<br>Foxtrot<br>Golf<br>Hotel<br>India<br>"
                           "Juliett</td>");
-const QByteArray NoNames("<td><br><br><br><br><br><br><br><br><br></td>");
 
 int CountOf(const QList<QByteArray> &list, const QByteArray &item)
 {
@@ -31,8 +30,10 @@ private slots:
         stats.Box("txtHN")->setText(QStringLiteral("Practice Night"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
 
-        // The challenge reply gives a page without names; the first "users" comes a second later.
-        QTRY_VERIFY(stats.Page().contains(NoNames));
+        // The challenge's answer writes no page: the first list does, a second later.
+        QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
+        QVERIFY(!QFileInfo::exists(stats.page));
+        QVERIFY(stats.Status().contains(QStringLiteral("Waiting for the first player list from 127.0.0.1:")));
         QVERIFY(server.AcceptedCommands().isEmpty());
         QTRY_VERIFY(stats.Page().contains(TenNames));
         QVERIFY(stats.Page().contains("<title>Practice Night - Powered by Marbrel\xAE Kestrow </title>"));
@@ -73,9 +74,9 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QStringLiteral("wrong"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
 
-        // "Bad rcon_password." answers the first polls, and it too rewrites the page.
-        QTRY_VERIFY(server.ReceivedDatagrams().size() >= 2);
-        QTRY_VERIFY(stats.Page().contains(NoNames));
+        // "Bad rcon_password." answers the first polls: no page, and the status line says why.
+        QTRY_VERIFY(stats.Status().endsWith(QStringLiteral(" The server refused: Bad rcon_password.")));
+        QVERIFY(!QFileInfo::exists(stats.page));
         stats.Box("txtPassword")->setText(QString::fromLatin1(Password));
         QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br><br><br><br><br><br><br></td>"));
 
@@ -120,6 +121,8 @@ private slots:
         QTRY_VERIFY(stats.Page().contains(TenNames));
     }
 
+    // An interval of 0 asks for the challenge and never for a list, so no page is written, and
+    // the status line says so.
     void intervalZeroOnlyAsksForTheChallenge()
     {
         PracticeServer server({0, Password, 10, false});
@@ -127,9 +130,105 @@ private slots:
         StatsWindow stats;
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("0"), QString::fromLatin1(Password));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        QTRY_VERIFY(stats.Page().contains(NoNames));
+        QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
         QTest::qWait(1500);
         QCOMPARE(server.ReceivedDatagrams().size(), 1);
+        QVERIFY(!QFileInfo::exists(stats.page));
+        QVERIFY(stats.Status().contains(QStringLiteral("An interval of 0 asks for no player list")));
+    }
+
+    // Each kind of server lists its players its own way; the page shows the first ten of the
+    // whole list and the status line counts every player in it.
+    void listsThePlayersOfEveryKindOfServer_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<int>("connecting");
+        QTest::addColumn<QByteArray>("names");
+        QTest::addColumn<int>("counted");
+        QTest::addColumn<QByteArray>("polled");
+
+        const int rehlds = int(ServerStyle::Rehlds);
+        QTest::newRow("users in two datagrams, a line broken between them")
+            << rehlds << 60 << 0 << 0 << TenNames << 60 << QByteArray("users");
+        QTest::newRow("users lists clients still connecting, never bots")
+            << rehlds << 2 << 3 << 1 << QByteArray("<td>Alpha<br>Bravo<br>") << 3 << QByteArray("users");
+        QTest::newRow("Xash3D has no users: its status, bots and players, not those connecting")
+            << int(ServerStyle::Xash) << 2 << 4 << 1
+            << QByteArray("<td>Alpha<br>Bravo<br>Alice<br>Bob<br>Carol<br>Dave:the&lt;b&gt;Destroyer_of_all_wor<br>")
+            << 6 << QByteArray("status");
+    }
+    void listsThePlayersOfEveryKindOfServer()
+    {
+        QFETCH(int, style);
+        QFETCH(int, players);
+        QFETCH(int, bots);
+        QFETCH(int, connecting);
+        QFETCH(QByteArray, names);
+        QFETCH(int, counted);
+        QFETCH(QByteArray, polled);
+        PracticeServerOptions options{0, Password, players, false};
+        options.style = ServerStyle(style);
+        options.bots = bots;
+        options.connecting = connecting;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Page().contains(names));
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Page written with %1 players: ").arg(counted)));
+        QTRY_VERIFY(server.AcceptedCommands().count(polled) >= 2);
+        // The choice holds: once status is what lists them, users is not asked again.
+        const qsizetype users = server.AcceptedCommands().count("users");
+        QTest::qWait(1200);
+        if (polled == "status")
+            QCOMPARE(server.AcceptedCommands().count("users"), users);
+    }
+
+    // A server that restarts forgets the challenge: the page comes back by itself, with a new
+    // challenge asked for once, and the status line has said so.
+    void comesBackAfterTheServerRestarts()
+    {
+        PracticeServerOptions options{0, Password, 10, false};
+        options.restartAfter = 2;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Page().contains(TenNames));
+        QTRY_VERIFY_WITH_TIMEOUT(stats.Status().contains(QStringLiteral("no longer knew the challenge")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.AcceptedCommands().size() >= 4, 8000);
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Page written with 10 players: ")));
+        QVERIFY(CountOf(server.ReceivedDatagrams(), QByteArray(4, '\xFF') + "challenge rcon") >= 2);
+    }
+
+    // A challenge number means nothing to another server: after Stop, Start with another port
+    // polls it without the old number.
+    void anotherServerGetsNoOldChallenge()
+    {
+        PracticeServer first({0, Password, 3, false});
+        QVERIFY(first.Start());
+        PracticeServerOptions options{0, Password, 3, false};
+        options.style = ServerStyle::Xash;
+        options.bots = 1;
+        PracticeServer second(options);
+        QVERIFY(second.Start());
+        StatsWindow stats;
+        stats.Fill(QStringLiteral("127.0.0.1"), first.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br>"));
+        QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
+
+        stats.Box("txtPort")->setText(QString::number(second.Port()));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br>Alice<br>"));
+        for (const QByteArray &datagram : second.ReceivedDatagrams()) {
+            if (datagram.startsWith(QByteArray(4, '\xFF') + "rcon "))
+                QVERIFY2(datagram.startsWith(QByteArray(4, '\xFF') + "rcon  \""), datagram.constData());
+        }
     }
 };
 

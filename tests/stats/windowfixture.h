@@ -1,5 +1,6 @@
 #pragma once
 
+#include "endpoint.h"
 #include "frmweb.h"
 #include "loopbackserver.h"
 

@@ -8,6 +8,7 @@
 #include "practiceserver.h"
 #include "protocol.h"
 #include "resident.h"
+#include "serverreply.h"
 #include "settings.h"
 
 #include <QAction>
@@ -135,8 +136,12 @@ public:
         m_endpoint = m_console.Window().findChild<DatagramEndpoint *>("wsk");
         CONSOLE_VERIFY(m_endpoint && m_endpoint->LocalPort() == m_consolePort);
         connect(m_endpoint, &DatagramEndpoint::DataArrival, this, &FloodRig::Arrived);
+        auto *session = m_console.Window().findChild<RemoteSession *>();
+        CONSOLE_VERIFY(session);
+        connect(session, &RemoteSession::ReplyText, this, &FloodRig::Passed);
+        connect(session, &RemoteSession::ChallengeRenewed, this, &FloodRig::Renewed);
         const QByteArray challenge = Fixture("challenge-reply.bin");
-        ExpectedLog = ReplyLogText(CleanReplyText(m_expectedSession, challenge));
+        ExpectedText = ReadServerDatagram(challenge).Text;
         ExpectedDeliveries = 1;
         m_sockets.front()->writeDatagram(challenge, QHostAddress::LocalHost, m_consolePort);
         CONSOLE_VERIFY(QTest::qWaitFor([this] { return Delivered == 1; }));
@@ -175,7 +180,7 @@ public:
                 m_inFlight = m_sinceLastWhole;
             }
             if (shot.Whole) {
-                ExpectedLog += ReplyLogText(CleanReplyText(m_expectedSession, *shot.Whole));
+                ExpectedText += ReadServerDatagram(*shot.Whole).Text;
                 ++ExpectedDeliveries;
             }
             QUdpSocket &socket = *m_sockets.at(shot.Sender);
@@ -204,7 +209,12 @@ public:
     qint64 HandlingNs = 0;
     qint64 DeliveredAtQueue = -1;
     qint64 DeliveredAtClick = -1;
+    // The server's text of every whole datagram sent, in order, and what the session passed on to
+    // the window of it; the log the window should show for what was passed on.
+    QByteArray ExpectedText;
+    QByteArray PassedText;
     QString ExpectedLog;
+    int Renewals = 0;
     QList<QByteArray> ServerReceived;
 
 private:
@@ -245,6 +255,29 @@ private:
             m_loop->quit();
     }
 
+    // Each reply stands under the banner line, on a line of its own.
+    void Passed(const QByteArray &text, bool beginsReply)
+    {
+        PassedText += text;
+        if (beginsReply) {
+            if (!ExpectedLog.isEmpty() && !ExpectedLog.endsWith(u'\n'))
+                ExpectedLog += u'\n';
+            ExpectedLog += QStringLiteral("Kestrow 0.0.1\n");
+        }
+        ExpectedLog += ReplyLogText(text);
+    }
+
+    // The server's "Bad challenge." among the flood: the console asks for a new challenge, once for
+    // each command, and says so on a line of its own.
+    void Renewed()
+    {
+        ++Renewals;
+        if (!ExpectedLog.isEmpty() && !ExpectedLog.endsWith(u'\n'))
+            ExpectedLog += u'\n';
+        ExpectedLog += QStringLiteral("The server no longer knew this console's challenge, so a new one has been asked "
+                                      "for. The command was not run: send it again.\n");
+    }
+
     void Arrived()
     {
         ++Delivered;
@@ -263,7 +296,6 @@ private:
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
     DatagramEndpoint *m_endpoint = nullptr;
     quint16 m_consolePort = 0;
-    RconSession m_expectedSession;
     qint64 m_inFlight = 0;
     qint64 m_sinceLastWhole = 0;
     QByteArray m_awaited;
@@ -378,12 +410,19 @@ private slots:
         const QString log = LogText(console.txtGet());
 
         QCOMPARE(rig.Delivered, rig.ExpectedDeliveries);
+        QVERIFY2(rig.PassedText == rig.ExpectedText,
+                 Difference(FromAnsi(rig.PassedText), FromAnsi(rig.ExpectedText)).constData());
         QVERIFY2(log == rig.ExpectedLog, Difference(log, rig.ExpectedLog).constData());
         QVERIFY(!log.contains("STRANGER"));
-        // The command of the click carries the server's challenge, never a stranger's.
-        QCOMPARE(rig.ServerReceived,
-                 (QList<QByteArray>{Prefix + "challenge rcon",
-                                    BuildCommandPacket(ServerChallenge, "flood-secret", "echo during the flood")}));
+        // The command of the click carries the server's challenge, never a stranger's; the only
+        // other requests are the challenge's, at Connect and for each renewal: one before the
+        // command, one after it, at most.
+        QList<QByteArray> commands = rig.ServerReceived;
+        const qsizetype challengeRequests = commands.removeAll(Prefix + "challenge rcon");
+        QCOMPARE(challengeRequests, 1 + rig.Renewals);
+        QVERIFY(rig.Renewals <= 2);
+        QCOMPARE(commands,
+                 QList<QByteArray>{BuildCommandPacket(ServerChallenge, "flood-secret", "echo during the flood")});
         QVERIFY(console.txtSend()->text().isEmpty());
 
         const qint64 arrived = rig.Sent - qMax<qint64>(drops, 0);
@@ -520,7 +559,7 @@ private slots:
         QTRY_VERIFY(console.txtGet()->toPlainText().contains("challenge rcon"));
         console.txtSend()->setText("echo through the port it has");
         console.cmdSend()->click();
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("through the port it has\n"));
+        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("through the port it has \n"));
 
         const auto *endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
         QVERIFY(endpoint->LocalPort() != 0);

@@ -5,6 +5,7 @@
 #include "datagrams.h"
 #include "fixtures.h"
 #include "frmpath.h"
+#include "playerlist.h"
 #include "practiceserver.h"
 #include "protocol.h"
 #include "resident.h"
@@ -369,9 +370,8 @@ bool RunEventsUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-// The window's datagrams as they arrive, each with the page it leaves behind. While learning,
-// the page of each server datagram is noted; afterwards every page must be the one its datagram
-// gave when nothing else was arriving.
+// The window's datagrams as they arrive, each with the page it leaves behind: none of them a
+// stranger's, and no page with a stranger's names.
 struct PageWatch {
     explicit PageWatch(const StatsWindow &window) : stats(window) {}
 
@@ -381,7 +381,6 @@ struct PageWatch {
     int delivered = 0;
     QByteArray last;
     int unknown = 0;       // delivered, but no datagram the server sent
-    int wrongPages = 0;    // a server datagram whose page shows other names than it gave alone
     int strangerPages = 0; // a page with a stranger's names on it
     QByteArray firstUnknown;
 
@@ -396,13 +395,8 @@ struct PageWatch {
             bodies.insert(datagram, BodyOf(page));
             return;
         }
-        const auto known = bodies.constFind(datagram);
-        if (known == bodies.cend()) {
-            if (unknown++ == 0)
-                firstUnknown = datagram.left(48).toHex(' ');
-        } else if (BodyOf(page) != *known) {
-            ++wrongPages;
-        }
+        if (!bodies.contains(datagram) && unknown++ == 0)
+            firstUnknown = datagram.left(48).toHex(' ');
     }
 };
 
@@ -540,9 +534,13 @@ private slots:
                      ("taken as a datagram: " + group.first().left(12).toHex(' ')).constData());
         }
         watch.learning = false;
-        QVERIFY(watch.bodies.value(users10).contains("Juliett"));
-        QVERIFY(watch.bodies.value(largest).startsWith("Giant 01<br>Giant 02"));
         QVERIFY(watch.bodies.contains(Fixture(QStringLiteral("split-cvarlist-whole.bin"))));
+        // A list the server sends calmly is on the page: at its count line, or after a quiet spell.
+        for (const auto &[datagram, names] :
+             {std::pair{users10, QByteArray("Juliett")}, std::pair{largest, QByteArray("Giant 01<br>Giant 02")}}) {
+            QVERIFY(sockets.Send(0, datagram, port));
+            QTRY_VERIFY(BodyOf(stats.Page()).contains(names));
+        }
         QCOMPARE(watch.strangerPages, 0);
 
         GroupTable fromServer = serverGroups;
@@ -580,6 +578,7 @@ private slots:
 
         sockets.Drain(0);
         const int deliveredBefore = watch.delivered;
+        const int pagesBefore = pages;
         const qint64 residentBefore = ResidentKiB();
         const qint64 dropsBefore = ReceiveQueue(port).drops;
         clock.start();
@@ -600,8 +599,8 @@ private slots:
         qInfo("flood: %lld datagrams sent, %lld refused by the sender's system, %lld dropped at the window's full "
               "queue, %lld arrived and handled in %.2f s: %.0f datagrams per second",
               qint64(flood.Sent()), qint64(flood.Refused()), dropped, qint64(arrived), seconds, arrived / seconds);
-        qInfo("flood: %d server datagrams delivered and written as pages, %lld polls sent meanwhile",
-              watch.delivered - deliveredBefore, qint64(pollsDuringFlood));
+        qInfo("flood: %d server datagrams delivered, %lld polls sent meanwhile", watch.delivered - deliveredBefore,
+              qint64(pollsDuringFlood));
         qInfo("flood: the key was handled %lld ms after it was queued (%lld datagrams sent by then), the click "
               "%lld ms (%lld)",
               edit.afterPostMs, qint64(edit.sentBefore), click.afterPostMs, qint64(click.sentBefore));
@@ -611,10 +610,9 @@ private slots:
         QVERIFY(!flood.Stalled());
         QCOMPARE(flood.Sent(), FloodSize);
         QVERIFY2(watch.unknown == 0, watch.firstUnknown.constData());
-        QCOMPARE(watch.wrongPages, 0);
         QCOMPARE(watch.strangerPages, 0);
-        QCOMPARE(pages, watch.delivered);
         QVERIFY(watch.delivered > deliveredBefore);
+        QVERIFY(pages > pagesBefore);
         // The queued actions ran while the flood was still coming in.
         QVERIFY(edit.sentBefore >= 0 && !edit.floodOver);
         QVERIFY(click.sentBefore >= 0 && !click.floodOver);
@@ -630,10 +628,10 @@ private slots:
         else
             QVERIFY2(residentAfter - residentBefore < ResidentGrowthLimitKiB, "resident memory grew with the flood");
 
-        // Once it is over, the server's next word is on the page.
+        // Once it is over, the server's next list is on the page.
         QVERIFY(sockets.Send(0, users10, port));
         QTRY_VERIFY(watch.last == users10);
-        QCOMPARE(BodyOf(stats.Page()), watch.bodies.value(users10));
+        QTRY_COMPARE(BodyOf(stats.Page()), ExtractPlayerList(WholeReply({users10})));
         QVERIFY(stats.Page().contains("<title>FloodX - "));
     }
 

@@ -1,0 +1,156 @@
+#include "challengesession.h"
+
+namespace {
+
+// Servers answer whatever port a request comes from; the endpoint falls back to another port
+// when this one cannot be had.
+constexpr quint16 LocalPort = 554;
+constexpr int DefaultSilenceSeconds = 5;
+
+} // namespace
+
+RemoteSession *NewRemoteSession(const QString &endpointName, QObject *parent)
+{
+    return new ChallengeSession(endpointName, parent);
+}
+
+ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
+    : RemoteSession(parent), m_endpoint(new DatagramEndpoint(this))
+{
+    m_endpoint->setObjectName(endpointName);
+    m_clock.start();
+    m_quiet.setSingleShot(true);
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(DefaultSilenceSeconds * 1000);
+    connect(m_endpoint, &DatagramEndpoint::DataArrival, this, &ChallengeSession::DataArrival);
+    connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &RemoteSession::RepliesHandled);
+    connect(&m_quiet, &QTimer::timeout, this, &ChallengeSession::QuietCheck);
+    connect(&m_silence, &QTimer::timeout, this, &ChallengeSession::SilenceRanOut);
+    m_replies.OnText = [this](const QByteArray &text, bool beginsReply) { emit ReplyText(text, beginsReply); };
+    m_replies.OnComplete = [this](const ReplyAssembler::Whole &reply) { ReplyCompleted(reply); };
+}
+
+RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port)
+{
+    m_replies.Reset();
+    m_quiet.stop();
+    m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
+    if (!m_endpoint->SetRemoteHost(host))
+        return OpenResult::HostNotFound;
+    m_endpoint->SetRemotePort(port);
+    // A challenge number is the server's answer to this client: another server reads it as
+    // nonsense (or, on some, as the password).
+    if (!m_endpoint->RemoteAddress().isEqual(m_challengeAddress, QHostAddress::TolerantConversion) ||
+        m_challengePort != port) {
+        m_state.ChallengeNumber.clear();
+        m_challengeAddress = m_endpoint->RemoteAddress();
+        m_challengePort = port;
+    }
+    if (!m_endpoint->Bind(LocalPort))
+        return OpenResult::NoLocalPort;
+    m_silenceSaid.reset();
+    m_renewed = false;
+    AwaitAnswer(Silence::Challenge);
+    RequestChallenge(*m_endpoint);
+    m_state.ChallengeSent = true;
+    return OpenResult::Opened;
+}
+
+void ChallengeSession::Send(const QByteArray &command, const QByteArray &password)
+{
+    // What comes next answers this command: the reply before it has ended.
+    m_replies.Finish();
+    m_renewed = false;
+    AwaitAnswer(Silence::Command);
+    m_endpoint->SendData(BuildCommandPacket(m_state.ChallengeNumber, password, command));
+}
+
+void ChallengeSession::Close()
+{
+    m_endpoint->Close();
+    m_replies.Reset();
+    m_quiet.stop();
+    m_silence.stop();
+}
+
+bool ChallengeSession::IsOpen() const
+{
+    return m_endpoint->State() != 0;
+}
+
+void ChallengeSession::SetSilenceSeconds(int seconds)
+{
+    m_silence.setInterval(seconds * 1000);
+}
+
+void ChallengeSession::SetRepliesPerTurn(int replies)
+{
+    m_endpoint->SetDatagramsPerPass(replies);
+}
+
+void ChallengeSession::DataArrival()
+{
+    // The server has spoken: a later silence is a new one, and will be told.
+    m_silence.stop();
+    m_silenceSaid.reset();
+    const QByteArray datagram = m_endpoint->GetData();
+    ParseChallengeReply(m_state, datagram);
+    m_replies.Add(ReadServerDatagram(datagram), m_clock.elapsed());
+    if (m_replies.IsReading() && !m_quiet.isActive())
+        m_quiet.start(ReplyAssembler::QuietGapMs);
+}
+
+// Timers are not moved for every datagram of a long reply: when the time is up, the reply has
+// either been quiet for the whole gap or the check comes again when it will have been.
+void ChallengeSession::QuietCheck()
+{
+    if (!m_replies.IsReading())
+        return;
+    const qint64 remaining = m_replies.QuietInMs(m_clock.elapsed());
+    if (remaining > 0)
+        m_quiet.start(static_cast<int>(remaining));
+    else
+        m_replies.Finish();
+}
+
+void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)
+{
+    m_quiet.stop();
+    const std::optional<Refusal> refusal = ReadRefusal(reply.Text, reply.Rejected);
+    if (!refusal) {
+        emit ReplyComplete(reply.Text);
+        return;
+    }
+    if (refusal->StaleChallenge && !m_renewed) {
+        RenewChallenge();
+        emit ChallengeRenewed(refusal->Words);
+        return;
+    }
+    emit Refused(refusal->Words);
+}
+
+void ChallengeSession::RenewChallenge()
+{
+    m_renewed = true;
+    AwaitAnswer(Silence::Challenge);
+    // Inside an arrival or a timer: no event pass here, unlike the request that begins a session.
+    m_endpoint->SendData(ChallengeRequestPacket());
+}
+
+// A request went out: unless an earlier one is still waiting, or the silence is already told, the
+// wait for its answer begins. A command's wait outlasts the challenge's it finds running.
+void ChallengeSession::AwaitAnswer(Silence request)
+{
+    if (m_silenceSaid == Silence::Command || (m_silenceSaid == Silence::Challenge && request == Silence::Challenge))
+        return;
+    if (m_silence.isActive() && !(request == Silence::Command && m_awaited == Silence::Challenge))
+        return;
+    m_awaited = request;
+    m_silence.start();
+}
+
+void ChallengeSession::SilenceRanOut()
+{
+    m_silenceSaid = m_awaited;
+    emit Silent(m_awaited);
+}

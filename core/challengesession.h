@@ -1,0 +1,55 @@
+#pragma once
+
+#include "endpoint.h"
+#include "protocol.h"
+#include "remotesession.h"
+#include "replyassembler.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+// The UDP remote console of GoldSrc servers: a challenge request, then every command with the
+// challenge number and the password in one datagram.
+class ChallengeSession : public RemoteSession
+{
+    Q_OBJECT
+
+public:
+    ChallengeSession(const QString &endpointName, QObject *parent = nullptr);
+
+    OpenResult Open(const QString &host, quint16 port) override;
+    void Send(const QByteArray &command, const QByteArray &password) override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool HasOpened() const override { return m_state.ChallengeSent; }
+    QString ServerName() const override { return m_serverName; }
+    void SetSilenceSeconds(int seconds) override;
+    void SetRepliesPerTurn(int replies) override;
+
+    const RconSession &State() const { return m_state; }
+
+private:
+    void DataArrival();
+    void ReplyCompleted(const ReplyAssembler::Whole &reply);
+    void RenewChallenge();
+    void AwaitAnswer(Silence request);
+    void SilenceRanOut();
+    void QuietCheck();
+
+    DatagramEndpoint *m_endpoint;
+    RconSession m_state;
+    // The server the challenge number came from: it means nothing to any other.
+    QHostAddress m_challengeAddress;
+    qint32 m_challengePort = 0;
+    QString m_serverName;
+    ReplyAssembler m_replies;
+    QElapsedTimer m_clock;
+    QTimer m_quiet;   // a reply being read has been quiet for a while
+    QTimer m_silence; // a request has had no answer
+    Silence m_awaited = Silence::Challenge;
+    // What silence has been said since the server last spoke: a command's silence is worth saying
+    // after the challenge's, nothing after a command's.
+    std::optional<Silence> m_silenceSaid;
+    // A new challenge has been asked for since the last command: one renewal to a command.
+    bool m_renewed = false;
+};

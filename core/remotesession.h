@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// One remote-console session with one server, as a window sees it: open it, send commands, read
+// what comes back. How the protocol gets there (its challenge, its datagrams, its timeouts) is the
+// session's business, not the window's.
+class RemoteSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class OpenResult {
+        Opened,
+        HostNotFound, // the address names no computer
+        NoLocalPort,  // this computer gave the session no port of its own
+    };
+    // What a silence followed.
+    enum class Silence {
+        Challenge, // only the request that begins a session: some servers never answer it
+        Command,
+    };
+
+    using QObject::QObject;
+
+    // Begins a session with the server at host and port. A session with the same server goes on
+    // where it was; with another, it begins afresh.
+    virtual OpenResult Open(const QString &host, quint16 port) = 0;
+    // Sends one command with the password, as typed: nothing in either is escaped.
+    virtual void Send(const QByteArray &command, const QByteArray &password) = 0;
+    // Ends the session: nothing more is read, and a reply half read is dropped.
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Whether Open has run since the session was made.
+    virtual bool HasOpened() const = 0;
+    // The server as the user gave it at the last Open, "<host>:<port>", for what is said of it.
+    virtual QString ServerName() const = 0;
+    // How long a request may go unanswered before Silent is said; 5 seconds unless set.
+    virtual void SetSilenceSeconds(int seconds) = 0;
+    // How many replies may arrive in one turn of the event loop before clicks and timers get
+    // theirs; RepliesHandled follows each turn that brought any.
+    virtual void SetRepliesPerTurn(int replies) = 0;
+
+signals:
+    // The server's text, in its bytes, as it arrives; beginsReply marks the first text of a reply.
+    void ReplyText(const QByteArray &text, bool beginsReply);
+    // A complete reply to a command that the server ran, whole. Empty when it printed nothing.
+    void ReplyComplete(const QByteArray &text);
+    // The server refused the command (its words).
+    void Refused(const QByteArray &words);
+    // The server refused the command because it holds no challenge for us, or another one (it has
+    // restarted): the session has asked for a new one. The command was not run; nothing is sent
+    // again by itself.
+    void ChallengeRenewed(const QByteArray &words);
+    // No answer came in the silence time after a request; said once until the server speaks.
+    void Silent(RemoteSession::Silence after);
+    // A turn of the event loop that brought replies has ended.
+    void RepliesHandled();
+};
+
+// The session both programs use, on the window given; its endpoint takes the name given.
+RemoteSession *NewRemoteSession(const QString &endpointName, QObject *parent);

@@ -1,0 +1,117 @@
+#include "replyassembler.h"
+
+namespace {
+
+QByteArrayView LastLine(QByteArrayView text)
+{
+    if (!text.endsWith('\n'))
+        return {};
+    const QByteArrayView lines = text.chopped(1);
+    return lines.sliced(lines.lastIndexOf('\n') + 1);
+}
+
+} // namespace
+
+qsizetype CutCharacterLength(QByteArrayView text)
+{
+    // A lead byte 11xxxxxx among the last three bytes, with fewer continuation bytes after it than
+    // it announces.
+    for (qsizetype back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its lead
+        if (byte < 0xC0)
+            return 0;
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        return back < length ? back : 0;
+    }
+    return 0;
+}
+
+void ReplyAssembler::Add(const ServerDatagram &datagram, qint64 nowMs)
+{
+    switch (datagram.Kind) {
+    case DatagramKind::EmptyAnswer:
+        Finish();
+        Begin(nowMs);
+        Pass(datagram.Text);
+        m_whole.clear(); // shown as "Command?", but the command printed nothing
+        Finish();
+        return;
+    case DatagramKind::EndOfOutput:
+        if (!m_reading)
+            Begin(nowMs); // a command that printed nothing: an empty reply
+        Finish();
+        return;
+    case DatagramKind::ChallengeReply:
+        AddAlone(datagram.Text);
+        return;
+    case DatagramKind::Output:
+    case DatagramKind::Reject:
+        break;
+    }
+    if (!m_reading)
+        Begin(nowMs);
+    m_lastMs = nowMs;
+    m_rejected = m_rejected || datagram.Kind == DatagramKind::Reject;
+    QByteArray text = m_heldBytes.isEmpty() ? datagram.Text : m_heldBytes + datagram.Text;
+    const qsizetype cut = CutCharacterLength(text);
+    m_heldBytes = text.last(cut);
+    text.chop(cut);
+    Pass(text);
+    if (IsUserCountLine(LastLine(m_whole)))
+        Finish();
+}
+
+void ReplyAssembler::AddAlone(const QByteArray &text)
+{
+    Finish();
+    m_reading = true;
+    Pass(text);
+    Reset();
+}
+
+void ReplyAssembler::Finish()
+{
+    if (!m_reading)
+        return;
+    if (!m_heldBytes.isEmpty())
+        Pass(std::exchange(m_heldBytes, QByteArray()));
+    const Whole whole{std::exchange(m_whole, QByteArray()), m_rejected};
+    Reset();
+    if (OnComplete)
+        OnComplete(whole);
+}
+
+void ReplyAssembler::Reset()
+{
+    m_reading = false;
+    m_textPassed = false;
+    m_rejected = false;
+    m_whole.clear();
+    m_heldBytes.clear();
+}
+
+qint64 ReplyAssembler::QuietInMs(qint64 nowMs) const
+{
+    return qMax<qint64>(0, m_lastMs + QuietGapMs - nowMs);
+}
+
+void ReplyAssembler::Begin(qint64 nowMs)
+{
+    m_reading = true;
+    m_textPassed = false;
+    m_lastMs = nowMs;
+}
+
+void ReplyAssembler::Pass(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    if (m_whole.size() < LongestWholeReply)
+        m_whole += QByteArrayView(text).first(qMin(text.size(), LongestWholeReply - m_whole.size()));
+    const bool begins = !m_textPassed;
+    m_textPassed = true;
+    if (OnText)
+        OnText(text, begins);
+}

@@ -1,0 +1,99 @@
+#include "serverreply.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+// Spelt out: PacketPrefix lives in another file, and may not be made yet when these are.
+const QByteArray Prefix("\xFF\xFF\xFF\xFF", 4);
+const QByteArray PrintHeader = Prefix + "print\n";
+const QByteArray ChallengeReplyStart = Prefix + "challenge";
+constexpr qsizetype EmptyAnswerSize = 7;
+const QByteArray EmptyAnswerText("Command?\n");
+
+// How a server's refusal begins when it comes as a print reply.
+const QByteArrayView RefusalStarts[] = {"Bad rcon_password", "You have been banned", "Bad challenge"};
+// What a server says when it holds no challenge for the client, or another one.
+const QByteArrayView StaleChallengeWords[] = {"No challenge for your address", "Bad challenge"};
+constexpr qsizetype LongestRefusal = 200;
+
+QByteArray WithoutNuls(QByteArrayView text)
+{
+    QByteArray kept = text.toByteArray();
+    kept.replace('\0', QByteArrayView());
+    return kept;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+ServerDatagram ReadServerDatagram(const QByteArray &datagram)
+{
+    if (datagram.size() == EmptyAnswerSize)
+        return {DatagramKind::EmptyAnswer, EmptyAnswerText};
+    if (datagram.startsWith(ChallengeReplyStart))
+        return {DatagramKind::ChallengeReply, WithoutNuls(QByteArrayView(datagram).sliced(Prefix.size()))};
+    if (datagram.startsWith(PrintHeader)) {
+        QByteArray text = datagram;
+        text.replace(PrintHeader, QByteArrayView());
+        text = WithoutColourCodes(WithoutNuls(text));
+        return {text.isEmpty() ? DatagramKind::EndOfOutput : DatagramKind::Output, text};
+    }
+    const bool framed = datagram.startsWith(Prefix);
+    const char type = framed && datagram.size() > Prefix.size() ? datagram.at(Prefix.size()) : '\0';
+    // The type byte of a print reply ('l') or a reject ('9') belongs to the framing. A prefix
+    // anywhere else is left in the text, where the console shows it as a banner.
+    const qsizetype framing = !framed ? 0 : (type == 'l' || type == '9') ? Prefix.size() + 1 : Prefix.size();
+    QByteArray text = datagram.sliced(framing);
+    text.replace(PrintHeader, QByteArrayView());
+    return {type == '9' ? DatagramKind::Reject : DatagramKind::Output, WithoutNuls(text)};
+}
+
+QByteArray WithoutColourCodes(QByteArrayView text)
+{
+    QByteArray kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '^' && i + 1 < text.size() && IsDigit(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        kept.append(text[i]);
+    }
+    return kept;
+}
+
+bool IsUserCountLine(QByteArrayView line)
+{
+    line = line.trimmed();
+    if (!line.endsWith(" users"))
+        return false;
+    const QByteArrayView digits = line.chopped(6);
+    return !digits.isEmpty() && digits.size() <= 6 && std::all_of(digits.begin(), digits.end(), IsDigit);
+}
+
+std::optional<Refusal> ReadRefusal(const QByteArray &replyText, bool rejected)
+{
+    QByteArray words;
+    for (const QByteArray &line : replyText.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            words += (words.isEmpty() ? "" : " ") + trimmed;
+        if (words.size() > LongestRefusal)
+            break;
+    }
+    const auto startsWords = [&words](QByteArrayView start) { return words.startsWith(start); };
+    if (!rejected && std::none_of(std::begin(RefusalStarts), std::end(RefusalStarts), startsWords))
+        return std::nullopt;
+    const auto saysStale = [&words](QByteArrayView said) { return words.contains(said); };
+    Refusal refusal;
+    refusal.StaleChallenge = std::any_of(std::begin(StaleChallengeWords), std::end(StaleChallengeWords), saysStale);
+    refusal.Words = words.left(LongestRefusal);
+    return refusal;
+}

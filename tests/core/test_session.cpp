@@ -1,0 +1,184 @@
+#include "challengesession.h"
+#include "fixtures.h"
+#include "loopbackserver.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Prefix(4, '\xFF');
+const QByteArray ChallengeRequest = Prefix + "challenge rcon";
+
+QByteArray ChallengeReply(const QByteArray &number)
+{
+    return Prefix + "challenge rcon " + number + "\n" + '\0';
+}
+
+// A session opened on the server, its challenge answered with the number given (none: unanswered).
+bool OpenOn(ChallengeSession &session, LoopbackServer &server, const QByteArray &number = {})
+{
+    if (session.Open(QStringLiteral("127.0.0.1"), server.Port()) != RemoteSession::OpenResult::Opened)
+        return false;
+    if (server.Receive() != ChallengeRequest)
+        return false;
+    if (!number.isEmpty()) {
+        server.Reply(ChallengeReply(number));
+        if (!QTest::qWaitFor([&] { return session.State().ChallengeNumber == number; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendsCommandsWithTheChallengeAndPassword()
+    {
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QVERIFY(!session.HasOpened());
+        QVERIFY(OpenOn(session, server, "77"));
+        QVERIFY(session.HasOpened());
+        QVERIFY(session.IsOpen());
+        QCOMPARE(session.ServerName(), QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        session.Send("status", "pass \"word");
+        QCOMPARE(server.Receive(), Prefix + "rcon 77 \"pass \"word\" status");
+    }
+
+    // A reject that says the challenge is stale brings one new challenge request, not a loop of
+    // them; the command is not sent again by itself. The next command may renew once more.
+    void renewsAStaleChallengeOncePerCommand()
+    {
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QSignalSpy renewed(&session, &RemoteSession::ChallengeRenewed);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QVERIFY(OpenOn(session, server, "111"));
+
+        session.Send("users", "pw");
+        QCOMPARE(server.Receive(), Prefix + "rcon 111 \"pw\" users");
+        server.Reply(Fixture("real-engines/rehlds-badchallenge-1.bin"));
+        QTRY_COMPARE(renewed.size(), 1);
+        QCOMPARE(renewed.first().first().toByteArray(), QByteArray("No challenge for your address."));
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        server.Reply(Fixture("real-engines/rehlds-badchallenge-1.bin"));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(server.Receive(300), QByteArray());
+
+        server.Reply(ChallengeReply("222"));
+        QTRY_COMPARE(session.State().ChallengeNumber, QByteArray("222"));
+        session.Send("users", "pw");
+        QCOMPARE(server.Receive(), Prefix + "rcon 222 \"pw\" users");
+        server.Reply(Fixture("bad-challenge.bin"));
+        server.Reply(Fixture("bad-password.bin"));
+        QTRY_COMPARE(renewed.size(), 2);
+        QCOMPARE(renewed.last().first().toByteArray(), QByteArray("Bad challenge. Bad rcon_password."));
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(completed.size(), 0);
+    }
+
+    void refusesWhatARefusalIs()
+    {
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QVERIFY(OpenOn(session, server, "5"));
+        session.Send("users", "wrong");
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(Fixture("bad-password.bin"));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toByteArray(), QByteArray("Bad rcon_password."));
+        QCOMPARE(completed.size(), 0);
+        QCOMPARE(server.Receive(300), QByteArray()); // no renewal for a wrong password
+    }
+
+    // The challenge number belongs to the server that gave it: another server gets none, the
+    // same one keeps it.
+    void keepsTheChallengeForItsServerOnly()
+    {
+        LoopbackServer first;
+        LoopbackServer second;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QVERIFY(OpenOn(session, first, "4242"));
+        QVERIFY(OpenOn(session, second));
+        session.Send("status", "pw");
+        QCOMPARE(second.Receive(), Prefix + "rcon  \"pw\" status");
+
+        QVERIFY(OpenOn(session, second, "99"));
+        QVERIFY(OpenOn(session, second));
+        session.Send("status", "pw");
+        QCOMPARE(second.Receive(), Prefix + "rcon 99 \"pw\" status");
+    }
+
+    // A silence after the challenge alone is told apart from one after a command; each is said
+    // once until the server speaks.
+    void saysWhatASilenceFollowed()
+    {
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        session.SetSilenceSeconds(1);
+        QSignalSpy silent(&session, &RemoteSession::Silent);
+        QVERIFY(OpenOn(session, server));
+        QTRY_COMPARE(silent.size(), 1);
+        QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Challenge);
+
+        session.Send("status", "pw");
+        QTRY_COMPARE(silent.size(), 2);
+        QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Command);
+        session.Send("status", "pw");
+        QTest::qWait(1300);
+        QCOMPARE(silent.size(), 2);
+
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(Fixture("echo-hello.bin"));
+        QTest::qWait(200);
+        session.Send("status", "pw");
+        QTRY_COMPARE(silent.size(), 3);
+        QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Command);
+
+        session.Close();
+        QVERIFY(!session.IsOpen());
+        session.Send("status", "pw"); // a send on a closed session reopens its endpoint
+        QVERIFY(!server.Receive().isEmpty());
+    }
+
+    // A reply in several datagrams is passed on whole once; what a command sent next brings is a
+    // new reply.
+    void passesOnEachWholeReplyOnce()
+    {
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QSignalSpy texts(&session, &RemoteSession::ReplyText);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QVERIFY(OpenOn(session, server, "1"));
+        QCOMPARE(texts.size(), 1); // the challenge reply is shown, but answers no command
+        session.Send("users", "pw");
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(Fixture("users-32long.bin"));
+        server.Reply(Fixture("users-32long-1.bin"));
+        QTRY_COMPARE(completed.size(), 1);
+        const QByteArray whole = completed.first().first().toByteArray();
+        QVERIFY(whole.startsWith("userid : uniqueid : name\n"));
+        QVERIFY(whole.endsWith("32 users\n"));
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.at(1).at(1).toBool(), true);
+        QCOMPARE(texts.at(2).at(1).toBool(), false);
+
+        server.Reply(Prefix + "lno count line\n" + QByteArray(2, '\0'));
+        QTRY_COMPARE(texts.size(), 4);
+        session.Send("echo", "pw");
+        QCOMPARE(completed.size(), 2);
+        QCOMPARE(completed.last().first().toByteArray(), QByteArray("no count line\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "test_session.moc"
