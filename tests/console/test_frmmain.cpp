@@ -331,6 +331,62 @@ private slots:
         QCOMPARE(console.Window().windowTitle(), caption);
     }
 
+    // Xash3D never answers the challenge but takes commands with an empty one, heads each line
+    // with print, colours its text and ends with a datagram of the header alone: the console
+    // says the challenge went unanswered, then shows the command's reply without the codes.
+    void talksToAServerThatIgnoresTheChallenge()
+    {
+        PracticeServerOptions options{0, "secret", 2, false};
+        options.style = ServerStyle::Xash;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(console.txtGet()->toPlainText().contains("to the challenge in 5 seconds. Some servers "
+                                                                          "never answer it"),
+                                 7000);
+        console.txtSend()->setText("users");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "Warning: Unknown command \"users\"\n"));
+        console.txtSend()->setText("status");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.txtGet()->toPlainText().contains(Banner + "map: "));
+        QTRY_VERIFY(console.txtGet()->toPlainText().contains("   Alpha\t"));
+        QCOMPARE(console.txtGet()->toPlainText().count(Banner), 2);
+        QVERIFY(!console.txtGet()->toPlainText().contains("^"));
+        QCOMPARE(server.AcceptedCommands(), (QList<QByteArray>{"users", "status"}));
+    }
+
+    // A server that restarts no longer knows the console's challenge: the console asks for a new
+    // one and says the command was not run; it does not send it again by itself, and the next
+    // command works.
+    void asksForANewChallengeWhenTheServerRestarted()
+    {
+        PracticeServerOptions options{0, "secret", 3, false};
+        options.restartAfter = 1;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(console.txtGet()->toPlainText().startsWith(Banner + "challenge rcon "));
+        const auto send = [&](const QString &command) {
+            console.txtSend()->setText(command);
+            console.cmdSend()->click();
+        };
+        send("echo one");
+        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "one \n"));
+        send("echo two");
+        QTRY_VERIFY(console.txtGet()->toPlainText().contains(Banner + "No challenge for your address.\n" + RenewedLine));
+        QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
+        QTRY_VERIFY(console.txtGet()->toPlainText().contains(
+            Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost))));
+        QTest::qWait(300);
+        QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo one"});
+        send("echo three");
+        QTRY_COMPARE(server.AcceptedCommands(), (QList<QByteArray>{"echo one", "echo three"}));
+        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "three \n"));
+    }
+
     void sendsTheCommandBoxAsItStands_data()
     {
         QTest::addColumn<QString>("password");
