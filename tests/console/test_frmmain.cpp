@@ -376,7 +376,8 @@ private slots:
         send("echo one");
         QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "one \n"));
         send("echo two");
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains(Banner + "No challenge for your address.\n" + RenewedLine));
+        QTRY_VERIFY(
+            console.txtGet()->toPlainText().contains(Banner + "No challenge for your address.\n" + RenewedLine));
         QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
         QTRY_VERIFY(console.txtGet()->toPlainText().contains(
             Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost))));

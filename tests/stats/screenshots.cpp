@@ -47,12 +47,15 @@ bool SaveStatus(const QString &settings, const QString &output, const QString &s
     web.show();
     QTest::mouseClick(web.findChild<QPushButton *>(QStringLiteral("cmdStart")), Qt::LeftButton);
     server.Receive();
+    const auto *status = web.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    const QString waiting = status->text(); // what Start says it waits for
+    if (state == QStringLiteral("waiting"))
+        return Save(web, output, QStringLiteral("frmWeb-") + state);
     if (state == QStringLiteral("stopped"))
         QTest::mouseClick(web.findChild<QPushButton *>(QStringLiteral("cmdStop")), Qt::LeftButton);
     else if (!reply.isEmpty())
         server.Reply(Fixture(reply));
-    const auto *status = web.findChild<QLabel *>(QStringLiteral("lblStatus"));
-    if (!QTest::qWaitFor([status] { return !status->text().isEmpty(); }, 8000))
+    if (!QTest::qWaitFor([status, waiting] { return status->text() != waiting; }, 8000))
         return false;
     return Save(web, output, QStringLiteral("frmWeb-") + state);
 }
@@ -85,10 +88,15 @@ int main(int argc, char *argv[])
     const QString settings = scratch.filePath(QStringLiteral("rcon.ini"));
     const bool saved =
         Save(web, output, QStringLiteral("frmWeb")) && Save(picker, output, QStringLiteral("frmPath")) &&
+        SaveStatus(settings, output, QStringLiteral("waiting"), pages, QString()) &&
         SaveStatus(settings, output, QStringLiteral("written"), pages, QStringLiteral("users-3.bin")) &&
         SaveStatus(settings, output, QStringLiteral("not-written"), QStringLiteral("gone/"),
                    QStringLiteral("users-3.bin")) &&
         SaveStatus(settings, output, QStringLiteral("refused"), pages, QStringLiteral("bad-password.bin")) &&
+        SaveStatus(settings, output, QStringLiteral("renewed"), pages,
+                   QStringLiteral("real-engines/rehlds-badchallenge-1.bin")) &&
+        SaveStatus(settings, output, QStringLiteral("status-instead"), pages,
+                   QStringLiteral("real-engines/xash-unknown-cmd-1.bin")) &&
         SaveStatus(settings, output, QStringLiteral("no-answer"), pages, QString()) &&
         SaveStatus(settings, output, QStringLiteral("stopped"), pages, QString());
     if (!saved) {

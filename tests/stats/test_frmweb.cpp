@@ -448,9 +448,9 @@ private slots:
         QVERIFY(!time.isEmpty());
         stats.Box("txtIP")->setText(QStringLiteral("10.9.8.7"));
         stats.Box("txtPort")->setText(QStringLiteral("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(stats.Status(),
-                                  QStringLiteral("%1 No answer from 127.0.0.1:%2 in 5 seconds.").arg(time).arg(server.Port()),
-                                  8000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            stats.Status(), QStringLiteral("%1 No answer from 127.0.0.1:%2 in 5 seconds.").arg(time).arg(server.Port()),
+            8000);
     }
 
     // Every caption shows whole in the design's place ("Time Online" wraps inside its box).
