@@ -54,11 +54,12 @@ fuzz-coverage: test-deps
 	cmake --build $(FUZZ_COVERAGE_BUILD_DIR) -j $(JOBS)
 	scripts/fuzz-coverage $(FUZZ_COVERAGE_BUILD_DIR)/fuzz $(FUZZ_BUILD_DIR)/fuzz/corpus
 
+# PRACTICE="--style xash --bots 4" gives the practice server further options.
 run: build
-	scripts/run-console $(BUILD_DIR)/bin rcon
+	PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin rcon
 
 run-marbrel: build
-	scripts/run-console $(BUILD_DIR)/bin marbrel
+	PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin marbrel
 
 # Every screenshots-* program writes its windows as PNG files, offscreen.
 screenshots: build

@@ -1,5 +1,7 @@
 #include "challengesession.h"
 
+#include <utility>
+
 namespace {
 
 // Servers answer whatever port a request comes from; the endpoint falls back to another port
@@ -23,20 +25,25 @@ ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
     m_silence.setSingleShot(true);
     m_silence.setInterval(DefaultSilenceSeconds * 1000);
     connect(m_endpoint, &DatagramEndpoint::DataArrival, this, &ChallengeSession::DataArrival);
-    connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &RemoteSession::RepliesHandled);
+    connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &ChallengeSession::EndTurn);
     connect(&m_quiet, &QTimer::timeout, this, &ChallengeSession::QuietCheck);
     connect(&m_silence, &QTimer::timeout, this, &ChallengeSession::SilenceRanOut);
-    m_replies.OnText = [this](const QByteArray &text, bool beginsReply) { emit ReplyText(text, beginsReply); };
+    m_replies.OnText = [this](const QByteArray &text, bool beginsReply) {
+        m_textUnhandled = true;
+        emit ReplyText(text, beginsReply);
+    };
     m_replies.OnComplete = [this](const ReplyAssembler::Whole &reply) { ReplyCompleted(reply); };
 }
 
 RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port)
 {
+    ++m_generation;
     m_replies.Reset();
     m_quiet.stop();
-    m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
+    m_silence.stop(); // what went unanswered before was asked of the session that ends here
     if (!m_endpoint->SetRemoteHost(host))
         return OpenResult::HostNotFound;
+    m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
     m_endpoint->SetRemotePort(port);
     // A challenge number is the server's answer to this client: another server reads it as
     // nonsense (or, on some, as the password).
@@ -56,10 +63,14 @@ RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 po
     return OpenResult::Opened;
 }
 
-void ChallengeSession::Send(const QByteArray &command, const QByteArray &password)
+void ChallengeSession::Send(QByteArray command, QByteArray password)
 {
     // What comes next answers this command: the reply before it has ended.
+    const quint64 generation = ++m_generation;
     m_replies.Finish();
+    EndTurn();
+    if (generation != m_generation)
+        return; // the end of that reply was handled by sending or closing
     m_renewed = false;
     AwaitAnswer(Silence::Command);
     m_endpoint->SendData(BuildCommandPacket(m_state.ChallengeNumber, password, command));
@@ -67,6 +78,7 @@ void ChallengeSession::Send(const QByteArray &command, const QByteArray &passwor
 
 void ChallengeSession::Close()
 {
+    ++m_generation;
     m_endpoint->Close();
     m_replies.Reset();
     m_quiet.stop();
@@ -107,10 +119,21 @@ void ChallengeSession::QuietCheck()
     if (!m_replies.IsReading())
         return;
     const qint64 remaining = m_replies.QuietInMs(m_clock.elapsed());
-    if (remaining > 0)
+    if (remaining > 0) {
         m_quiet.start(static_cast<int>(remaining));
-    else
-        m_replies.Finish();
+        return;
+    }
+    m_replies.Finish();
+    EndTurn();
+}
+
+// The window shows what a turn of the event loop brought once the turn ends; text passed on by a
+// reply's end outside an arrival (a character held back, then the quiet) needs its turn too.
+void ChallengeSession::EndTurn()
+{
+    if (!std::exchange(m_textUnhandled, false))
+        return;
+    emit RepliesHandled();
 }
 
 void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)

@@ -18,7 +18,7 @@ public:
     ChallengeSession(const QString &endpointName, QObject *parent = nullptr);
 
     OpenResult Open(const QString &host, quint16 port) override;
-    void Send(const QByteArray &command, const QByteArray &password) override;
+    void Send(QByteArray command, QByteArray password) override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_state.ChallengeSent; }
@@ -35,6 +35,7 @@ private:
     void AwaitAnswer(Silence request);
     void SilenceRanOut();
     void QuietCheck();
+    void EndTurn();
 
     DatagramEndpoint *m_endpoint;
     RconSession m_state;
@@ -52,4 +53,8 @@ private:
     std::optional<Silence> m_silenceSaid;
     // A new challenge has been asked for since the last command: one renewal to a command.
     bool m_renewed = false;
+    // Text passed on since the last RepliesHandled, which the window shows when it comes.
+    bool m_textUnhandled = false;
+    // Counts Open, Send and Close, so that a call that a handler's own call overtook stops there.
+    quint64 m_generation = 0;
 };

@@ -28,8 +28,10 @@ public:
     // Begins a session with the server at host and port. A session with the same server goes on
     // where it was; with another, it begins afresh.
     virtual OpenResult Open(const QString &host, quint16 port) = 0;
-    // Sends one command with the password, as typed: nothing in either is escaped.
-    virtual void Send(const QByteArray &command, const QByteArray &password) = 0;
+    // Sends one command with the password, as typed: nothing in either is escaped. The reply being
+    // read ends first, and a handler of its end may send or close in its turn: then this command
+    // is not sent.
+    virtual void Send(QByteArray command, QByteArray password) = 0;
     // Ends the session: nothing more is read, and a reply half read is dropped.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

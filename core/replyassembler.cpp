@@ -59,7 +59,8 @@ void ReplyAssembler::Add(const ServerDatagram &datagram, qint64 nowMs)
     m_heldBytes = text.last(cut);
     text.chop(cut);
     Pass(text);
-    if (IsUserCountLine(LastLine(m_whole)))
+    // A reply past the length kept is no list: its count line is not looked for.
+    if (m_reading && m_whole.size() < LongestWholeReply && IsUserCountLine(LastLine(m_whole)))
         Finish();
 }
 
@@ -75,8 +76,11 @@ void ReplyAssembler::Finish()
 {
     if (!m_reading)
         return;
-    if (!m_heldBytes.isEmpty())
+    if (!m_heldBytes.isEmpty()) {
         Pass(std::exchange(m_heldBytes, QByteArray()));
+        if (!m_reading)
+            return; // a handler of that text ended the session
+    }
     const Whole whole{std::exchange(m_whole, QByteArray()), m_rejected};
     Reset();
     if (OnComplete)

@@ -1,6 +1,7 @@
 // Arbitrary datagrams, one after another, through the reading of server datagrams and the joining
 // of them into replies: every byte of text a datagram holds is passed on once and in order, a
-// whole reply never holds more than its bound, and nothing holds a NUL.
+// whole reply never holds more than its bound, and nothing holds a NUL; a reply with a reject in
+// it is a refusal, whose words are bounded.
 #include "protocol.h"
 #include "replyassembler.h"
 #include "serverreply.h"
@@ -22,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     assembler.OnText = [&passed](const QByteArray &text, bool) { passed += text; };
     assembler.OnComplete = [](const ReplyAssembler::Whole &reply) {
         if (reply.Text.size() > ReplyAssembler::LongestWholeReply || reply.Text.contains('\0'))
+            abort();
+        const std::optional<Refusal> refusal = ReadRefusal(reply.Text, reply.Rejected);
+        if (reply.Rejected && !refusal)
+            abort();
+        if (refusal && refusal->Words.size() > 200)
             abort();
     };
     QByteArray texts;

@@ -482,6 +482,8 @@ private slots:
                                   u"4 users\n");
         QTest::newRow("reply's own CR LF") << QList<QByteArray>{Prefix + "la\r\nb\r\n"} << Banner + "a\nb\n";
         QTest::newRow("markup is plain text") << QList<QByteArray>{"<b>bold</b> &lt;"} << Banner + "<b>bold</b> &lt;";
+        QTest::newRow("a code-page letter at the end of a reply shows with the quiet")
+            << QList<QByteArray>{Prefix + "lcaf\xE9" + QByteArray(2, '\0')} << Banner + QStringLiteral(u"caf\u00E9");
         QTest::newRow("datagrams of one reply join with nothing between")
             << QList<QByteArray>{"ab", "cd", Prefix + "lxyz\n"} << Banner + "abcdxyz\n";
     }

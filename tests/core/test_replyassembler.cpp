@@ -112,6 +112,19 @@ private slots:
         QVERIFY(!recorder.assembler.IsReading());
     }
 
+    // A handler of the text passed at the end may end the session: nothing is passed after it.
+    void nothingFollowsAResetByAHandler()
+    {
+        Recorder recorder;
+        recorder.Add(Letter("Caf\xE9"));
+        recorder.assembler.OnText = [&recorder](const QByteArray &text, bool) {
+            recorder.events.append(text);
+            recorder.assembler.Reset();
+        };
+        recorder.assembler.Finish();
+        QCOMPARE(recorder.events, (Events{"+Caf", "\xE9"}));
+    }
+
     void isQuietAfterTheGap()
     {
         Recorder recorder;

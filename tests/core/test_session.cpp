@@ -150,6 +150,61 @@ private slots:
         QVERIFY(!server.Receive().isEmpty());
     }
 
+    // The end of a reply may be handled by sending another command, or by closing: the command
+    // whose sending ended the reply is then not sent, and a closed session stays closed.
+    void aHandlerOfTheReplysEndHasTheLastWord_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("sends") << false;
+        QTest::newRow("closes") << true;
+    }
+    void aHandlerOfTheReplysEndHasTheLastWord()
+    {
+        QFETCH(bool, closes);
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QVERIFY(OpenOn(session, server, "5"));
+        session.Send("users", "pw");
+        QVERIFY(!server.Receive().isEmpty());
+        connect(&session, &RemoteSession::ReplyComplete, this, [&] {
+            if (closes)
+                session.Close();
+            else
+                session.Send("status", "pw");
+        });
+        server.Reply(Fixture("unknown-command.bin")); // no count line: the reply is still being read
+        QTRY_COMPARE(session.State().ChallengeNumber, QByteArray("5"));
+        QTest::qWait(50);
+        session.Send("users", "pw");
+        if (closes) {
+            QVERIFY(!session.IsOpen());
+            QCOMPARE(server.Receive(300), QByteArray());
+        } else {
+            QCOMPARE(server.Receive(), Prefix + "rcon 5 \"pw\" status");
+            QCOMPARE(server.Receive(300), QByteArray());
+        }
+    }
+
+    // What went unanswered on one server is not said of the next one opened.
+    void aNewServerBeginsItsOwnSilence()
+    {
+        LoopbackServer first;
+        LoopbackServer second;
+        ChallengeSession session(QStringLiteral("wsk"));
+        session.SetSilenceSeconds(2);
+        QSignalSpy silent(&session, &RemoteSession::Silent);
+        QVERIFY(OpenOn(session, first, "1"));
+        session.Send("status", "pw");
+        QTest::qWait(1000);
+        QVERIFY(OpenOn(session, second));
+        QTest::qWait(1500);
+        QCOMPARE(silent.size(), 0);
+        QTRY_COMPARE(silent.size(), 1);
+        QCOMPARE(silent.first().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Challenge);
+        QCOMPARE(session.Open(QString(64, u'a') + ".example", 27015), RemoteSession::OpenResult::HostNotFound);
+        QCOMPARE(session.ServerName(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
+    }
+
     // A reply in several datagrams is passed on whole once; what a command sent next brings is a
     // new reply.
     void passesOnEachWholeReplyOnce()
