@@ -13,6 +13,13 @@ int CountOf(const QList<QByteArray> &list, const QByteArray &item)
     return static_cast<int>(std::count(list.begin(), list.end(), item));
 }
 
+// Starts the window polling the practice server on the port every second.
+void PollEverySecond(StatsWindow &stats, quint16 port)
+{
+    stats.Fill(QStringLiteral("127.0.0.1"), port, QStringLiteral("1"), QString::fromLatin1(Password));
+    QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+}
+
 } // namespace
 
 // The window polls a practice server at a one-second interval.
@@ -96,8 +103,7 @@ private slots:
         QVERIFY(server.Start());
         QCOMPARE(SplitIntoPrintTexts(PracticeUsersText(60)).size(), 2);
         StatsWindow stats;
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
-        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        PollEverySecond(stats, server.Port());
         QTRY_VERIFY(stats.Page().contains(TenNames));
         const qsizetype polls = server.AcceptedCommands().size();
         QTRY_VERIFY(server.AcceptedCommands().size() >= polls + 2);
@@ -175,8 +181,7 @@ private slots:
         PracticeServer server(options);
         QVERIFY(server.Start());
         StatsWindow stats;
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
-        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        PollEverySecond(stats, server.Port());
         QTRY_VERIFY(stats.Page().contains(names));
         QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Page written with %1 players: ").arg(counted)));
         QTRY_VERIFY(server.AcceptedCommands().count(polled) >= 2);
@@ -196,8 +201,7 @@ private slots:
         PracticeServer server(options);
         QVERIFY(server.Start());
         StatsWindow stats;
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
-        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        PollEverySecond(stats, server.Port());
         QTRY_VERIFY(stats.Page().contains(TenNames));
         QTRY_VERIFY_WITH_TIMEOUT(stats.Status().contains(QStringLiteral("no longer knew the challenge")), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(server.AcceptedCommands().size() >= 4, 8000);
@@ -217,8 +221,7 @@ private slots:
         PracticeServer second(options);
         QVERIFY(second.Start());
         StatsWindow stats;
-        stats.Fill(QStringLiteral("127.0.0.1"), first.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
-        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        PollEverySecond(stats, first.Port());
         QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br>"));
         QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
 
