@@ -1,6 +1,7 @@
 #include "commandlist.h"
 
 #include "ansi.h"
+#include "fileplatform.h"
 #include "filesave.h"
 #include "settings.h"
 
@@ -173,16 +174,16 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
 {
     const QString shipped = CommandFilePath(programFolder);
     const QString own = CommandFileToRead(programFolder, userFolder);
-    if (own != shipped || userFolder.isEmpty() || CanWriteInPlace(shipped))
+    if (own != shipped || userFolder.isEmpty() || CanSaveAt(shipped))
         return {own, {}};
 
     if (const auto failure = MakeFolder(userFolder))
         return {{}, *failure};
     QByteArray contents;
     if (QFile::exists(shipped)) {
-        QFile file(shipped);
-        if (!file.open(QIODevice::ReadOnly))
-            return {{}, file.errorString()};
+        QFile file;
+        if (const auto failure = OpenPlainFileForReading(file, shipped))
+            return {{}, *failure};
         contents = file.readAll();
     }
     const QString copy = CommandFilePath(userFolder);
@@ -194,9 +195,15 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
 bool LoadCommandList(CommandList &list, const QString &path, const std::function<void()> &afterEachLine)
 {
     list.Loaded = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    list.Unreadable.clear();
+    if (!QFileInfo::exists(path))
         return false;
+    QFile file;
+    if (const auto failure = OpenPlainFileForReading(file, path)) {
+        list.Unreadable =
+            QStringLiteral("The command file %1 cannot be read: %2.").arg(QDir::toNativeSeparators(path), *failure);
+        return false;
+    }
 
     // A first pass counts the entries without keeping them: a file with more than the list
     // holds can never complete, and keeping its lines until the one too many came would cost

@@ -18,6 +18,10 @@ constexpr int LongestCommandLine = 32767;
 struct CommandList {
     QStringList Entries; // lower case; ascending once SortCommandList has run
     bool Loaded = false; // the whole file was read without an error; completion works only then
+    // Why the file, though it is there, could not be read (a FIFO, a device or a folder in its
+    // place, no permission): what the console tells at its start. Empty when it was read, or is
+    // not there at all.
+    QString Unreadable;
 };
 
 // The folder joined with "comms.txt".

@@ -314,6 +314,14 @@ void frmMain::Load()
     txtIP->setText(ReadSetting(MainSection, QStringLiteral("LastIP"), file));
     txtPort->setText(ReadSetting(MainSection, QStringLiteral("LastPort"), file));
     ApplyStoredScheme(file);
+    // A file that is there but cannot be read is told at once, not met as empty boxes.
+    if (const auto failure = SettingsReadFailure(file))
+        ShowMessage(this, *failure, QMessageBox::Warning);
+    if (!m_commands.Unreadable.isEmpty())
+        ShowMessage(this,
+                    m_commands.Unreadable +
+                        QStringLiteral("\n\nCommands are not completed until it is a plain file you may read."),
+                    QMessageBox::Warning);
 }
 
 SettingsLocation frmMain::SettingsFile() const

@@ -1,39 +1,19 @@
 #include "filesave.h"
 
+#include "fileplatform.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <QTemporaryFile>
 
 namespace {
 
-// What the disk holds of this file is all that was written to it; a write that only reached the
-// system's cache does not count.
-std::optional<QString> SyncToDisk(QFileDevice &file)
-{
-    if (!file.flush())
-        return file.errorString();
-#ifdef Q_OS_WIN
-    const bool synced = _commit(file.handle()) == 0;
-#else
-    const bool synced = ::fsync(file.handle()) == 0;
-#endif
-    if (!synced)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return std::nullopt;
-}
+const QString CopyMark = QStringLiteral(".kestrow-");
+constexpr qsizetype CopyLetters = 6; // QTemporaryFile's XXXXXX
+// A copy only a few seconds old may be another writer's, on its way.
+constexpr int StaleCopySeconds = 10;
 
-// The file must be open unbuffered: a short write then comes back at once, and the next one
-// brings the system's reason (a buffered device would report a short write at its last flush,
-// without one).
 std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
@@ -45,64 +25,108 @@ std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
     return std::nullopt;
 }
 
-std::optional<QString> WriteAllToDisk(QFileDevice &file, QByteArrayView bytes)
-{
-    if (const auto failure = WriteAll(file, bytes))
-        return failure;
-    return SyncToDisk(file);
-}
-
-// The folder will not take a temporary file, but the file may be changed where it is.
+// The folder will not take a new file, but the file may be changed where it is.
 bool OnlyTheFileIsWritable(const QString &path)
 {
     const QFileInfo file(path);
     return file.isFile() && file.isWritable() && !QFileInfo(file.absolutePath()).isWritable();
 }
 
+// The whole content from the start in one write, then the length: a reader may see the new front
+// and the old tail for that moment, never the tail first. The room is claimed before anything is
+// written, so a full disk leaves the old content as it was.
 std::optional<QString> RewriteInPlace(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    // Unlike WriteOnly, ReadWrite keeps the old content for now.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return file.errorString();
-    const qint64 oldSize = file.size();
-    if (bytes.size() > oldSize) {
-        // Claim the room for the longer content behind the old one; if the disk is full, give
-        // back what was claimed and the old content is as it was.
-        if (!file.seek(oldSize))
-            return file.errorString();
-        if (const auto failure = WriteAllToDisk(file, QByteArrayView(bytes).sliced(oldSize))) {
-            file.resize(oldSize);
-            return failure;
-        }
-    }
+    QFile file;
+    if (const auto failure = OpenPlainFileForRewriting(file, path))
+        return failure;
+    if (const auto failure = ClaimRoom(file, bytes.size()))
+        return failure;
     if (!file.seek(0))
         return file.errorString();
-    if (const auto failure = WriteAll(file, QByteArrayView(bytes).first(qMin<qint64>(oldSize, bytes.size()))))
+    if (const auto failure = WriteAll(file, bytes))
         return failure;
-    if (bytes.size() < oldSize && !file.resize(bytes.size()))
+    if (file.size() > bytes.size() && !file.resize(bytes.size()))
         return file.errorString();
-    return SyncToDisk(file);
+    return SyncFileToDisk(file);
+}
+
+// The file a save replaces: the path, or where the link at the path leads.
+std::optional<QString> FileToReplace(const QString &path, QString &target)
+{
+    const QFileInfo link(path);
+    target = path;
+    if (!link.isSymLink())
+        return std::nullopt;
+    target = link.canonicalFilePath();
+    if (!target.isEmpty())
+        return std::nullopt;
+    // A link to a file that is not there yet makes it; a link that leads round in a loop, nowhere.
+    const QFileInfo pointed(link.symLinkTarget());
+    if (link.symLinkTarget().isEmpty() || pointed.isSymLink())
+        return QStringLiteral("it is a symbolic link that leads to no file");
+    target = pointed.absoluteFilePath();
+    return std::nullopt;
+}
+
+void RemoveStaleCopies(const QString &folder, const QString &fileName)
+{
+    const QFileInfoList candidates = QDir(folder).entryInfoList(
+        {QLatin1Char('.') + fileName + CopyMark + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &candidate : candidates) {
+        if (IsOwnCopyName(candidate.fileName(), fileName) &&
+            candidate.lastModified().secsTo(QDateTime::currentDateTime()) > StaleCopySeconds)
+            QFile::remove(candidate.absoluteFilePath());
+    }
 }
 
 } // namespace
 
-std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes)
+bool IsOwnCopyName(const QString &name, const QString &fileName)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (OnlyTheFileIsWritable(path))
-            return RewriteInPlace(path, bytes);
-        return file.errorString();
-    }
-    // The sync is checked here: commit() makes one but does not look at whether it worked.
-    if (const auto failure = WriteAllToDisk(file, bytes)) {
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
+    const QString start = QLatin1Char('.') + fileName + CopyMark;
+    return name.size() == start.size() + CopyLetters && name.startsWith(start);
+}
+
+std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes, InPlace inPlace)
+{
+    QString target;
+    if (const auto failure = FileToReplace(path, target))
         return failure;
+    if (const auto failure = WhyNotAPlainFile(target))
+        return failure;
+    const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    RemoveStaleCopies(folder, info.fileName());
+
+    QTemporaryFile copy(
+        QDir(folder).filePath(QLatin1Char('.') + info.fileName() + CopyMark + QStringLiteral("XXXXXX")));
+    if (!copy.open()) {
+        if (inPlace == InPlace::Rewrite && OnlyTheFileIsWritable(target))
+            return RewriteInPlace(target, bytes);
+        return copy.errorString();
     }
-    if (!file.commit())
-        return file.errorString();
+    // Until the rename the copy is removed whatever goes wrong: it goes with the object. It is
+    // written unbuffered, so that a short write comes back at once and the next one brings the
+    // system's reason ("No space left on device").
+    if (const auto failure = TakeOwnerAndModeOf(copy, target))
+        return failure;
+    QFile out;
+    if (!out.open(copy.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return out.errorString();
+    if (const auto failure = WriteAll(out, bytes))
+        return failure;
+    if (const auto failure = SyncFileToDisk(out))
+        return failure;
+    out.close();
+    copy.close();
+    if (const auto failure = ReplaceFile(copy.fileName(), target))
+        return failure;
+    copy.setAutoRemove(false);
+    // The new name is on the disk only once the folder is.
+    if (const auto failure = SyncFolderToDisk(folder))
+        return QStringLiteral("the file was replaced, but the change of its folder did not reach the disk: ") +
+               *failure;
     return std::nullopt;
 }
 

@@ -1,20 +1,17 @@
 #include "settings.h"
 
 #include "ansi.h"
+#include "fileplatform.h"
 #include "filesave.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -23,11 +20,12 @@
 namespace {
 
 // A settings file is a few hundred bytes; anything past this is not one, and is neither
-// read into memory nor rewritten.
-constexpr qint64 LargestSettingsFile = 64 * 1024 * 1024;
+// read into memory nor rewritten. (Each key is read from the file afresh, so a window that reads
+// twenty keys of a file of tens of megabytes would take half a minute to open.)
+constexpr qint64 LargestSettingsFile = 1024 * 1024;
+const QString TooLarge = QStringLiteral("it is larger than 1 MB, too large to be a settings file");
 constexpr int LockWaitMs = 5000;
 constexpr int LockPauseMs = 5;
-constexpr int StaleCopySeconds = 10;
 
 bool IsBlank(char c)
 {
@@ -211,27 +209,20 @@ struct FileContents {
     QString Failure;
 };
 
+// Only a plain file is read: a FIFO, a device or a folder in its place is refused at once.
 FileContents ReadWholeFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return {{}, QStringLiteral("a folder of that name is in the way")};
-    if (info.size() > LargestSettingsFile)
-        return {{}, QStringLiteral("it is larger than 64 MB, too large to be a settings file")};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    // What the file says it holds and a byte more, read on to the limit only where it holds more
-    // (a device): a buffer of the limit's size for each read of a few hundred bytes costs more
-    // than the read, and under the sanitizers a thousand times more.
-    const qint64 told = qMin(file.size(), LargestSettingsFile);
-    FileContents contents{file.read(told + 1), {}};
-    if (contents.Bytes.size() > told && file.error() == QFileDevice::NoError)
-        contents.Bytes += file.read(LargestSettingsFile + 1 - contents.Bytes.size());
+    QFile file;
+    if (const auto failure = OpenPlainFileForReading(file, path))
+        return {{}, *failure};
+    if (file.size() > LargestSettingsFile)
+        return {{}, TooLarge};
+    // What the file says it holds and a byte more, for a file that grew since.
+    FileContents contents{file.read(file.size() + 1), {}};
     if (file.error() != QFileDevice::NoError)
         return {{}, file.errorString()};
     if (contents.Bytes.size() > LargestSettingsFile)
-        return {{}, QStringLiteral("it is larger than 64 MB, too large to be a settings file")};
+        return {{}, TooLarge};
     return contents;
 }
 
@@ -247,77 +238,46 @@ QString SourceOf(const SettingsLocation &file)
     return Exists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
 }
 
-// QLockFile does not say why it could not make its file; a file of our own in the same folder
-// finds out (a full disk, a folder that takes no files).
-QString WhyNoFileCanBeMade(const QString &folder)
-{
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kestrow-probe-XXXXXX")));
-    if (!probe.open())
-        return probe.errorString();
-    if (probe.write("lock", 4) != 4 || !probe.flush())
-        return probe.errorString();
-    return QStringLiteral("the reason is not known");
-}
-
-// The replacing copy of a settings file takes the file's name and six random letters (QSaveFile
-// links it under that name, then renames it over the file); a writer killed between the two
-// leaves it behind. Such a name mixes the letters' cases past its first one, which keeps clear of
-// names a person gives a copy ("rcon.ini.backup", "rcon.ini.Backup"). A copy only a few seconds
-// old may be another writer's, on its way.
-bool IsStaleCopy(const QFileInfo &candidate, const QString &fileName)
-{
-    const QString suffix = candidate.fileName().mid(fileName.size() + 1);
-    if (!candidate.fileName().startsWith(fileName + QLatin1Char('.')) || suffix.size() != 6 || !candidate.isFile())
-        return false;
-    bool laterUpper = false;
-    bool lower = false;
-    for (qsizetype i = 0; i < suffix.size(); ++i) {
-        const char16_t c = suffix.at(i).unicode();
-        if (c >= u'a' && c <= u'z')
-            lower = true;
-        else if (c >= u'A' && c <= u'Z')
-            laterUpper = laterUpper || i > 0;
-        else
-            return false;
-    }
-    return lower && laterUpper && candidate.lastModified().secsTo(QDateTime::currentDateTime()) > StaleCopySeconds;
-}
-
-void RemoveStaleCopies(const QString &file)
-{
-    const QFileInfo info(file);
-    const QFileInfoList candidates = info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".??????")},
-                                                                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &candidate : candidates) {
-        if (IsStaleCopy(candidate, info.fileName()))
-            QFile::remove(candidate.absoluteFilePath());
-    }
-}
-
-// QLockFile's own wait doubles its pauses (0.1 s, 0.2 s, ... ), so a writer that keeps taking the
-// lock back can starve it for the whole wait; short, even pauses give it its turn.
-bool TakeLock(QLockFile &lock)
+// The settings lock: an advisory lock on rcon.ini.lock beside the file, which every writer of the
+// file takes, whoever it runs as. The system lets go of it when its holder ends, so a killed
+// writer holds up nothing. The pauses stay short and even, so that a writer that keeps taking
+// the lock back cannot starve another for the whole wait.
+std::optional<QString> TakeLock(FileLock &lock, const QString &lockFile)
 {
     const QDeadlineTimer deadline(LockWaitMs);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
-            return false;
+    for (;;) {
+        switch (lock.TryLock()) {
+        case FileLock::Result::Locked:
+            return std::nullopt;
+        case FileLock::Result::Failed:
+            return QStringLiteral("its lock file %1 cannot be opened: %2")
+                .arg(QDir::toNativeSeparators(lockFile), lock.Failure());
+        case FileLock::Result::HeldElsewhere:
+            break;
+        }
+        if (deadline.hasExpired())
+            return QStringLiteral("another program kept the lock on %1 for %2 seconds")
+                .arg(QDir::toNativeSeparators(lockFile))
+                .arg(LockWaitMs / 1000);
         QThread::msleep(LockPauseMs);
     }
-    return true;
 }
 
-// The lock lives beside the file, where both programs find it; a folder that takes no new files
-// (the file itself may still be written there) gets it in the temporary folder instead, under a
-// name made from the file's path.
-QString LockFileFor(const QString &file)
+QString ShippedFailure(const QString &shipped, const QString &reason)
 {
-    const QFileInfo info(file);
-    if (QFileInfo(info.absolutePath()).isWritable())
-        return file + QStringLiteral(".lock");
-    const QString where = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-    const QByteArray hash = QCryptographicHash::hash(where.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("kestrow-settings-%1.lock").arg(QString::fromLatin1(hash)));
+    return QStringLiteral("the shipped settings file %1 cannot be read: %2")
+        .arg(QDir::toNativeSeparators(shipped), reason);
+}
+
+// Why the shipped file behind a user's file not made yet cannot start it, if it cannot.
+std::optional<QString> ShippedFileFailure(const SettingsLocation &file)
+{
+    if (file.Shipped.isEmpty() || Exists(file.File) || !Exists(file.Shipped))
+        return std::nullopt;
+    const FileContents shipped = ReadWholeFile(file.Shipped);
+    if (shipped.Failure.isEmpty())
+        return std::nullopt;
+    return ShippedFailure(file.Shipped, shipped.Failure);
 }
 
 } // namespace
@@ -377,18 +337,18 @@ QString UserSettingsFolder()
     return QDir(base).filePath(QStringLiteral("kestrow"));
 }
 
-bool CanWriteInPlace(const QString &path)
+bool CanSaveAt(const QString &path)
 {
     const QFileInfo info(path);
-    if (Exists(path))
-        return info.isFile() && info.isWritable() && info.permission(QFileDevice::WriteOwner);
-    return QFileInfo(info.absolutePath()).isWritable();
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return false;
+    return !Exists(path) || (info.isFile() && info.isWritable() && info.permission(QFileDevice::WriteOwner));
 }
 
 SettingsLocation LocateSettings(const QString &programFolder, const QString &userFolder)
 {
     const QString shipped = QDir(programFolder).filePath(QStringLiteral("rcon.ini"));
-    if (CanWriteInPlace(shipped) || userFolder.isEmpty())
+    if (CanSaveAt(shipped) || userFolder.isEmpty())
         return {shipped};
     return {QDir(userFolder).filePath(QStringLiteral("rcon.ini")), shipped};
 }
@@ -409,43 +369,54 @@ QString ReadSetting(const QString &section, const QString &key, const SettingsLo
 std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
                                     const SettingsLocation &file)
 {
+    // The first write of a user's own file starts from the shipped one, so its keys (the default
+    // scheme among them) are all there. A shipped file that cannot be read is named as what is at
+    // fault, before any folder is made for a save that cannot succeed.
+    if (const auto failure = ShippedFileFailure(file))
+        return failure;
     if (const auto failure = MakeFolder(QFileInfo(file.File).absolutePath()))
         return failure;
+    // What is no plain file is not replaced by one. A file its owner made read-only stays as it
+    // is, for root too: renaming a new file over it would need only a writable folder.
+    if (const auto failure = WhyNotAPlainFile(file.File))
+        return failure;
+    if (Exists(file.File) && !CanSaveAt(file.File))
+        return QFileInfo(QFileInfo(file.File).absolutePath()).isWritable()
+                   ? QStringLiteral("the file is read-only")
+                   : QStringLiteral("its folder takes no new files, and settings are never rewritten in place");
 
     // The other program may write at the same moment: the lock makes read, change and write
     // one step.
-    const QString lockFile = LockFileFor(file.File);
-    QLockFile lock(lockFile);
-    if (!TakeLock(lock)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            return QStringLiteral("another program kept its lock file %1 for %2 seconds")
-                .arg(QDir::toNativeSeparators(lockFile))
-                .arg(LockWaitMs / 1000);
-        return QStringLiteral("its lock file %1 cannot be made: %2")
-            .arg(QDir::toNativeSeparators(lockFile), WhyNoFileCanBeMade(QFileInfo(lockFile).absolutePath()));
-    }
+    const QString lockFile = file.File + QStringLiteral(".lock");
+    FileLock lock(lockFile);
+    if (const auto failure = TakeLock(lock, lockFile))
+        return failure;
 
-    RemoveStaleCopies(file.File);
-
-    // The first write of a user's own file starts from the shipped one, so its keys (the default
-    // scheme among them) are all there.
-    const bool exists = Exists(file.File);
     const QString source = SourceOf(file);
     FileContents contents;
     if (Exists(source)) {
         contents = ReadWholeFile(source);
         if (!contents.Failure.isEmpty())
-            return contents.Failure;
+            return source == file.File ? contents.Failure : ShippedFailure(source, contents.Failure);
     }
-    // A file its owner made read-only stays as it is, for root too: renaming a new file over it
-    // would need only a writable folder.
-    if (exists && !CanWriteInPlace(file.File))
-        return QStringLiteral("the file is read-only");
 
     const auto updated = StoreProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key), ToAnsi(value));
     if (!updated)
         return QStringLiteral("it is UTF-16 text that does not decode cleanly, and is left as it is");
     return SaveWholeFile(file.File, *updated);
+}
+
+std::optional<QString> SettingsReadFailure(const SettingsLocation &file)
+{
+    const QString source = SourceOf(file);
+    if (!Exists(source))
+        return std::nullopt;
+    const FileContents contents = ReadWholeFile(source);
+    if (contents.Failure.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("The settings file %1 cannot be read: %2.\n\nThe window starts without the settings it "
+                          "holds; check that it is a plain file you may read.")
+        .arg(QDir::toNativeSeparators(source), contents.Failure);
 }
 
 QString SettingsNotSavedMessage(const QString &file, const QString &reason)

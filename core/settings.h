@@ -26,13 +26,16 @@ QString ProgramFolder();
 // ($XDG_CONFIG_HOME, else ~/.config; %APPDATA% on Windows). It may not exist yet.
 QString UserSettingsFolder();
 
-// The file can be written where it is, or it is missing from a folder that can be written.
-// A file its owner made read-only counts as not writable, for root too.
-bool CanWriteInPlace(const QString &path);
+// The file can be saved where it is: its folder takes new files (a save writes a copy beside the
+// file and renames it over it), and the file, if it is there, may be written. A file its owner
+// made read-only counts as not writable, for root too.
+bool CanSaveAt(const QString &path);
 
 // The one rule both programs follow, so they share one file: rcon.ini in the program folder when
-// it can be written there (a build folder, a portable copy), else rcon.ini in the user's folder,
-// with the program folder's file shipped behind it.
+// it can be saved there (a build folder, a portable copy), else rcon.ini in the user's folder,
+// with the program folder's file shipped behind it. A program folder that takes no new files
+// sends the settings to the user's folder even when its rcon.ini may be written: settings are
+// never rewritten in place.
 SettingsLocation LocateSettings(const QString &programFolder, const QString &userFolder);
 
 // LocateSettings for the running program and this user.
@@ -47,6 +50,11 @@ QString ReadSetting(const QString &section, const QString &key, const SettingsLo
 // value is on the disk; else the reason, and the file is as it was.
 std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
                                     const SettingsLocation &file);
+
+// What a program tells the user, at its start, when the file that holds its settings is there but
+// cannot be read (a FIFO, a device or a folder in its place, a file too large, no permission);
+// nothing when it can be read or is not there.
+std::optional<QString> SettingsReadFailure(const SettingsLocation &file);
 
 // What a program tells the user when its settings could not be saved to file for the reason given.
 QString SettingsNotSavedMessage(const QString &file, const QString &reason);

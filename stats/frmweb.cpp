@@ -164,6 +164,9 @@ void frmWeb::LoadSettings()
     txtPort->setText(ReadSetting(Section, QStringLiteral("LastPort"), m_settingsFile));
     txtPoll->setText(ReadSetting(Section, QStringLiteral("LastPoll"), m_settingsFile));
     txtHN->setText(ReadSetting(Section, QStringLiteral("LastTitle"), m_settingsFile));
+    // A file that is there but cannot be read is told at once, not met as empty boxes.
+    if (const auto failure = SettingsReadFailure(m_settingsFile))
+        ShowMarbrelMessage(this, *failure, QMessageBox::Warning);
 }
 
 // The folder is saved by the picker when it is chosen; the password never. What keeps one key

@@ -69,5 +69,5 @@ QString StatsPagePath(const QString &folder)
 
 std::optional<QString> SaveStatsPage(const QString &path, const QByteArray &page)
 {
-    return SaveWholeFile(path, page);
+    return SaveWholeFile(path, page, InPlace::Rewrite);
 }

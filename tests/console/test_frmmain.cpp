@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "refusals.h"
 #include "settings.h"
 #include "userconfig.h"
 
@@ -669,6 +670,54 @@ private slots:
         // The next start reads the user's file.
         frmMain reopened({}, console.Folder.Path());
         QCOMPARE(reopened.findChild<QLineEdit *>("txtIP")->text(), QStringLiteral("192.168.1.20"));
+    }
+
+    // A FIFO (whose open would wait for ever), a device or a folder where the settings or the
+    // command list should be: the console starts at once and says which file and why.
+    void startsAndSaysWhyWhenItsFilesAreNoPlainFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        for (const char *file : {"rcon.ini", "comms.txt"}) {
+            QTest::addRow("%s a FIFO", file) << file << "fifo"
+                                             << "it is a FIFO, not a plain file";
+            QTest::addRow("%s a device", file) << file << "device"
+                                               << "it is a device, not a plain file";
+            QTest::addRow("%s a folder", file) << file << "folder"
+                                               << "a folder of that name is in the way";
+        }
+    }
+    void startsAndSaysWhyWhenItsFilesAreNoPlainFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        UserConfigFolder user;
+        QTemporaryDir program;
+        const QString path = program.filePath(file);
+        if (file != "rcon.ini")
+            QVERIFY(QFile::copy(KESTROW_SOURCE_DIR "/data/rcon.ini", program.filePath("rcon.ini")));
+        if (kind == "fifo")
+            QVERIFY(MakeFifo(path));
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/zero", path));
+        else
+            QVERIFY(QDir().mkdir(path));
+
+        CommandList commands;
+        QVERIFY(!LoadCommandList(commands, CommandFilePath(program.path())));
+        {
+            frmMain window(commands, program.path());
+            QCOMPARE(m_messages->Messages.size(), 1);
+            const ShownMessage said = m_messages->Messages.first();
+            QCOMPARE(said.Icon, QMessageBox::Warning);
+            QVERIFY2(said.Text.contains(QDir::toNativeSeparators(path) + " cannot be read: " + reason),
+                     qPrintable(said.Text));
+            QCOMPARE(window.findChild<QPushButton *>("cmdConnect")->isEnabled(), true);
+        }
+        QCOMPARE(QFileInfo(path).isFile(), false);
+        QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
     }
 
     // Up and Down step through the commands sent in this run, newest first, as in a shell; a

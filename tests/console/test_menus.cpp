@@ -156,7 +156,7 @@ private slots:
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray(arrangement == "own" ? "echo\r\n" : "status\r\nusers\r\n"));
-        QVERIFY(CanWriteInPlace(target));
+        QVERIFY(CanSaveAt(target));
         QCOMPARE(QFileInfo::exists(own), opened == "user");
     }
 

@@ -1,9 +1,11 @@
+#include "fileplatform.h"
+#include "filesave.h"
 #include "refusals.h"
 #include "settings.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -231,7 +233,10 @@ private slots:
         QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QString());
         WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("LastPoll"), QStringLiteral("10"), file);
         QCOMPARE(ReadBytes(file), QByteArray("[MARBREL]\r\nLastPoll=10\r\n"));
-        QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
+        // The lock file stays for the next writer: the lock itself went with the write.
+        QCOMPARE(ReadBytes(file + QStringLiteral(".lock")), QByteArray());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"rcon.ini", "rcon.ini.lock"}));
     }
 
     // Files as people and their editors leave them: what the console's read gives, and what a
@@ -246,10 +251,10 @@ private slots:
             garbage[i] = static_cast<char>((i * 7919) % 251);
         QTest::newRow("binary garbage") << garbage << "" << true;
         QByteArray big = "[MAIN]\r\n";
-        while (big.size() < 10 * 1024 * 1024)
+        while (big.size() < 1024 * 1024 - 300)
             big += "Padding=" + QByteArray(120, 'p') + "\r\n";
         big += "LastIP=found\r\n";
-        QTest::newRow("10 MB") << big << "found" << true;
+        QTest::newRow("almost 1 MB") << big << "found" << true;
         QTest::newRow("no equals signs") << QByteArray("[MAIN]\r\nLastIP\r\nLastPort\r\n") << "" << true;
         QTest::newRow("only CR line ends") << QByteArray("[MAIN]\rLastIP=x\r") << "x" << true;
         QTest::newRow("lone CR after the last line")
@@ -277,38 +282,94 @@ private slots:
         QVERIFY(ReadBytes(file).startsWith(contents));
     }
 
-    // Past 64 MB a file is no settings file, whether its size says so or it only turns out so in
-    // the reading (a device that never ends): it reads as empty and is never rewritten.
-    void aFileTooLargeToBeTheSettingsIsNeitherReadNorRewritten_data()
+    // A file past 1 MB is no settings file, and what is no plain file at all (a FIFO, whose open
+    // would wait for a writer for ever, a device) is none either: each reads as empty at once, is
+    // told with its reason and is never rewritten.
+    void whatCannotBeTheSettingsIsNeitherReadNorRewritten_data()
     {
         QTest::addColumn<QString>("arrangement");
-        QTest::newRow("64 MB and a byte") << "large";
-        QTest::newRow("a device that never ends") << "device";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("1 MB and a byte") << "large"
+                                         << "larger than 1 MB";
+        QTest::newRow("a device that never ends") << "device"
+                                                  << "it is a device, not a plain file";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "it is a FIFO, not a plain file";
     }
-    void aFileTooLargeToBeTheSettingsIsNeitherReadNorRewritten()
+    void whatCannotBeTheSettingsIsNeitherReadNorRewritten()
     {
         QFETCH(QString, arrangement);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString file = dir.filePath("rcon.ini");
         if (arrangement == "large") {
             WriteBytes(file, "[MAIN]\r\nLastIP=x\r\n");
-            QVERIFY(QFile::resize(file, 64 * 1024 * 1024 + 1)); // sparse: no disk is filled
-        } else {
+            QVERIFY(QFile::resize(file, 1024 * 1024 + 1)); // sparse: no disk is filled
+        } else if (arrangement == "device") {
             if (!QFile::exists("/dev/zero"))
                 QSKIP("no /dev/zero here");
             QVERIFY(QFile::link("/dev/zero", file));
+        } else {
+            QVERIFY(MakeFifo(file));
         }
 
         QCOMPARE(ReadSetting("MAIN", "LastIP", file), QString());
+        const auto told = SettingsReadFailure(file);
+        QVERIFY(told);
+        QVERIFY2(told->contains(reason), qPrintable(*told));
         const auto failure = WriteSetting("MAIN", "LastIP", "y", file);
         QVERIFY(failure);
-        QVERIFY2(failure->contains("larger than 64 MB"), qPrintable(*failure));
+        QVERIFY2(failure->contains(reason), qPrintable(*failure));
         if (arrangement == "large") {
-            QCOMPARE(QFileInfo(file).size(), 64 * 1024 * 1024 + 1);
+            QCOMPARE(QFileInfo(file).size(), 1024 * 1024 + 1);
             QVERIFY(ReadBytes(file).startsWith("[MAIN]\r\nLastIP=x\r\n"));
-        } else {
+        } else if (arrangement == "device") {
             QCOMPARE(QFileInfo(file).symLinkTarget(), QStringLiteral("/dev/zero"));
+        } else {
+            QVERIFY(!QFileInfo(file).isFile() && QFileInfo(file).exists());
         }
+    }
+
+    // When it is the shipped file behind a user's file not made yet that is broken, that file is
+    // named, and no folder is made for a save that cannot succeed.
+    void aBrokenShippedFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("arrangement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder"
+                                  << "a folder of that name is in the way";
+        QTest::newRow("a link in a loop") << "loop"
+                                          << "Too many levels of symbolic links";
+        QTest::newRow("a device") << "device"
+                                  << "it is a device, not a plain file";
+    }
+    void aBrokenShippedFileIsNamed()
+    {
+        QFETCH(QString, arrangement);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("program");
+        QVERIFY(QDir().mkdir(program));
+        const QString shipped = program + "/rcon.ini";
+        if (arrangement == "folder") {
+            QVERIFY(QDir().mkdir(shipped));
+        } else if (arrangement == "loop") {
+            QVERIFY(QFile::link(program + "/other.ini", shipped));
+            QVERIFY(QFile::link(shipped, program + "/other.ini"));
+        } else {
+            if (!QFile::exists("/dev/zero"))
+                QSKIP("no /dev/zero here");
+            QVERIFY(QFile::link("/dev/zero", shipped));
+        }
+        const QString user = dir.filePath("config/kestrow");
+        const SettingsLocation location(user + "/rcon.ini", shipped);
+        const auto failure = WriteSetting("MAIN", "LastIP", "x", location);
+        QVERIFY(failure);
+        QVERIFY2(failure->startsWith("the shipped settings file " + shipped + " cannot be read: " + reason),
+                 qPrintable(*failure));
+        QVERIFY(!QFileInfo::exists(dir.filePath("config")));
+        const auto told = SettingsReadFailure(location);
+        QVERIFY(told && told->contains(shipped));
     }
 
     // Each row arranges a file the writer must not or cannot change, and names what the reason
@@ -326,7 +387,7 @@ private slots:
         QTest::newRow("the user's folder cannot be made") << "no user folder"
                                                           << "cannot be made";
         QTest::newRow("lock kept by another program") << "locked"
-                                                      << "lock file";
+                                                      << "another program kept the lock on";
     }
     void aFailedWriteSaysWhyAndLeavesTheFileAsItWas()
     {
@@ -339,7 +400,7 @@ private slots:
         WriteBytes(location.File, ShippedFile);
 
         std::unique_ptr<ReadOnlyFolder> readOnly;
-        QLockFile otherProgram(location.File + ".lock");
+        FileLock otherProgram(location.File + ".lock");
         if (arrangement == "read-only file") {
             // Renaming a new file over it would need only a writable folder, so the writer checks
             // the file itself, and its owner's choice binds root too.
@@ -358,7 +419,7 @@ private slots:
             QFile::setPermissions(location.File, QFile::ReadOwner);
             location = LocateSettings(folder, dir.filePath("plain-file/kestrow"));
         } else if (arrangement == "locked") {
-            QVERIFY(otherProgram.lock());
+            QCOMPARE(otherProgram.TryLock(), FileLock::Result::Locked);
         }
         const QByteArray before = ReadBytes(location.File);
 
@@ -375,7 +436,7 @@ private slots:
     }
 
     // On a full disk the write fails before the rename: the old file stays whole, the temporary
-    // one goes, and the reason is the system's. Rewritten in place, the room is claimed first.
+    // one goes, and the reason is the system's.
     void aFullDiskLeavesTheFileWhole_data()
     {
         QTest::addColumn<int>("freePages");
@@ -407,6 +468,7 @@ private slots:
         QVERIFY(disk.FillLeaving(freePages));
 
         if (inPlace) {
+            // Settings are never rewritten in place: such a folder is refused before anything.
             const FolderTakingNoNewFiles refusing(folder, {file});
             QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer", {file, "MAIN", "1"}), 1);
         } else {
@@ -415,8 +477,8 @@ private slots:
             QVERIFY2(failure->contains("No space left on device"), qPrintable(*failure));
         }
         QCOMPARE(ReadBytes(file), contents);
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"rcon.ini"});
+        const QStringList left = inPlace ? QStringList{"rcon.ini"} : QStringList{"rcon.ini", "rcon.ini.lock"};
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), left);
     }
 
     void aRewrittenFileKeepsItsPermissions()
@@ -433,47 +495,155 @@ private slots:
         QCOMPARE(QFileInfo(file).permissions() & mask, chosen);
     }
 
-    void aLockLeftByAKilledProcessDoesNotBlockWrites()
+    // Lock files as older programs and killed writers leave them hold up nothing: the lock is the
+    // system's, not the file's.
+    void aLockFileLeftBehindHoldsUpNothing_data()
     {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty, as a writer killed before it wrote its pid leaves it") << QByteArray();
+        QTest::newRow("a dead program's pid, application and host")
+            << QByteArray("999999\nrcon\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    void aLockFileLeftBehindHoldsUpNothing()
+    {
+        QFETCH(QByteArray, contents);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rcon.ini"));
-        QProcess sleeper;
-        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-        QVERIFY(sleeper.waitForStarted());
-        const qint64 deadPid = sleeper.processId();
-        sleeper.kill();
-        sleeper.waitForFinished();
-        // The lock file layout QLockFile writes: pid, application name, host name.
-        WriteBytes(file + QStringLiteral(".lock"),
-                   QByteArray::number(deadPid) + "\nrcon\n" + QSysInfo::machineHostName().toUtf8() + '\n');
-
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("after"), file);
+        WriteBytes(file + QStringLiteral(".lock"), contents);
+        QCOMPARE(WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("after"), file),
+                 std::nullopt);
         QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QStringLiteral("after"));
     }
 
-    // A writer killed between linking its copy and renaming it over the file leaves the copy;
-    // the next write under the lock removes it, and nothing a person named.
-    void aCopyLeftByAKilledWriterIsRemovedByTheNext()
+    // Writers killed at random moments, again and again: after every kill the file is whole (the
+    // shipped keys there, each of the writer's keys with a value of one of its rounds, one section
+    // of it), and the next save is held up by nothing the killed writer left. What it left is only
+    // its own copies, which the next save removes once they are old.
+    void aKilledWriterLeavesAWholeFileAndNoLock_data()
+    {
+        QTest::addColumn<bool>("usersFile");
+        QTest::newRow("the program folder's file") << false;
+        QTest::newRow("the user's file, the shipped one behind it") << true;
+    }
+    void aKilledWriterLeavesAWholeFileAndNoLock()
+    {
+        QFETCH(bool, usersFile);
+        constexpr int Kills = 30;
+        QTemporaryDir dir;
+        const QString program = dir.filePath("program");
+        const QString user = dir.filePath("config/kestrow");
+        QVERIFY(QDir().mkdir(program));
+        WriteBytes(program + "/rcon.ini", ShippedFile);
+        if (usersFile)
+            QFile::setPermissions(program + "/rcon.ini", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const SettingsLocation location = LocateSettings(program, user);
+        QCOMPARE(location.File, usersFile ? user + "/rcon.ini" : program + "/rcon.ini");
+        const QString writer = QCoreApplication::applicationDirPath() + "/settings-writer";
+
+        QRandomGenerator random(554);
+        for (int kill = 0; kill < Kills; ++kill) {
+            QProcess killed;
+            killed.start(writer, {program, "MAIN", "100000", user});
+            QVERIFY(killed.waitForStarted());
+            QTest::qWait(static_cast<int>(random.bounded(5, 80)));
+            killed.kill(); // SIGKILL: nothing of the writer runs after it
+            QVERIFY(killed.waitForFinished());
+
+            const QByteArray after = ReadBytes(location.File);
+            QVERIFY2(after.isEmpty() || after.startsWith(ShippedFile), after.left(200).constData());
+            QVERIFY(after.count("[MAIN]") <= 1);
+            for (int key = 0; key < 10; ++key) {
+                const QByteArray value = FindProfileValue(after, "MAIN", "Key" + QByteArray::number(key));
+                QVERIFY2(value.isEmpty() ||
+                             (value.startsWith("MAIN-") && value.endsWith('-' + QByteArray::number(key))),
+                         value.constData());
+            }
+            QCOMPARE(WriteSetting("MARBREL", "After", QString::number(kill), location), std::nullopt);
+            QCOMPARE(ReadSetting("MARBREL", "After", location), QString::number(kill));
+        }
+
+        const QString folder = QFileInfo(location.File).absolutePath();
+        const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            if (name == "rcon.ini" || name == "rcon.ini.lock")
+                continue;
+            QVERIFY2(IsOwnCopyName(name, "rcon.ini"), qPrintable(name));
+            QFile copy(folder + '/' + name);
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            QVERIFY(copy.setFileTime(aMinuteAgo, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(WriteSetting("MARBREL", "After", "last", location), std::nullopt);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"rcon.ini", "rcon.ini.lock"}));
+    }
+
+    // Only the copies this program makes are ever removed, and only once they are old: a person's
+    // files of every shape beside the settings survive every write.
+    void onlyItsOwnOldCopiesAreRemoved()
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("rcon.ini");
         WriteBytes(file, ShippedFile);
         const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
-        const QStringList stale = {"rcon.ini.vwiDRc", "rcon.ini.nirUNB"};
-        const QStringList kept = {"rcon.ini.backup", "rcon.ini.Backup",  "rcon.ini.BACKUP",
-                                  "rcon.ini.orig12", "other.ini.vwiDRc", "rcon.ini.vwiDRcx"};
-        for (const QString &name : stale + kept) {
+        // Names Qt gave the copies of earlier versions, and ours.
+        const QStringList stale = {".rcon.ini.kestrow-vwiDRc", ".rcon.ini.kestrow-HLOKCT", ".rcon.ini.kestrow-Bdjtel",
+                                   ".rcon.ini.kestrow-a1B2c3"};
+        const QStringList persons = {"rcon.ini.BackUp",
+                                     "rcon.ini.MyCopy",
+                                     "rcon.ini.OldIni",
+                                     "rcon.ini.SaveMe",
+                                     "rcon.ini.keepMe",
+                                     "rcon.ini.myBack",
+                                     "rcon.ini.OrigCf",
+                                     "rcon.ini.aBcDeF",
+                                     "rcon.ini.zzzzzZ",
+                                     "rcon.ini.vwiDRc",
+                                     "rcon.ini.HLOKCT",
+                                     "rcon.ini.backup",
+                                     "rcon.ini~",
+                                     ".rcon.ini.swp",
+                                     "rcon.ini.kestrow-abcdef",
+                                     ".rcon.ini.kestrow-abcde",
+                                     ".rcon.ini.kestrow-abcdefg",
+                                     ".other.ini.kestrow-abcdef",
+                                     ".rcon.ini.kestrow-abcdef.txt",
+                                     "copy of rcon.ini"};
+        for (const QString &name : stale + persons) {
             WriteBytes(dir.filePath(name), ShippedFile);
             QFile copy(dir.filePath(name));
             QVERIFY(copy.open(QIODevice::ReadWrite));
             QVERIFY(copy.setFileTime(aMinuteAgo, QFileDevice::FileModificationTime));
         }
-        WriteBytes(dir.filePath("rcon.ini.YFyghF"), ShippedFile); // fresh: another writer's, on its way
+        QVERIFY(QDir().mkdir(dir.filePath(".rcon.ini.kestrow-folder")));   // a folder of the copies' shape
+        WriteBytes(dir.filePath(".rcon.ini.kestrow-YFyghF"), ShippedFile); // fresh: another writer's, on its way
 
         QCOMPARE(WriteSetting("MAIN", "LastIP", "x", file), std::nullopt);
-        QStringList expected = kept + QStringList{"rcon.ini", "rcon.ini.YFyghF"};
+        QStringList expected =
+            persons + QStringList{"rcon.ini", "rcon.ini.lock", ".rcon.ini.kestrow-YFyghF", ".rcon.ini.kestrow-folder"};
         expected.sort();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 expected);
+        for (const QString &name : persons)
+            QCOMPARE(ReadBytes(dir.filePath(name)), ShippedFile);
+    }
+
+    // Root saving a user's settings leaves them the user's, with their permissions.
+    void rootsSaveKeepsTheOwnerAndMode()
+    {
+        if (!RunningAsRoot())
+            QSKIP("only root can save a file another user owns");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        WriteBytes(file, ShippedFile);
+        QVERIFY(GiveToNobody(file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        const QFileInfo before(file);
+        QCOMPARE(WriteSetting("MAIN", "LastIP", "x", file), std::nullopt);
+        const QFileInfo after(file);
+        QCOMPARE(ReadSetting("MAIN", "LastIP", file), QStringLiteral("x"));
+        QCOMPARE(after.ownerId(), before.ownerId());
+        QCOMPARE(after.groupId(), before.groupId());
+        QCOMPARE(after.permissions(), before.permissions());
     }
 
     void twoProgramsWritingAtOnceLoseNothing()
@@ -569,28 +739,34 @@ private slots:
                  QStringList{"rcon.ini"});
     }
 
-    // A settings file that may be written in a folder that takes no new files: the new content
-    // cannot go beside it and be renamed, so it is written in place, under a lock kept where the
-    // writer can make it.
-    void aFileInAFolderThatTakesNoNewFilesIsRewrittenInPlace()
+    // A settings file that may be written, in a program folder that takes no new files: settings
+    // are never rewritten in place, where a kill would leave them half old and half new, so they go
+    // to the user's folder, started from that file.
+    void aFolderThatTakesNoNewFilesSendsTheSettingsToTheUsersFolder()
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath("program");
         const QString file = folder + "/rcon.ini";
+        const QString user = dir.filePath("config");
         QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir().mkdir(user));
+        QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                        QFile::WriteOther | QFile::ExeOther); // whoever runs the writer may make files
         WriteBytes(file, ShippedFile);
         {
             const FolderTakingNoNewFiles refusing(folder, {file});
-            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer", {file, "MARBREL", "3"}),
+            QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer",
+                                  {folder, "MARBREL", "3", user + "/kestrow"}),
                      0);
         }
-        const QByteArray after = ReadBytes(file);
-        QVERIFY(after.startsWith(ShippedFile));
-        for (int key = 0; key < 10; ++key)
-            QCOMPARE(FindProfileValue(after, "MARBREL", "Key" + QByteArray::number(key)),
-                     "MARBREL-2-" + QByteArray::number(key));
+        QCOMPARE(ReadBytes(file), ShippedFile);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"rcon.ini"});
+        const QByteArray users = ReadBytes(user + "/kestrow/rcon.ini");
+        QVERIFY(users.startsWith(ShippedFile));
+        for (int key = 0; key < 10; ++key)
+            QCOMPARE(FindProfileValue(users, "MARBREL", "Key" + QByteArray::number(key)),
+                     "MARBREL-2-" + QByteArray::number(key));
     }
 
     void theProgramFolderIsTheExecutablesOwn()

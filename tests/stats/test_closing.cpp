@@ -55,6 +55,9 @@ private slots:
         const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
         QVERIFY(QDir().mkdir(settings));
         frmWeb window(settings);
+        // The window starts all the same, and says at once that it could not read them.
+        QCOMPARE(messages.Messages.size(), 1);
+        QCOMPARE(messages.Messages.takeFirst().Text, *SettingsReadFailure(settings));
         window.show();
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("cmdBrowse")), Qt::LeftButton);
         auto *picker = window.findChild<frmPath *>();

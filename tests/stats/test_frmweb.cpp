@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "messagerecorder.h"
 #include "playerlist.h"
+#include "refusals.h"
 #include "settings.h"
 #include "statspage.h"
 #include "waitseconds.h"
@@ -152,6 +153,37 @@ private slots:
             QCOMPARE(window.findChild<QLineEdit *>(QLatin1String(box))->text(), expected);
         }
         QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->text().isEmpty());
+    }
+
+    // A FIFO (whose open would wait for ever), a device or a folder where the settings should be:
+    // the window starts at once and says which file and why.
+    void startsAndSaysWhyWhenTheSettingsAreNoPlainFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << QStringLiteral("it is a FIFO, not a plain file");
+        QTest::newRow("a device") << QStringLiteral("device") << QStringLiteral("it is a device, not a plain file");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("a folder of that name is in the way");
+    }
+    void startsAndSaysWhyWhenTheSettingsAreNoPlainFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        MessageRecorder messages;
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
+        if (kind == QStringLiteral("fifo"))
+            QVERIFY(MakeFifo(settings));
+        else if (kind == QStringLiteral("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settings));
+        else
+            QVERIFY(QDir().mkdir(settings));
+        frmWeb window(settings);
+        QCOMPARE(messages.Messages.size(), 1);
+        QCOMPARE(messages.Messages.first().Icon, QMessageBox::Warning);
+        QVERIFY2(messages.Messages.first().Text.contains(settings + QStringLiteral(" cannot be read: ") + reason),
+                 qPrintable(messages.Messages.first().Text));
+        QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("txtIP"))->text().isEmpty());
     }
 
     void tabsThroughTheBoxesAndButtons()

@@ -1,7 +1,11 @@
+#include "filesave.h"
 #include "refusals.h"
 #include "statspage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,7 +30,7 @@ ino_t Inode(const QString &path)
 
 QStringList Listing(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 const QDateTime Afternoon(QDate(2006, 1, 2), QTime(15, 4, 5), Qt::UTC);
@@ -230,22 +234,166 @@ private slots:
         QTest::newRow("folder does not exist") << QStringLiteral("missing/");
         QTest::newRow("folder is a file") << QStringLiteral("plain-file/");
         QTest::newRow("page name taken by a folder") << QStringLiteral("taken/");
+        QTest::newRow("page name taken by a FIFO") << QStringLiteral("fifo/");
+        QTest::newRow("page name taken by a device") << QStringLiteral("device/");
     }
     void aPageThatCannotBeWrittenChangesNothing()
     {
         QFETCH(QString, where);
         QTemporaryDir dir;
         QDir(dir.path()).mkpath(QStringLiteral("taken/marbrel.html"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("fifo")) && QDir(dir.path()).mkpath(QStringLiteral("device")));
+        QVERIFY(MakeFifo(dir.filePath(QStringLiteral("fifo/marbrel.html"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device/marbrel.html"))));
         QFile plain(dir.filePath(QStringLiteral("plain-file")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.write("kept");
         plain.close();
         const QStringList before = Listing(dir.path());
 
-        QVERIFY(SaveStatsPage(StatsPagePath(dir.filePath(where)), "page\r\n"));
+        const auto failure = SaveStatsPage(StatsPagePath(dir.filePath(where)), "page\r\n");
+        QVERIFY(failure);
+        if (where == QStringLiteral("fifo/"))
+            QCOMPARE(*failure, QStringLiteral("it is a FIFO, not a plain file"));
+        if (where == QStringLiteral("device/"))
+            QCOMPARE(*failure, QStringLiteral("it is a device, not a plain file"));
         QCOMPARE(Listing(dir.path()), before);
-        QCOMPARE(Listing(dir.filePath(QStringLiteral("taken"))), QStringList{QStringLiteral("marbrel.html")});
+        for (const char *folder : {"taken", "fifo", "device"})
+            QCOMPARE(Listing(dir.filePath(QLatin1String(folder))), QStringList{QStringLiteral("marbrel.html")});
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("fifo/marbrel.html"))).exists());
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("device/marbrel.html"))).symLinkTarget(),
+                 QStringLiteral("/dev/null"));
         QCOMPARE(ReadAll(plain.fileName()), QByteArray("kept"));
+    }
+
+    // A person's files beside the page survive every write, whatever their names; only the
+    // program's own old copies go. A page that is a link is written where the link leads.
+    void onlyItsOwnOldCopiesGoFromTheWebFolder()
+    {
+        QTemporaryDir dir;
+        const QString page = StatsPagePath(dir.path());
+        const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
+        const QStringList persons = {
+            QStringLiteral("marbrel.html.BackUp"), QStringLiteral("marbrel.html.vwiDRc"),
+            QStringLiteral("marbrel.html~"),       QStringLiteral(".marbrel.html.swp"),
+            QStringLiteral("index.html"),          QStringLiteral(".marbrel.html.kestrow-abc")};
+        for (const QString &name : persons + QStringList{QStringLiteral(".marbrel.html.kestrow-Qk3xZp")}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a person's");
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(aMinuteAgo, QFileDevice::FileModificationTime));
+        }
+
+        QCOMPARE(SaveStatsPage(page, "page\r\n"), std::nullopt);
+        QStringList expected = persons + QStringList{QStringLiteral("marbrel.html")};
+        expected.sort();
+        QCOMPARE(Listing(dir.path()), expected);
+        for (const QString &name : persons)
+            QCOMPARE(ReadAll(dir.filePath(name)), QByteArray("a person's"));
+
+        // A page that is a link is written where the link leads, the link kept.
+        QVERIFY(QFile::remove(page));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real/page.html")), page));
+        QCOMPARE(SaveStatsPage(page, "linked\r\n"), std::nullopt);
+        QVERIFY(QFileInfo(page).isSymLink());
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("real/page.html"))), QByteArray("linked\r\n"));
+        QCOMPARE(Listing(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("page.html")});
+    }
+
+    // A page writer killed at random moments, again and again: replaced beside, the page is always
+    // one whole page; rewritten in place, it always opens with one whole page (a kill between the
+    // write and the setting of the length may leave the longer page's tail behind it, which the
+    // next write takes away), never the tail first.
+    void aKilledWriterLeavesAWholePage_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replaced beside") << false;
+        QTest::newRow("rewritten in place") << true;
+    }
+    void aKilledWriterLeavesAWholePage()
+    {
+        QFETCH(bool, inPlace);
+        constexpr int Kills = 30;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("www"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString page = StatsPagePath(folder);
+        const QByteArray longPage = StatsPageText(QStringLiteral("Long"), QByteArray(3000, 'L'), {});
+        const QByteArray shortPage = StatsPageText(QStringLiteral("Short"), QByteArray("S"), {});
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(longPage);
+        file.close();
+        std::unique_ptr<FolderTakingNoNewFiles> refusing;
+        if (inPlace)
+            refusing = std::make_unique<FolderTakingNoNewFiles>(folder, QStringList{page});
+
+        QRandomGenerator random(554);
+        int tails = 0;
+        for (int kill = 0; kill < Kills; ++kill) {
+            QProcess writer;
+            const QStringList arguments{page, QString::fromLatin1(longPage), QString::fromLatin1(shortPage)};
+            const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer");
+            if (refusing)
+                refusing->Start(writer, program, arguments);
+            else
+                writer.start(program, arguments);
+            QVERIFY(writer.waitForStarted());
+            QTest::qWait(static_cast<int>(random.bounded(10, 60)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+            const QByteArray after = ReadAll(page);
+            if (!inPlace) {
+                QVERIFY2(after == longPage || after == shortPage, after.left(120).constData());
+                continue;
+            }
+            QVERIFY2(after.startsWith(longPage) || after.startsWith(shortPage), after.left(120).constData());
+            QVERIFY(after.size() <= longPage.size());
+            tails += after != longPage && after != shortPage;
+        }
+        qInfo("page: %d kills, %d left the short page with the long one's tail behind it", Kills, tails);
+        for (const QString &name : Listing(folder)) {
+            if (name != QStringLiteral("marbrel.html"))
+                QVERIFY2(IsOwnCopyName(name, QStringLiteral("marbrel.html")), qPrintable(name));
+        }
+    }
+
+    // Where the web folder takes no new files, a reader may meet a mix of the old page and the
+    // new one while it is rewritten in place; how often, under a writer that never stops.
+    void howOftenAReaderMeetsAMixInPlace()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("www"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString page = StatsPagePath(folder);
+        const QByteArray longPage = StatsPageText(QStringLiteral("Long"), QByteArray(3000, 'L'), {});
+        const QByteArray shortPage = StatsPageText(QStringLiteral("Short"), QByteArray("S"), {});
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(longPage);
+        file.close();
+        const FolderTakingNoNewFiles refusing(folder, {page});
+        QProcess writer;
+        refusing.Start(writer, QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
+                       {page, QString::fromLatin1(longPage), QString::fromLatin1(shortPage)});
+        QVERIFY(writer.waitForStarted());
+        qint64 reads = 0;
+        qint64 mixed = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            const QByteArray read = ReadAll(page);
+            ++reads;
+            mixed += read != longPage && read != shortPage;
+        }
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        qInfo("page in place: %lld reads in 3 s while it was rewritten, %lld (%.2f%%) a mix of two pages", reads, mixed,
+              100.0 * double(mixed) / double(qMax<qint64>(reads, 1)));
+        QVERIFY(reads > 0);
+        QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,16 @@ bool RunningAsRoot()
     return geteuid() == 0;
 }
 
+bool GiveToNobody(const QString &path)
+{
+    return chown(QFile::encodeName(path).constData(), Nobody, NoGroup) == 0;
+}
+
+bool MakeFifo(const QString &path)
+{
+    return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
 FolderTakingNoNewFiles::FolderTakingNoNewFiles(const QString &folder, const QStringList &writableFiles)
     : m_folder(folder)
 {
@@ -59,6 +70,14 @@ FolderTakingNoNewFiles::~FolderTakingNoNewFiles()
 int FolderTakingNoNewFiles::Run(const QString &program, const QStringList &arguments) const
 {
     QProcess process;
+    Start(process, program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+void FolderTakingNoNewFiles::Start(QProcess &process, const QString &program, const QStringList &arguments) const
+{
     if (RunningAsRoot()) {
         process.start(QStringLiteral("setpriv"),
                       QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(NoGroup),
@@ -67,9 +86,6 @@ int FolderTakingNoNewFiles::Run(const QString &program, const QStringList &argum
     } else {
         process.start(program, arguments);
     }
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return process.exitCode();
 }
 
 ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)

@@ -3,10 +3,18 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 // Ways to have the system refuse a write, for root too: file permissions do not bind root, so
 // for it the tests change user or mount instead.
 
 bool RunningAsRoot();
+
+// Gives the file to the unprivileged user nobody (root only).
+bool GiveToNobody(const QString &path);
+
+// Makes a FIFO at the path: a file whose open waits for a writer.
+bool MakeFifo(const QString &path);
 
 // A folder that takes no new files while this lives, though the files named may still be
 // written: the arrangement of a web folder owned by the web server, holding a page owned by its
@@ -22,6 +30,8 @@ public:
 
     // Runs the program as the user the folder refuses; its exit code, or -1 when it did not run.
     int Run(const QString &program, const QStringList &arguments) const;
+    // Starts it so, and returns at once.
+    void Start(QProcess &process, const QString &program, const QStringList &arguments) const;
 
 private:
     QString m_folder;

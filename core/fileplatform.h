@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QFile;
+class QFileDevice;
+
+// What the file functions need of the system that differs from one to the next: one function
+// each, in fileplatform_posix.cpp and fileplatform_windows.cpp.
+
+// Opens the file for reading, refusing at once what is not a plain file: a FIFO (whose open
+// would wait for a writer, deaf to everything else), a device, a folder. Returns nothing when
+// open, else why not, in words for the user.
+std::optional<QString> OpenPlainFileForReading(QFile &file, const QString &path);
+
+// The same for reading and writing, for a rewrite in place.
+std::optional<QString> OpenPlainFileForRewriting(QFile &file, const QString &path);
+
+// Why the path names something the programs must not replace with a file of their own (a folder,
+// a FIFO, a device), or nothing when it names a plain file or nothing at all.
+std::optional<QString> WhyNotAPlainFile(const QString &path);
+
+// Flushes what was written and makes the system put it on the disk; a write that only reached
+// the system's cache does not count.
+std::optional<QString> SyncFileToDisk(QFileDevice &file);
+
+// Makes a rename or a new file in the folder survive a power cut (a no-op where the system does
+// that itself).
+std::optional<QString> SyncFolderToDisk(const QString &folder);
+
+// Puts the file at from in place of the file at to, in one step.
+std::optional<QString> ReplaceFile(const QString &from, const QString &to);
+
+// Gives the new file the owner and the permissions of the file it is to replace, or, with no
+// file there, those a new file of this user gets: a copy made under a private temporary name
+// must not leave a page unreadable by the web server, or make root's save the file root's.
+std::optional<QString> TakeOwnerAndModeOf(QFileDevice &copy, const QString &original);
+
+// Claims the room for size bytes in the file without changing its length or content, where the
+// system can, so that a rewrite in place finds the disk full before it has changed anything.
+std::optional<QString> ClaimRoom(QFileDevice &file, qint64 size);
+
+// An advisory lock on a lock file that is never deleted: the system lets go of it when the
+// holder ends, however it ends, so a killed program can leave no lock behind.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &lockFile);
+    ~FileLock();
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    enum class Result { Locked, HeldElsewhere, Failed };
+    // One try, without waiting.
+    Result TryLock();
+    // Why the lock file could not be opened or locked, after Failed.
+    QString Failure() const { return m_failure; }
+
+private:
+    QString m_path;
+    QString m_failure;
+    qintptr m_handle = -1;
+    bool m_locked = false;
+};

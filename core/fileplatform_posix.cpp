@@ -1,0 +1,171 @@
+#include "fileplatform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString SystemReason(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder of that name is in the way");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a FIFO, not a plain file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device, not a plain file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket, not a plain file");
+    return QStringLiteral("it is not a plain file");
+}
+
+// Opens without waiting (O_NONBLOCK: a FIFO with no writer would hold the open), looks at what
+// was opened, and only then gives a plain file to the QFile.
+std::optional<QString> OpenPlainFile(QFile &file, const QString &path, int access, QIODevice::OpenMode mode)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason();
+    struct stat status {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const QString why = S_ISREG(status.st_mode) ? SystemReason() : KindOf(status.st_mode);
+        ::close(fd);
+        return why;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> OpenPlainFileForReading(QFile &file, const QString &path)
+{
+    return OpenPlainFile(file, path, O_RDONLY, QIODevice::ReadOnly);
+}
+
+std::optional<QString> OpenPlainFileForRewriting(QFile &file, const QString &path)
+{
+    return OpenPlainFile(file, path, O_RDWR, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+std::optional<QString> WhyNotAPlainFile(const QString &path)
+{
+    struct stat status {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional<QString>(SystemReason());
+    if (S_ISREG(status.st_mode))
+        return std::nullopt;
+    return KindOf(status.st_mode);
+}
+
+std::optional<QString> SyncFileToDisk(QFileDevice &file)
+{
+    if (!file.flush())
+        return file.errorString();
+    if (::fsync(file.handle()) != 0)
+        return SystemReason();
+    return std::nullopt;
+}
+
+std::optional<QString> SyncFolderToDisk(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason();
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL; // some file systems sync no folders
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        return SystemReason(error);
+    return std::nullopt;
+}
+
+std::optional<QString> ReplaceFile(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return SystemReason();
+    return std::nullopt;
+}
+
+std::optional<QString> TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
+{
+    struct stat status {
+    };
+    if (::stat(QFile::encodeName(original).constData(), &status) == 0) {
+        // Only root can give a file away; for anyone else the owner is the one saving already.
+        if (::geteuid() == 0 && ::fchown(copy.handle(), status.st_uid, status.st_gid) != 0)
+            return SystemReason();
+        if (::fchmod(copy.handle(), status.st_mode & 07777) != 0)
+            return SystemReason();
+        return std::nullopt;
+    }
+    // What open() gives a new file: everyone may read and write, less what the umask takes.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(copy.handle(), 0666 & ~mask) != 0)
+        return SystemReason();
+    return std::nullopt;
+}
+
+std::optional<QString> ClaimRoom(QFileDevice &file, qint64 size)
+{
+#ifdef FALLOC_FL_KEEP_SIZE
+    if (::fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return SystemReason();
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(size);
+#endif
+    return std::nullopt;
+}
+
+FileLock::FileLock(const QString &lockFile) : m_path(lockFile) {}
+
+FileLock::~FileLock()
+{
+    // Closing lets go of the lock; the file stays, for the next writer to lock.
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+}
+
+FileLock::Result FileLock::TryLock()
+{
+    if (m_locked)
+        return Result::Locked;
+    if (m_handle < 0) {
+        // Read access is all a lock needs, and all that a lock file made by another user (root's
+        // save of this user's settings) may give.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0) {
+            m_failure = SystemReason();
+            return Result::Failed;
+        }
+        m_handle = fd;
+    }
+    if (::flock(static_cast<int>(m_handle), LOCK_EX | LOCK_NB) == 0) {
+        m_locked = true;
+        return Result::Locked;
+    }
+    if (errno == EWOULDBLOCK || errno == EINTR)
+        return Result::HeldElsewhere;
+    m_failure = SystemReason();
+    return Result::Failed;
+}
