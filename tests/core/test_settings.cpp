@@ -646,18 +646,40 @@ private slots:
         QCOMPARE(after.permissions(), before.permissions());
     }
 
+    // Every writer of one file takes the one lock beside it, whoever it runs as: root's writer and
+    // another user's, working out no lock files of their own, lose none of each other's keys.
+    void twoProgramsWritingAtOnceLoseNothing_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("both as this user") << false;
+        QTest::newRow("root and another user") << true;
+    }
     void twoProgramsWritingAtOnceLoseNothing()
     {
+        QFETCH(bool, otherUser);
+        if (otherUser && !RunningAsRoot())
+            QSKIP("only root can run a writer as another user");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rcon.ini"));
         WriteBytes(file, ShippedFile);
         const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/settings-writer");
         constexpr int Rounds = 40;
+        if (otherUser) {
+            // A folder and a file both may change, as a shared program folder of a portable copy.
+            const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                  QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dir.path(), everyone));
+            QVERIFY(QFile::setPermissions(file, everyone & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        }
 
         QProcess console;
         QProcess stats;
         console.start(writer, {file, QStringLiteral("MAIN"), QString::number(Rounds)});
-        stats.start(writer, {file, QStringLiteral("MARBREL"), QString::number(Rounds)});
+        if (otherUser)
+            StartAsNobody(stats, writer, {file, QStringLiteral("MARBREL"), QString::number(Rounds)});
+        else
+            stats.start(writer, {file, QStringLiteral("MARBREL"), QString::number(Rounds)});
         QVERIFY(console.waitForFinished(120000));
         QVERIFY(stats.waitForFinished(120000));
         QCOMPARE(console.exitCode(), 0);

@@ -383,15 +383,19 @@ private slots:
         qint64 mixed = 0;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 3000) {
+        // Three seconds in the suite; scripts/file-attacks asks for ten.
+        const qint64 seconds = qEnvironmentVariableIntValue("KESTROW_MIX_SECONDS") > 0
+                                   ? qEnvironmentVariableIntValue("KESTROW_MIX_SECONDS")
+                                   : 3;
+        while (clock.elapsed() < seconds * 1000) {
             const QByteArray read = ReadAll(page);
             ++reads;
             mixed += read != longPage && read != shortPage;
         }
         writer.kill();
         QVERIFY(writer.waitForFinished());
-        qInfo("page in place: %lld reads in 3 s while it was rewritten, %lld (%.2f%%) a mix of two pages", reads, mixed,
-              100.0 * double(mixed) / double(qMax<qint64>(reads, 1)));
+        qInfo("page in place: %lld reads in %lld s while it was rewritten, %lld (%.2f%%) a mix of two pages", reads,
+              seconds, mixed, 100.0 * double(mixed) / double(qMax<qint64>(reads, 1)));
         QVERIFY(reads > 0);
         QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
     }

@@ -78,14 +78,18 @@ int FolderTakingNoNewFiles::Run(const QString &program, const QStringList &argum
 
 void FolderTakingNoNewFiles::Start(QProcess &process, const QString &program, const QStringList &arguments) const
 {
-    if (RunningAsRoot()) {
-        process.start(QStringLiteral("setpriv"),
-                      QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(NoGroup),
-                                  QStringLiteral("--clear-groups"), program} +
-                          arguments);
-    } else {
+    if (RunningAsRoot())
+        StartAsNobody(process, program, arguments);
+    else
         process.start(program, arguments);
-    }
+}
+
+void StartAsNobody(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.start(QStringLiteral("setpriv"),
+                  QStringList{QStringLiteral("--reuid=%1").arg(Nobody), QStringLiteral("--regid=%1").arg(NoGroup),
+                              QStringLiteral("--clear-groups"), program} +
+                      arguments);
 }
 
 ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)

@@ -10,6 +10,9 @@ class QProcess;
 
 bool RunningAsRoot();
 
+// Starts the program as the unprivileged user nobody (root only).
+void StartAsNobody(QProcess &process, const QString &program, const QStringList &arguments);
+
 // Gives the file to the unprivileged user nobody (root only).
 bool GiveToNobody(const QString &path);
 
