@@ -520,6 +520,10 @@ void frmMain::PollStatus()
         ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
         return;
     }
+    // Disconnect ends all traffic: the poll stays ticked, and goes on after the next Connect, but
+    // a tick in between sends nothing (the password box may hold another server's by then).
+    if (!m_session->IsOpen())
+        return;
     m_session->Send("status", ToAnsi(txtPassword->text()));
 }
 

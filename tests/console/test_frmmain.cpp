@@ -1,5 +1,6 @@
 #include "captions.h"
 #include "consoletest.h"
+#include "endpoint.h"
 #include "fixtures.h"
 #include "practiceserver.h"
 #include "protocol.h"
@@ -1014,7 +1015,9 @@ private slots:
         QVERIFY(m_messages->Messages.isEmpty());
     }
 
-    void autoStatusGoesOnAfterDisconnect()
+    // Disconnect ends all traffic: a tick while disconnected sends nothing and waits for no answer;
+    // the check mark stays, and the next Connect polls again.
+    void autoStatusWaitsForTheNextConnect()
     {
         ScriptedServer server;
         ConsoleWindow console;
@@ -1022,9 +1025,18 @@ private slots:
         console.Action("mnuAuto")->trigger();
         console.cmdDisconnect()->click();
         QVERIFY(console.Action("mnuAuto")->isChecked());
-        QMetaObject::invokeMethod(console.Window().findChild<QTimer *>("tmrStat"), "timeout");
+        auto *tick = console.Window().findChild<QTimer *>("tmrStat");
+        console.txtPassword()->setText("typed for another server");
+        QMetaObject::invokeMethod(tick, "timeout");
+        QTest::qWait(300);
+        QCOMPARE(server.Received.size(), 1);
+        QVERIFY(!console.Window().findChild<DatagramEndpoint *>("wsk")->State());
+
+        console.cmdConnect()->click();
         QTRY_COMPARE(server.Received.size(), 2);
-        QCOMPARE(server.Received.last(), Prefix + "rcon  \"secret\" status");
+        QMetaObject::invokeMethod(tick, "timeout");
+        QTRY_COMPARE(server.Received.size(), 3);
+        QCOMPARE(server.Received.last(), Prefix + "rcon  \"typed for another server\" status");
     }
 
     void aTickBeforeAnyChallengeShowsOneBoxAtATime()
