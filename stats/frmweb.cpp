@@ -187,10 +187,13 @@ void frmWeb::Start()
 {
     if (m_closing)
         return;
+    // No server takes commands with an empty password, so polling with one could only fail.
     for (QLineEdit *box : {txtPort, txtPoll, txtIP}) {
         if (box->text().trimmed().isEmpty())
             return Refuse(box, QStringLiteral("You didn't fill in all the fields."));
     }
+    if (txtPassword->text().isEmpty())
+        return Refuse(txtPassword, QStringLiteral("You didn't fill in all the fields."));
     const std::optional<int> port = WholeNumber(txtPort->text(), 1, 65535);
     if (!port)
         return Refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));

@@ -236,6 +236,9 @@ private slots:
         QTest::newRow("interval huge") << ok << QStringLiteral("99999999999") << host << QStringLiteral("txtPoll")
                                        << badInterval;
         QTest::newRow("host empty") << ok << QStringLiteral("5") << QString() << QStringLiteral("txtIP") << empty;
+        QTest::newRow("password empty") << ok << QStringLiteral("5") << host << QStringLiteral("txtPassword") << empty;
+        QTest::newRow("a password of spaces is a password")
+            << QStringLiteral("x") << QStringLiteral("5") << host << QStringLiteral("txtPort") << badPort;
         QTest::newRow("host does not resolve") << ok << QStringLiteral("5") << farHost << QStringLiteral("txtIP")
                                                << QStringLiteral("Cannot find the server ") + farHost + u'.';
         QTest::newRow("port checked before the interval")
@@ -255,7 +258,8 @@ private slots:
         LoopbackServer server;
         StatsWindow stats;
         QVERIFY(stats.ShowActive());
-        stats.Fill(host, server.Port(), seconds);
+        stats.Fill(host, server.Port(), seconds,
+                   offending == QStringLiteral("txtPassword") ? QString() : QStringLiteral("   "));
         if (port != QStringLiteral("ok"))
             stats.Box("txtPort")->setText(port);
         stats.Box("txtHN")->setFocus();

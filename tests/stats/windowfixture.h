@@ -36,7 +36,8 @@ struct StatsWindow {
     QLineEdit *Box(const char *name) const { return Find<QLineEdit>(name); }
     QPushButton *Button(const char *name) const { return Find<QPushButton>(name); }
 
-    void Fill(const QString &host, quint16 port, const QString &seconds, const QString &password = {})
+    void Fill(const QString &host, quint16 port, const QString &seconds,
+              const QString &password = QStringLiteral("secret"))
     {
         Box("txtIP")->setText(host);
         Box("txtPort")->setText(QString::number(port));

@@ -802,7 +802,7 @@ private slots:
         StatsWindow stats;
         QVERIFY(stats.dir.path().startsWith(session.root.path()));
         QVERIFY(stats.ShowActive());
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString());
         stats.Box("txtHN")->setText(QStringLiteral("Secret night"));
         QLineEdit *box = stats.Box("txtPassword");
         box->setFocus();
