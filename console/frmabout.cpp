@@ -6,6 +6,7 @@
 #include "colours.h"
 #include "launch.h"
 
+#include <QKeyEvent>
 #include <QUrl>
 
 namespace {
@@ -86,4 +87,13 @@ void frmAbout::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (const QWidget *owner = parentWidget())
         move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

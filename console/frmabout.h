@@ -16,6 +16,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A window without a frame has no close box: Esc closes it, as X-Close-X does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *AddLabel(QLabel *label, const char *name, const QRect &rect, const QString &text, qint32 colour,

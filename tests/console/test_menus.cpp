@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(about->findChild<QLabel *>("Label1")->palette().color(QPalette::WindowText), QColor(224, 224, 224));
     }
 
-    void aboutWindowIsOneWindowAndClosesByItsLabel()
+    void aboutWindowIsOneWindowAndClosesByItsLabelOrEsc()
     {
         ConsoleWindow console;
         console.Action("mnuAK")->trigger();
@@ -261,6 +261,13 @@ private slots:
         console.Action("mnuAK")->trigger(); // shown anew: a new window that sets its version again
         QVERIFY(About(console));
         QCOMPARE(About(console)->findChild<QLabel *>("lblVer")->text(), QStringLiteral("0.0.1"));
+
+        // It has no frame and so no close box: Esc closes it too.
+        about = About(console);
+        about->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        QTest::keyClick(about, Qt::Key_Escape);
+        QTRY_VERIFY(!about);
     }
 
     void exitClosesEveryWindow()
