@@ -8,6 +8,7 @@
 #include "frmopt.h"
 #include "keycodes.h"
 #include "launch.h"
+#include "menustyle.h"
 #include "messages.h"
 #include "settings.h"
 
@@ -82,8 +83,10 @@ QMenu *AddMenu(QMenuBar *bar, const QString &title, const char *name)
 {
     QMenu *menu = bar->addMenu(title);
     menu->setObjectName(QLatin1String(name));
-    // Each menu begins and ends with a separator line, which Qt would otherwise hide.
+    // Each menu begins and ends with a separator line, which Qt would otherwise hide, or draw
+    // under the menu's frame.
     menu->setSeparatorsCollapsible(false);
+    ShowEverySeparator(menu);
     return menu;
 }
 

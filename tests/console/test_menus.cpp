@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QtTest>
 
 namespace {
@@ -268,6 +269,33 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(about));
         QTest::keyClick(about, Qt::Key_Escape);
         QTRY_VERIFY(!about);
+    }
+
+    // Every separator line shows, the first and the last of each menu too, in the style the
+    // programs use: each holds a pixel of another colour than the menu's background.
+    void everySeparatorLineShows()
+    {
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        for (QMenu *menu : console.Window().menuBar()->findChildren<QMenu *>()) {
+            menu->popup(console.Window().mapToGlobal(QPoint(20, 20)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            const QImage shot = menu->grab().toImage();
+            const QRgb background =
+                shot.pixel(shot.width() / 2, menu->actionGeometry(menu->actions().at(1)).center().y() - 5);
+            for (QAction *entry : menu->actions()) {
+                if (!entry->isSeparator())
+                    continue;
+                // Inside the menu's border, which is drawn over the entries' edges.
+                const int frame = qMax(1, menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu));
+                const QRect line = menu->actionGeometry(entry) & shot.rect().adjusted(frame, frame, -frame, -frame);
+                bool drawn = false;
+                for (int y = line.top(); y <= line.bottom() && !drawn; ++y)
+                    drawn = shot.pixel(line.center().x(), y) != background;
+                QVERIFY2(drawn, qPrintable(menu->objectName() + " " + entry->objectName()));
+            }
+            menu->hide();
+        }
     }
 
     void exitClosesEveryWindow()
