@@ -33,13 +33,25 @@ std::optional<QString> SyncFolderToDisk(const QString &folder);
 // Puts the file at from in place of the file at to, in one step.
 std::optional<QString> ReplaceFile(const QString &from, const QString &to);
 
-// Gives the new file the owner and the permissions of the file it is to replace, or, with no
-// file there, those a new file of this user gets: a copy made under a private temporary name
-// must not leave a page unreadable by the web server, or make root's save the file root's.
-std::optional<QString> TakeOwnerAndModeOf(QFileDevice &copy, const QString &original);
+// Gives the new file the owner, the group and the permissions of the file it is to replace, or,
+// with no file there, those a new file gets in that folder (the folder's owner's, when root
+// saves in another user's folder): a copy made under a private temporary name must not leave a
+// page unreadable by the web server, or make root's save the file root's. Returns false when the
+// owner or the group could not be kept (another user's file, a group this user is not in).
+bool TakeOwnerAndModeOf(QFileDevice &copy, const QString &original);
+
+// Gives what root has just made (a folder, a lock file) to the owner of the folder it is in, so
+// that root's save of another user's settings leaves them the user's to change. Does nothing for
+// any other user.
+void GiveToFolderOwner(const QString &path);
+
+// Whether the path is a symbolic link that root must not follow: one another user made, which
+// could lead root's write to any file of the system.
+bool IsForeignLink(const QString &path);
 
 // Claims the room for size bytes in the file without changing its length or content, where the
 // system can, so that a rewrite in place finds the disk full before it has changed anything.
+// Where it cannot (some network file systems), nothing is claimed and nothing is said.
 std::optional<QString> ClaimRoom(QFileDevice &file, qint64 size);
 
 // An advisory lock on a lock file that is never deleted: the system lets go of it when the

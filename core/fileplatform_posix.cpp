@@ -105,24 +105,49 @@ std::optional<QString> ReplaceFile(const QString &from, const QString &to)
     return std::nullopt;
 }
 
-std::optional<QString> TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
+bool TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
 {
     struct stat status {
     };
     if (::stat(QFile::encodeName(original).constData(), &status) == 0) {
-        // Only root can give a file away; for anyone else the owner is the one saving already.
-        if (::geteuid() == 0 && ::fchown(copy.handle(), status.st_uid, status.st_gid) != 0)
-            return SystemReason();
-        if (::fchmod(copy.handle(), status.st_mode & 07777) != 0)
-            return SystemReason();
-        return std::nullopt;
+        ::fchmod(copy.handle(), status.st_mode & 07777);
+        // Root can give the file away; anyone else can keep at most the group, when a member.
+        const uid_t owner = ::geteuid() == 0 ? status.st_uid : static_cast<uid_t>(-1);
+        if (::fchown(copy.handle(), owner, status.st_gid) != 0)
+            return false;
+        struct stat copied {
+        };
+        return ::fstat(copy.handle(), &copied) == 0 && copied.st_uid == status.st_uid && copied.st_gid == status.st_gid;
     }
     // What open() gives a new file: everyone may read and write, less what the umask takes.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::fchmod(copy.handle(), 0666 & ~mask) != 0)
-        return SystemReason();
-    return std::nullopt;
+    ::fchmod(copy.handle(), 0666 & ~mask);
+    if (::geteuid() == 0) {
+        struct stat folder {
+        };
+        if (::stat(QFile::encodeName(QFileInfo(original).absolutePath()).constData(), &folder) == 0)
+            ::fchown(copy.handle(), folder.st_uid, folder.st_gid);
+    }
+    return true;
+}
+
+void GiveToFolderOwner(const QString &path)
+{
+    if (::geteuid() != 0)
+        return;
+    struct stat folder {
+    };
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0)
+        ::lchown(QFile::encodeName(path).constData(), folder.st_uid, folder.st_gid);
+}
+
+bool IsForeignLink(const QString &path)
+{
+    struct stat link {
+    };
+    return ::geteuid() == 0 && ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           link.st_uid != 0;
 }
 
 std::optional<QString> ClaimRoom(QFileDevice &file, qint64 size)
@@ -151,14 +176,19 @@ FileLock::Result FileLock::TryLock()
     if (m_locked)
         return Result::Locked;
     if (m_handle < 0) {
-        // Read access is all a lock needs, and all that a lock file made by another user (root's
-        // save of this user's settings) may give.
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        // Never through a link (root would make whatever file it leads to). Network file systems
+        // lock only a file open for writing; a lock file another user made may give reading only.
+        const QByteArray path = QFile::encodeName(m_path);
+        const int flags = O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+        int fd = ::open(path.constData(), O_RDWR | flags, 0644);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.constData(), O_RDONLY | flags, 0644);
         if (fd < 0) {
             m_failure = SystemReason();
             return Result::Failed;
         }
         m_handle = fd;
+        GiveToFolderOwner(m_path);
     }
     if (::flock(static_cast<int>(m_handle), LOCK_EX | LOCK_NB) == 0) {
         m_locked = true;

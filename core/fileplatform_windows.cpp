@@ -81,13 +81,18 @@ std::optional<QString> ReplaceFile(const QString &from, const QString &to)
     return std::nullopt;
 }
 
-std::optional<QString> TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
+bool TakeOwnerAndModeOf(QFileDevice &, const QString &)
 {
-    // Files under a user's folder inherit the folder's access rules; only the read-only mark of
-    // the old file is the user's own to keep.
-    if (QFileInfo::exists(original) && !copy.setPermissions(QFile::permissions(original)))
-        return copy.errorString();
-    return std::nullopt;
+    // Files under a folder inherit its access rules; a read-only file is refused before a save
+    // comes here, and a copy marked read-only could not be removed should the replace fail.
+    return true;
+}
+
+void GiveToFolderOwner(const QString &) {}
+
+bool IsForeignLink(const QString &)
+{
+    return false;
 }
 
 std::optional<QString> ClaimRoom(QFileDevice &, qint64)

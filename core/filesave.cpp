@@ -51,24 +51,6 @@ std::optional<QString> RewriteInPlace(const QString &path, const QByteArray &byt
     return SyncFileToDisk(file);
 }
 
-// The file a save replaces: the path, or where the link at the path leads.
-std::optional<QString> FileToReplace(const QString &path, QString &target)
-{
-    const QFileInfo link(path);
-    target = path;
-    if (!link.isSymLink())
-        return std::nullopt;
-    target = link.canonicalFilePath();
-    if (!target.isEmpty())
-        return std::nullopt;
-    // A link to a file that is not there yet makes it; a link that leads round in a loop, nowhere.
-    const QFileInfo pointed(link.symLinkTarget());
-    if (link.symLinkTarget().isEmpty() || pointed.isSymLink())
-        return QStringLiteral("it is a symbolic link that leads to no file");
-    target = pointed.absoluteFilePath();
-    return std::nullopt;
-}
-
 void RemoveStaleCopies(const QString &folder, const QString &fileName)
 {
     const QFileInfoList candidates = QDir(folder).entryInfoList(
@@ -80,7 +62,31 @@ void RemoveStaleCopies(const QString &folder, const QString &fileName)
     }
 }
 
+bool IsReadOnly(const QFileInfo &file)
+{
+    return file.exists() && !(file.isWritable() && file.permission(QFileDevice::WriteOwner));
+}
+
 } // namespace
+
+std::optional<QString> FileBehind(const QString &path, QString &file)
+{
+    const QFileInfo link(path);
+    file = path;
+    if (!link.isSymLink())
+        return std::nullopt;
+    if (IsForeignLink(path))
+        return QStringLiteral("it is a symbolic link another user made, which root does not follow");
+    file = link.canonicalFilePath();
+    if (!file.isEmpty())
+        return std::nullopt;
+    // A link to a file that is not there yet makes it; a link that leads round in a loop, nowhere.
+    const QFileInfo pointed(link.symLinkTarget());
+    if (link.symLinkTarget().isEmpty() || pointed.isSymLink() || !QFileInfo(pointed.absolutePath()).isDir())
+        return QStringLiteral("it is a symbolic link that leads to no file");
+    file = pointed.absoluteFilePath();
+    return std::nullopt;
+}
 
 bool IsOwnCopyName(const QString &name, const QString &fileName)
 {
@@ -91,11 +97,14 @@ bool IsOwnCopyName(const QString &name, const QString &fileName)
 std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes, InPlace inPlace)
 {
     QString target;
-    if (const auto failure = FileToReplace(path, target))
+    if (const auto failure = FileBehind(path, target))
         return failure;
     if (const auto failure = WhyNotAPlainFile(target))
         return failure;
     const QFileInfo info(target);
+    // Renaming a copy over it would need only a writable folder: its owner's choice binds root too.
+    if (IsReadOnly(info))
+        return QStringLiteral("the file is read-only");
     const QString folder = info.absolutePath();
     RemoveStaleCopies(folder, info.fileName());
 
@@ -109,8 +118,8 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
     // Until the rename the copy is removed whatever goes wrong: it goes with the object. It is
     // written unbuffered, so that a short write comes back at once and the next one brings the
     // system's reason ("No space left on device").
-    if (const auto failure = TakeOwnerAndModeOf(copy, target))
-        return failure;
+    if (!TakeOwnerAndModeOf(copy, target) && inPlace == InPlace::Rewrite && info.exists())
+        return RewriteInPlace(target, bytes); // the same file, its owner and group kept
     QFile out;
     if (!out.open(copy.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return out.errorString();
@@ -132,7 +141,16 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
 
 std::optional<QString> MakeFolder(const QString &folder)
 {
+    QStringList missing;
+    for (QString above = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(above);
+         above = QFileInfo(above).absolutePath()) {
+        missing.prepend(above);
+        if (QFileInfo(above).isRoot())
+            break;
+    }
     if (!QDir().mkpath(folder))
         return QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+    for (const QString &made : std::as_const(missing))
+        GiveToFolderOwner(made);
     return std::nullopt;
 }

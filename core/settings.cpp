@@ -232,10 +232,21 @@ bool Exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Whether the user's file is there: a link to a file not made yet makes none (the shipped one
+// answers until the first save makes the file it leads to); a link that leads nowhere is there,
+// for its read to say why.
+bool UsersFileExists(const QString &path)
+{
+    QString behind;
+    if (FileBehind(path, behind))
+        return true;
+    return Exists(behind);
+}
+
 // The file that holds the settings now: the shipped one until the user's own exists.
 QString SourceOf(const SettingsLocation &file)
 {
-    return Exists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
+    return UsersFileExists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
 }
 
 // The settings lock: an advisory lock on rcon.ini.lock beside the file, which every writer of the
@@ -272,7 +283,7 @@ QString ShippedFailure(const QString &shipped, const QString &reason)
 // Why the shipped file behind a user's file not made yet cannot start it, if it cannot.
 std::optional<QString> ShippedFileFailure(const SettingsLocation &file)
 {
-    if (file.Shipped.isEmpty() || Exists(file.File) || !Exists(file.Shipped))
+    if (file.Shipped.isEmpty() || UsersFileExists(file.File) || !Exists(file.Shipped))
         return std::nullopt;
     const FileContents shipped = ReadWholeFile(file.Shipped);
     if (shipped.Failure.isEmpty())
@@ -376,18 +387,23 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
         return failure;
     if (const auto failure = MakeFolder(QFileInfo(file.File).absolutePath()))
         return failure;
-    // What is no plain file is not replaced by one. A file its owner made read-only stays as it
-    // is, for root too: renaming a new file over it would need only a writable folder.
-    if (const auto failure = WhyNotAPlainFile(file.File))
+    // The file behind a link is what is saved and locked: two programs that reach one file by two
+    // paths take one lock. What is no plain file is not replaced by one. A file its owner made
+    // read-only stays as it is, for root too: renaming a new file over it would need only a
+    // writable folder.
+    QString real;
+    if (const auto failure = FileBehind(file.File, real))
         return failure;
-    if (Exists(file.File) && !CanSaveAt(file.File))
-        return QFileInfo(QFileInfo(file.File).absolutePath()).isWritable()
+    if (const auto failure = WhyNotAPlainFile(real))
+        return failure;
+    if (Exists(real) && !CanSaveAt(real))
+        return QFileInfo(QFileInfo(real).absolutePath()).isWritable()
                    ? QStringLiteral("the file is read-only")
                    : QStringLiteral("its folder takes no new files, and settings are never rewritten in place");
 
     // The other program may write at the same moment: the lock makes read, change and write
     // one step.
-    const QString lockFile = file.File + QStringLiteral(".lock");
+    const QString lockFile = real + QStringLiteral(".lock");
     FileLock lock(lockFile);
     if (const auto failure = TakeLock(lock, lockFile))
         return failure;

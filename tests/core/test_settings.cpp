@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray ReadBytes(const QString &path)
@@ -627,6 +629,76 @@ private slots:
             QCOMPARE(ReadBytes(dir.filePath(name)), ShippedFile);
     }
 
+    // Root's first save of a user's settings, under root's tight umask, makes the folder, the file
+    // and the lock file the user's: the user's own next save goes through. A link another user
+    // made is not followed by root, neither at the file nor at the lock.
+    void rootsSaveInAUsersFolderLeavesItTheUsers_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("nothing planted") << QString();
+        QTest::newRow("a link at the file") << QStringLiteral("rcon.ini");
+        QTest::newRow("a link at the lock file") << QStringLiteral("rcon.ini.lock");
+    }
+    void rootsSaveInAUsersFolderLeavesItTheUsers()
+    {
+        QFETCH(QString, planted);
+        if (!RunningAsRoot())
+            QSKIP("only root saves in another user's folder");
+        QTemporaryDir dir;
+        const QString config = dir.filePath("config");
+        QVERIFY(QDir().mkdir(config));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(GiveToNobody(config));
+        const QString kestrow = config + "/kestrow";
+        const SettingsLocation location(kestrow + "/rcon.ini");
+        const QString target = dir.filePath("roots-own");
+        WriteBytes(target, "root's\n");
+        if (!planted.isEmpty()) {
+            QVERIFY(QDir().mkdir(kestrow));
+            QVERIFY(GiveToNobody(kestrow));
+            QVERIFY(QFile::link(target, kestrow + '/' + planted));
+            QVERIFY(GiveToNobody(kestrow + '/' + planted)); // the link is the user's
+        }
+        const mode_t before = ::umask(077);
+        const auto failure = WriteSetting("MAIN", "LastIP", "10.0.0.1", location);
+        ::umask(before);
+        QCOMPARE(ReadBytes(target), QByteArray("root's\n"));
+        if (!planted.isEmpty()) {
+            QVERIFY(failure);
+            QVERIFY2(failure->contains(planted == "rcon.ini" ? "another user made" : "symbolic links"),
+                     qPrintable(*failure));
+            return;
+        }
+        QCOMPARE(failure, std::nullopt);
+        for (const QString &made : {kestrow, kestrow + "/rcon.ini", kestrow + "/rcon.ini.lock"})
+            QCOMPARE(QFileInfo(made).ownerId(), QFileInfo(config).ownerId());
+        QProcess user;
+        StartAsNobody(user, QCoreApplication::applicationDirPath() + "/settings-writer",
+                      {location.File, "MARBREL", "1"});
+        QVERIFY(user.waitForFinished());
+        QCOMPARE(user.exitCode(), 0);
+        QCOMPARE(ReadSetting("MARBREL", "Key0", location), QStringLiteral("MARBREL-0-0"));
+        QCOMPARE(ReadSetting("MAIN", "LastIP", location), QStringLiteral("10.0.0.1"));
+    }
+
+    // A user's rcon.ini that links to a file not made yet: the shipped file answers until the first
+    // save makes the file where the link leads, started from the shipped one.
+    void aLinkToAFileNotMadeYetStartsIt()
+    {
+        QTemporaryDir dir;
+        const QString shipped = dir.filePath("rcon.ini.shipped");
+        WriteBytes(shipped, ShippedFile);
+        const QString link = dir.filePath("rcon.ini");
+        QVERIFY(QFile::link(dir.filePath("elsewhere.ini"), link));
+        const SettingsLocation location(link, shipped);
+        QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
+        QCOMPARE(SettingsReadFailure(location), std::nullopt);
+        QCOMPARE(WriteSetting("MAIN", "LastIP", "x", location), std::nullopt);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadBytes(dir.filePath("elsewhere.ini")), ShippedFile + "[MAIN]\r\nLastIP=x\r\n");
+    }
+
     // Root saving a user's settings leaves them the user's, with their permissions.
     void rootsSaveKeepsTheOwnerAndMode()
     {
@@ -651,12 +723,15 @@ private slots:
     void twoProgramsWritingAtOnceLoseNothing_data()
     {
         QTest::addColumn<bool>("otherUser");
-        QTest::newRow("both as this user") << false;
-        QTest::newRow("root and another user") << true;
+        QTest::addColumn<bool>("byALink");
+        QTest::newRow("both as this user") << false << false;
+        QTest::newRow("one by a link to the file") << false << true;
+        QTest::newRow("root and another user") << true << false;
     }
     void twoProgramsWritingAtOnceLoseNothing()
     {
         QFETCH(bool, otherUser);
+        QFETCH(bool, byALink);
         if (otherUser && !RunningAsRoot())
             QSKIP("only root can run a writer as another user");
         QTemporaryDir dir;
@@ -675,7 +750,11 @@ private slots:
 
         QProcess console;
         QProcess stats;
-        console.start(writer, {file, QStringLiteral("MAIN"), QString::number(Rounds)});
+        // A portable copy whose rcon.ini links to the user's own file: one file, two paths.
+        const QString consoleFile = byALink ? dir.filePath(QStringLiteral("link.ini")) : file;
+        if (byALink)
+            QVERIFY(QFile::link(file, consoleFile));
+        console.start(writer, {consoleFile, QStringLiteral("MAIN"), QString::number(Rounds)});
         if (otherUser)
             StartAsNobody(stats, writer, {file, QStringLiteral("MARBREL"), QString::number(Rounds)});
         else

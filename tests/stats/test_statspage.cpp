@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -236,6 +237,7 @@ private slots:
         QTest::newRow("page name taken by a folder") << QStringLiteral("taken/");
         QTest::newRow("page name taken by a FIFO") << QStringLiteral("fifo/");
         QTest::newRow("page name taken by a device") << QStringLiteral("device/");
+        QTest::newRow("a page its owner made read-only") << QStringLiteral("read-only/");
     }
     void aPageThatCannotBeWrittenChangesNothing()
     {
@@ -245,6 +247,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("fifo")) && QDir(dir.path()).mkpath(QStringLiteral("device")));
         QVERIFY(MakeFifo(dir.filePath(QStringLiteral("fifo/marbrel.html"))));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device/marbrel.html"))));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("read-only")));
+        QFile readOnly(dir.filePath(QStringLiteral("read-only/marbrel.html")));
+        QVERIFY(readOnly.open(QIODevice::WriteOnly));
+        readOnly.write("kept");
+        readOnly.close();
+        QVERIFY(readOnly.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QFile plain(dir.filePath(QStringLiteral("plain-file")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.write("kept");
@@ -257,8 +265,11 @@ private slots:
             QCOMPARE(*failure, QStringLiteral("it is a FIFO, not a plain file"));
         if (where == QStringLiteral("device/"))
             QCOMPARE(*failure, QStringLiteral("it is a device, not a plain file"));
+        if (where == QStringLiteral("read-only/"))
+            QCOMPARE(*failure, QStringLiteral("the file is read-only"));
         QCOMPARE(Listing(dir.path()), before);
-        for (const char *folder : {"taken", "fifo", "device"})
+        QCOMPARE(ReadAll(readOnly.fileName()), QByteArray("kept"));
+        for (const char *folder : {"taken", "fifo", "device", "read-only"})
             QCOMPARE(Listing(dir.filePath(QLatin1String(folder))), QStringList{QStringLiteral("marbrel.html")});
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("fifo/marbrel.html"))).exists());
         QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("device/marbrel.html"))).symLinkTarget(),
@@ -300,6 +311,38 @@ private slots:
         QVERIFY(QFileInfo(page).isSymLink());
         QCOMPARE(ReadAll(dir.filePath(QStringLiteral("real/page.html"))), QByteArray("linked\r\n"));
         QCOMPARE(Listing(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("page.html")});
+    }
+
+    // A page the web server reads by its group: saved by its owner, who is not in that group, it
+    // keeps the group (rewritten in place, as a copy could not take it), so the web server can
+    // still read it.
+    void aSaveKeepsThePagesGroup()
+    {
+        if (!RunningAsRoot())
+            QSKIP("needs a user who is not in the page's group, and root to arrange it");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("www"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString page = StatsPagePath(folder);
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old\r\n");
+        file.close();
+        constexpr gid_t WebServers = 33;
+        QVERIFY(GiveToNobody(folder) && GiveToNobody(page));
+        QVERIFY(::chown(QFile::encodeName(page).constData(), static_cast<uid_t>(-1), WebServers) == 0);
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        QProcess writer;
+        StartAsNobody(writer, QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
+                      {page, QStringLiteral("new page\r\n")});
+        QVERIFY(writer.waitForFinished());
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(ReadAll(page), QByteArray("new page\r\n"));
+        QCOMPARE(QFileInfo(page).groupId(), WebServers);
+        QCOMPARE(QFileInfo(page).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
+        QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
     }
 
     // A page writer killed at random moments, again and again: replaced beside, the page is always

@@ -38,7 +38,7 @@ bool RunningAsRoot()
 
 bool GiveToNobody(const QString &path)
 {
-    return chown(QFile::encodeName(path).constData(), Nobody, NoGroup) == 0;
+    return lchown(QFile::encodeName(path).constData(), Nobody, NoGroup) == 0;
 }
 
 bool MakeFifo(const QString &path)

@@ -13,7 +13,7 @@ bool RunningAsRoot();
 // Starts the program as the unprivileged user nobody (root only).
 void StartAsNobody(QProcess &process, const QString &program, const QStringList &arguments);
 
-// Gives the file to the unprivileged user nobody (root only).
+// Gives the file (a link itself, not what it leads to) to the unprivileged user nobody (root only).
 bool GiveToNobody(const QString &path);
 
 // Makes a FIFO at the path: a file whose open waits for a writer.
