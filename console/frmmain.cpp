@@ -618,28 +618,22 @@ void frmMain::ApplyCommandBoxBackground(const SettingsLocation &file)
         SetControlColour(txtSend, ColourSide::Back, *value);
 }
 
-// The address, the port and the colours in effect. What keeps one key from the file keeps the
-// others too (and a lock held elsewhere would cost its wait for each), so the first failure ends
-// the saving and is what the user is told.
+// The address, the port and the colours in effect, in one write: a close costs one lock and one
+// sync, and a crash in the middle leaves the old settings, never half a scheme.
 std::optional<QString> frmMain::SaveSettings(const SettingsLocation &file)
 {
-    std::optional<QString> failure;
-    const auto save = [&](const QString &section, const char *key, const QString &value) {
-        if (!failure)
-            failure = WriteSetting(section, QLatin1String(key), value, file);
-    };
     const auto colour = [](const QWidget *control, ColourSide side) {
         return ColourValueText(ControlColour(control, side));
     };
-    save(MainSection, "LastIP", txtIP->text());
-    save(MainSection, "LastPort", txtPort->text());
-    save(SchemeSection, "FormBack", colour(this, ColourSide::Back));
-    save(SchemeSection, "FormFore", colour(this, ColourSide::Fore));
-    save(SchemeSection, "ConFore", colour(txtGet, ColourSide::Fore));
-    save(SchemeSection, "ConBack", colour(txtGet, ColourSide::Back));
-    save(SchemeSection, "TBoxFore", colour(txtIP, ColourSide::Fore));
-    save(SchemeSection, "TBoxBack", colour(txtIP, ColourSide::Back));
-    return failure;
+    return WriteSettings({{MainSection, QStringLiteral("LastIP"), txtIP->text()},
+                          {MainSection, QStringLiteral("LastPort"), txtPort->text()},
+                          {SchemeSection, QStringLiteral("FormBack"), colour(this, ColourSide::Back)},
+                          {SchemeSection, QStringLiteral("FormFore"), colour(this, ColourSide::Fore)},
+                          {SchemeSection, QStringLiteral("ConFore"), colour(txtGet, ColourSide::Fore)},
+                          {SchemeSection, QStringLiteral("ConBack"), colour(txtGet, ColourSide::Back)},
+                          {SchemeSection, QStringLiteral("TBoxFore"), colour(txtIP, ColourSide::Fore)},
+                          {SchemeSection, QStringLiteral("TBoxBack"), colour(txtIP, ColourSide::Back)}},
+                         file);
 }
 
 QList<QWidget *> frmMain::GroupTargets(ColourGroup group) const

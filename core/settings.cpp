@@ -380,6 +380,11 @@ QString ReadSetting(const QString &section, const QString &key, const SettingsLo
 std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
                                     const SettingsLocation &file)
 {
+    return WriteSettings({{section, key, value}}, file);
+}
+
+std::optional<QString> WriteSettings(const QList<SettingValue> &values, const SettingsLocation &file)
+{
     // The first write of a user's own file starts from the shipped one, so its keys (the default
     // scheme among them) are all there. A shipped file that cannot be read is named as what is at
     // fault, before any folder is made for a save that cannot succeed.
@@ -416,10 +421,15 @@ std::optional<QString> WriteSetting(const QString &section, const QString &key, 
             return source == file.File ? contents.Failure : ShippedFailure(source, contents.Failure);
     }
 
-    const auto updated = StoreProfileValue(contents.Bytes, ToAnsi(section), ToAnsi(key), ToAnsi(value));
-    if (!updated)
-        return QStringLiteral("it is UTF-16 text that does not decode cleanly, and is left as it is");
-    return SaveWholeFile(file.File, *updated);
+    QByteArray updated = contents.Bytes;
+    for (const SettingValue &setting : values) {
+        const auto stored =
+            StoreProfileValue(updated, ToAnsi(setting.Section), ToAnsi(setting.Key), ToAnsi(setting.Value));
+        if (!stored)
+            return QStringLiteral("it is UTF-16 text that does not decode cleanly, and is left as it is");
+        updated = *stored;
+    }
+    return SaveWholeFile(file.File, updated);
 }
 
 std::optional<QString> SettingsReadFailure(const SettingsLocation &file)

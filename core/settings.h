@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -50,6 +51,15 @@ QString ReadSetting(const QString &section, const QString &key, const SettingsLo
 // value is on the disk; else the reason, and the file is as it was.
 std::optional<QString> WriteSetting(const QString &section, const QString &key, const QString &value,
                                     const SettingsLocation &file);
+
+// Several values, all in one write under one lock: all of them are on the disk, or none, and the
+// file is as it was. What a window saves when it closes.
+struct SettingValue {
+    QString Section;
+    QString Key;
+    QString Value;
+};
+std::optional<QString> WriteSettings(const QList<SettingValue> &values, const SettingsLocation &file);
 
 // What a program tells the user, at its start, when the file that holds its settings is there but
 // cannot be read (a FIFO, a device or a folder in its place, a file too large, no permission);

@@ -169,18 +169,17 @@ void frmWeb::LoadSettings()
         ShowMarbrelMessage(this, *failure, QMessageBox::Warning);
 }
 
-// The folder is saved by the picker when it is chosen; the password never. What keeps one key
-// from the file keeps the others too, so the first failure ends the saving and is shown.
+// The folder is saved by the picker when it is chosen; the password never. The four keys go in
+// one write: all of them, or none and the reason shown.
 void frmWeb::SaveSettings()
 {
-    const std::pair<const char *, QLineEdit *> saved[] = {
-        {"LastIP", txtIP}, {"LastPort", txtPort}, {"LastPoll", txtPoll}, {"LastTitle", txtHN}};
-    for (const auto &[key, box] : saved) {
-        if (const auto failure = WriteSetting(Section, QLatin1String(key), box->text(), m_settingsFile)) {
-            ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);
-            return;
-        }
-    }
+    const auto failure = WriteSettings({{Section, QStringLiteral("LastIP"), txtIP->text()},
+                                        {Section, QStringLiteral("LastPort"), txtPort->text()},
+                                        {Section, QStringLiteral("LastPoll"), txtPoll->text()},
+                                        {Section, QStringLiteral("LastTitle"), txtHN->text()}},
+                                       m_settingsFile);
+    if (failure)
+        ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);
 }
 
 void frmWeb::Start()

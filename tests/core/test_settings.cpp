@@ -45,6 +45,13 @@ const QByteArray ShippedFile = "; colours\r\n"
                                "DefFormFore=0\r\n"
                                "DefFormBack=15723753\r\n";
 
+ino_t Inode(const QString &path)
+{
+    struct stat info {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -226,6 +233,29 @@ private slots:
         QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), value);
         QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("DefFormBack"), file),
                  QStringLiteral("15723753"));
+    }
+
+    // A window's close writes all its keys at once: each lands as one write of them would, and
+    // when the file refuses the write, none does.
+    void severalValuesGoInOneWrite()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        WriteBytes(file, ShippedFile);
+        const ino_t before = Inode(file);
+        QCOMPARE(
+            WriteSettings(
+                {{"MAIN", "LastIP", "10.0.0.1"}, {"SCHEME", "FormBack", "255"}, {"MAIN", "LastPort", "27015"}}, file),
+            std::nullopt);
+        QCOMPARE(ReadBytes(file),
+                 QByteArray("; colours\r\n[SCHEME]\r\nFormFore=0\r\nFormBack=255\r\nDefFormFore=0\r\n"
+                            "DefFormBack=15723753\r\n[MAIN]\r\nLastIP=10.0.0.1\r\nLastPort=27015\r\n"));
+        QVERIFY(Inode(file) != before); // replaced in one step
+
+        const QByteArray utf16 = Utf16(u"[MAIN]\r\nLastIP=x\r\n"_qs).chopped(1);
+        WriteBytes(file, utf16);
+        QVERIFY(WriteSettings({{"MARBREL", "LastPoll", "5"}, {"MAIN", "LastIP", "y"}}, file));
+        QCOMPARE(ReadBytes(file), utf16);
     }
 
     void missingFileReadsEmptyAndFirstWriteCreatesIt()
