@@ -32,6 +32,11 @@ int main(int argc, char *argv[])
     SortCommandList(commands);
 
     frmMain window(std::move(commands));
+    // The system asked the program to end while a message of its start was open.
+    if (EndAskedBySystem()) {
+        window.close();
+        return 0;
+    }
     window.show();
     return app.exec();
 }

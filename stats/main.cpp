@@ -21,6 +21,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(KESTROW_DESKTOP_ID));
     CloseWindowsOnTerminationSignals();
     frmWeb window;
+    // The system asked the program to end while a message of its start was open.
+    if (EndAskedBySystem()) {
+        window.close();
+        return 0;
+    }
     window.show();
     return QApplication::exec();
 }

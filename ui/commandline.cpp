@@ -11,10 +11,26 @@ namespace {
 // The options QGuiApplication and QApplication take themselves; they are theirs to act on.
 void AcceptQtOptions(QCommandLineParser &parser)
 {
-    static const char *const withValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                            "qwindowgeometry", "geometry", "qwindowicon", "icon",
-                                            "qwindowtitle", "title", "session", "display", "name", "style",
-                                            "stylesheet", "qmljsdebugger", "visual", "ncols", "cmap", "fontengine"};
+    static const char *const withValue[] = {"platform",
+                                            "platformpluginpath",
+                                            "platformtheme",
+                                            "plugin",
+                                            "qwindowgeometry",
+                                            "geometry",
+                                            "qwindowicon",
+                                            "icon",
+                                            "qwindowtitle",
+                                            "title",
+                                            "session",
+                                            "display",
+                                            "name",
+                                            "style",
+                                            "stylesheet",
+                                            "qmljsdebugger",
+                                            "visual",
+                                            "ncols",
+                                            "cmap",
+                                            "fontengine"};
     static const char *const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
     for (const char *name : withValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));

@@ -1,5 +1,9 @@
 #include "messagebox.h"
 
+#include "terminationsignals.h"
+
+#include <cstdio>
+
 namespace {
 
 MessageCapture &Capture()
@@ -14,6 +18,11 @@ void ShowProgramMessage(QWidget *parent, const QString &title, const QString &te
 {
     if (Capture()) {
         Capture()(text, icon);
+        return;
+    }
+    // An end the system asked for (a logout, kill) must not wait on a box nobody will press.
+    if (EndAskedBySystem()) {
+        std::fputs(qPrintable(title + QStringLiteral(": ") + text + QLatin1Char('\n')), stderr);
         return;
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);

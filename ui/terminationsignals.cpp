@@ -1,6 +1,23 @@
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QSessionManager>
+
+namespace {
+bool endAskedBySystem = false;
+
+// The windows close as by their close boxes, so each saves its settings first.
+void EndAsTheSystemAsks()
+{
+    endAskedBySystem = true;
+    QApplication::closeAllWindows();
+}
+} // namespace
+
+bool EndAskedBySystem()
+{
+    return endAskedBySystem;
+}
 
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
@@ -30,9 +47,11 @@ void CloseWindowsOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char signalled = 0;
         [[maybe_unused]] const auto read = ::read(signalPipe[1], &signalled, 1);
-        QApplication::closeAllWindows();
+        EndAsTheSystemAsks();
     });
-    struct sigaction action {};
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { EndAsTheSystemAsks(); });
+    struct sigaction action {
+    };
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -42,6 +61,10 @@ void CloseWindowsOnTerminationSignals()
 
 #else
 
-void CloseWindowsOnTerminationSignals() {}
+// Windows has no such signals; the session's end comes through the session manager.
+void CloseWindowsOnTerminationSignals()
+{
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { EndAsTheSystemAsks(); });
+}
 
 #endif

@@ -5,3 +5,7 @@
 // settings first; the program ends once the last is closed. Does nothing where there are no such
 // signals.
 void CloseWindowsOnTerminationSignals();
+
+// Whether the program is ending because the system asked it to (a signal, the session's end)
+// rather than because the user closed it: then nobody is there to press OK in a message box.
+bool EndAskedBySystem();

@@ -13,6 +13,6 @@ void WrappingCheckBox::paintEvent(QPaintEvent *)
     painter.drawControl(QStyle::CE_CheckBox, option);
     option.text = caption;
     const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
-    painter.drawItemText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, option.palette, isEnabled(), caption,
-                         QPalette::WindowText);
+    painter.drawItemText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, option.palette, isEnabled(),
+                         caption, QPalette::WindowText);
 }

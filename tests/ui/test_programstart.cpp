@@ -116,6 +116,42 @@ private slots:
         QVERIFY(after.startsWith(shipped));
         QVERIFY2(after.contains(saved), after.constData());
     }
+
+    // A close the system asked for whose save fails ends all the same, with the reason on
+    // standard error, instead of waiting on a box nobody will press.
+    void saysOnStandardErrorWhenASaveTheSystemAskedForFails_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("console") << "rcon";
+        QTest::newRow("statistics") << "marbrel";
+    }
+    void saysOnStandardErrorWhenASaveTheSystemAskedForFails()
+    {
+        QFETCH(QString, program);
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(Built(program), folder.filePath(program)));
+        QVERIFY(QFile::copy(Built("rcon.ini"), folder.filePath("rcon.ini")));
+        // The program folder's file may not be written, and the user's folder cannot be made.
+        QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner);
+        QFile blocker(folder.filePath("plain-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", folder.filePath("plain-file/config"));
+        run.setProcessEnvironment(environment);
+        run.start(folder.filePath(program));
+        QVERIFY(run.waitForStarted());
+        QTest::qWait(1000);
+        ::kill(run.processId(), SIGTERM);
+        QVERIFY(run.waitForFinished(15000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        const QByteArray said = run.readAllStandardError();
+        QVERIFY2(said.contains("The settings could not be saved to ") && said.contains("cannot be made"),
+                 said.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgramStart)
