@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
                               QStringLiteral("Remote console for game servers of the challenge rcon protocol.")))
         return *exitCode;
 
+    EndPlainlyWithoutDisplay(argv[0]);
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle());
     QApplication::setApplicationVersion(VersionText());

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
                            "web server to publish.")))
         return *exitCode;
 
+    EndPlainlyWithoutDisplay(argv[0]);
     QApplication app(argc, argv);
     QApplication::setApplicationName(name);
     QApplication::setApplicationVersion(version);

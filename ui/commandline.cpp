@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -75,4 +76,36 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[], const QString &name
     if (parser.isSet(versionOption))
         parser.showVersion();
     return std::nullopt;
+}
+
+namespace {
+
+QByteArray commandName;
+QtMessageHandler qtsOwnHandler = nullptr;
+
+void SayNoDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("no Qt platform plugin could be initialized"))) {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray why =
+            display.isEmpty() && wayland.isEmpty()
+                ? QByteArray("neither DISPLAY nor WAYLAND_DISPLAY is set: this is not a desktop session")
+                : "the display " + (display.isEmpty() ? wayland : display) + " does not answer";
+        std::fprintf(stderr,
+                     "%s: no display could be opened: %s. Start it from a desktop session, or with "
+                     "QT_QPA_PLATFORM=offscreen to run it without a display.\n",
+                     commandName.constData(), why.constData());
+        std::_Exit(1);
+    }
+    if (qtsOwnHandler)
+        qtsOwnHandler(type, context, message);
+}
+
+} // namespace
+
+void EndPlainlyWithoutDisplay(const char *argv0)
+{
+    commandName = QFileInfo(QString::fromLocal8Bit(argv0)).fileName().toLocal8Bit();
+    qtsOwnHandler = qInstallMessageHandler(SayNoDisplay);
 }

@@ -11,3 +11,8 @@
 // nothing when it goes on to open its window.
 std::optional<int> AnswerCommandLine(int argc, char *argv[], const QString &name, const QString &version,
                                      const QString &description);
+
+// Where no display can be opened (no desktop session, a display that does not answer), Qt would
+// abort with a hint to reinstall the program: say plainly that no display could be opened and
+// why, on standard error, and end with status 1. Called before the QApplication is made.
+void EndPlainlyWithoutDisplay(const char *argv0);

@@ -52,6 +52,12 @@ private slots:
             QTest::addRow("%s unknown option", qPrintable(program))
                 << program << QStringList{"--frobnicate"} << 1 << ""
                 << program + ": Unknown option 'frobnicate'.\nTry '" + program + " --help' for more information.\n";
+            // Started for its window where there is no display: said plainly, not Qt's abort.
+            QTest::addRow("%s without a display", qPrintable(program))
+                << program << QStringList{} << 1 << ""
+                << program + ": no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY is set: this is "
+                             "not a desktop session. Start it from a desktop session, or with "
+                             "QT_QPA_PLATFORM=offscreen to run it without a display.\n";
         }
     }
     void answersItsCommandLineWithoutAWindow()
@@ -74,7 +80,12 @@ private slots:
         QCOMPARE(run.exitCode(), exitCode);
         const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
         QVERIFY2(out.contains(standardOutput), qPrintable(out));
-        QCOMPARE(QString::fromLocal8Bit(run.readAllStandardError()), standardError);
+        // Qt's own word on the display it tried comes first; the program's is the last line.
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        if (arguments.isEmpty())
+            QVERIFY2(err.endsWith(standardError), qPrintable(err));
+        else
+            QCOMPARE(err, standardError);
     }
 
     // Told to end by the system (a logout, kill), each program closes its window as the close
