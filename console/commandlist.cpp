@@ -165,6 +165,8 @@ QString CommandFilePath(const QString &folder)
 
 QString CommandFileToRead(const QString &programFolder, const QString &userFolder)
 {
+    if (CanSaveAt(CommandFilePath(programFolder)))
+        return CommandFilePath(programFolder);
     if (!userFolder.isEmpty() && QFileInfo::exists(CommandFilePath(userFolder)))
         return CommandFilePath(userFolder);
     return CommandFilePath(programFolder);
@@ -176,16 +178,18 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
     const QString own = CommandFileToRead(programFolder, userFolder);
     if (own != shipped || userFolder.isEmpty() || CanSaveAt(shipped))
         return {own, {}};
+    // An empty copy would hide a list installed later: with none to copy, none is made.
+    if (!QFileInfo::exists(shipped))
+        return {{},
+                QStringLiteral("there is no command file: %1 is not there, nor is %2")
+                    .arg(QDir::toNativeSeparators(shipped), QDir::toNativeSeparators(CommandFilePath(userFolder)))};
 
+    QFile file;
+    if (const auto failure = OpenPlainFileForReading(file, shipped))
+        return {{}, *failure};
+    const QByteArray contents = file.readAll();
     if (const auto failure = MakeFolder(userFolder))
         return {{}, *failure};
-    QByteArray contents;
-    if (QFile::exists(shipped)) {
-        QFile file;
-        if (const auto failure = OpenPlainFileForReading(file, shipped))
-            return {{}, *failure};
-        contents = file.readAll();
-    }
     const QString copy = CommandFilePath(userFolder);
     if (const auto failure = SaveWholeFile(copy, contents))
         return {{}, *failure};

@@ -27,14 +27,15 @@ struct CommandList {
 // The folder joined with "comms.txt".
 QString CommandFilePath(const QString &folder);
 
-// The command file the console reads: the user's own comms.txt in userFolder when there is one,
-// else the one shipped in the program folder.
+// The command file the console reads, by the rule the settings follow: the program folder's when
+// it can be saved there (a build, a portable copy); else the user's own comms.txt in
+// userFolder when there is one; else the one shipped in the program folder.
 QString CommandFileToRead(const QString &programFolder, const QString &userFolder);
 
 // The command file to open for editing, so the user never edits a file they cannot save, nor one
-// the console does not read: the user's own when there is one; the shipped one when it can be
-// written where it is (a build folder, a portable copy); else a copy of the shipped one, made now
-// in userFolder. When no such file can be had, Failure says why and Path is empty.
+// the console does not read: the one it reads, when it can be saved where it is; else a copy of
+// the shipped one, made now in userFolder. Nothing is made when there is no command file at all.
+// When no such file can be had, Failure says why and Path is empty.
 struct CommandFileForEditing {
     QString Path;
     QString Failure;

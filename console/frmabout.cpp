@@ -5,6 +5,7 @@
 #include "clickablelabel.h"
 #include "colours.h"
 #include "launch.h"
+#include "messages.h"
 
 #include <QKeyEvent>
 #include <QUrl>
@@ -53,7 +54,12 @@ frmAbout::frmAbout(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     AddLabel(Label6, "Label6", TwipsRect(120, 1200, 6015, 375), HomePageAddress(), Blue, Qt::AlignHCenter);
     Label6->setFont(AboutFont(11.25));
     Label6->setCursor(Qt::PointingHandCursor);
-    connect(Label6, &ClickableLabel::clicked, this, [] { OpenWithDesktop(QUrl(HomePageAddress())); });
+    connect(Label6, &ClickableLabel::clicked, this, [this] {
+        if (!OpenWithDesktop(QUrl(HomePageAddress())))
+            ShowMessage(
+                this, QStringLiteral("No web browser could be opened.\n\nThe home page is %1.").arg(HomePageAddress()),
+                QMessageBox::Information);
+    });
 
     Label1 =
         AddLabel(new QLabel(this), "Label1", TwipsRect(240, 1560, 5655, 495),

@@ -535,13 +535,18 @@ void frmMain::EditCommandFile()
     const CommandFileForEditing file = CommandFileToEdit(m_programFolder, UserSettingsFolder());
     if (!file.Failure.isEmpty()) {
         ShowMessage(this,
-                    QStringLiteral("The command file cannot be copied into your own folder for editing: ") +
-                        file.Failure + QStringLiteral(".\n\nCheck that you may write to ") +
-                        QDir::toNativeSeparators(UserSettingsFolder()) + QLatin1Char('.'),
+                    QStringLiteral("The command file cannot be opened for editing: ") + file.Failure +
+                        QStringLiteral(".\n\nMake %1 with an editor of your choice: one command a line, # before a "
+                                       "comment.")
+                            .arg(QDir::toNativeSeparators(CommandFilePath(UserSettingsFolder()))),
                     QMessageBox::Critical);
         return;
     }
-    OpenWithDesktop(QUrl::fromLocalFile(file.Path));
+    if (!OpenWithDesktop(QUrl::fromLocalFile(file.Path)))
+        ShowMessage(this,
+                    QStringLiteral("No program could be found to open %1.\n\nOpen it with an editor of your choice.")
+                        .arg(QDir::toNativeSeparators(file.Path)),
+                    QMessageBox::Information);
 }
 
 void frmMain::EditInterface()
@@ -555,17 +560,33 @@ void frmMain::EditInterface()
 
 void frmMain::StartMarbrel()
 {
-    StartDetached(QDir(m_programFolder).filePath(MarbrelProgram), QDir::rootPath());
+    const QString program = QDir(m_programFolder).filePath(MarbrelProgram);
+    if (!StartDetached(program, QDir::rootPath()))
+        ShowMessage(this,
+                    QStringLiteral("The statistics program %1 could not be started.\n\nCheck that it is there, "
+                                   "beside the console.")
+                        .arg(QDir::toNativeSeparators(program)),
+                    QMessageBox::Critical);
 }
 
 void frmMain::WriteBugReport()
 {
-    OpenWithDesktop(MailToMaintainer(QStringLiteral("Found A Bug!")));
+    WriteToMaintainer(QStringLiteral("Found A Bug!"));
 }
 
 void frmMain::WriteSuggestion()
 {
-    OpenWithDesktop(MailToMaintainer(QStringLiteral("Suggestion or Comment About Kestrow")));
+    WriteToMaintainer(QStringLiteral("Suggestion or Comment About Kestrow"));
+}
+
+// Without a mail program the address and the subject are what the user can still use.
+void frmMain::WriteToMaintainer(const QString &subject)
+{
+    if (!OpenWithDesktop(MailToMaintainer(subject)))
+        ShowMessage(this,
+                    QStringLiteral("No mail program could be opened.\n\nWrite to %1 with the subject \"%2\".")
+                        .arg(MaintainerMailAddress(), subject),
+                    QMessageBox::Information);
 }
 
 void frmMain::ShowAbout()

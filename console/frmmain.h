@@ -86,6 +86,7 @@ private:
     void StartMarbrel();
     void WriteBugReport();
     void WriteSuggestion();
+    void WriteToMaintainer(const QString &subject);
     void ShowAbout();
 
     QList<SchemeStep> SchemeSteps() const;

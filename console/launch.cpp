@@ -19,22 +19,18 @@ ProgramStarter &Starter()
 
 } // namespace
 
-void OpenWithDesktop(const QUrl &target)
+bool OpenWithDesktop(const QUrl &target)
 {
-    if (Opener()) {
-        Opener()(target);
-        return;
-    }
-    QDesktopServices::openUrl(target);
+    if (Opener())
+        return Opener()(target);
+    return QDesktopServices::openUrl(target);
 }
 
-void StartDetached(const QString &program, const QString &workingFolder)
+bool StartDetached(const QString &program, const QString &workingFolder)
 {
-    if (Starter()) {
-        Starter()(program, workingFolder);
-        return;
-    }
-    QProcess::startDetached(program, {}, workingFolder);
+    if (Starter())
+        return Starter()(program, workingFolder);
+    return QProcess::startDetached(program, {}, workingFolder);
 }
 
 void SetUrlOpener(UrlOpener opener)

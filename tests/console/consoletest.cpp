@@ -56,16 +56,20 @@ QString ScratchFolder::WriteFile(const QString &name, const QByteArray &contents
 
 LaunchRecorder::LaunchRecorder()
 {
-    SetUrlOpener([this](const QUrl &target) { Opened.append(target); });
+    SetUrlOpener([this](const QUrl &target) {
+        Opened.append(target);
+        return !NothingTakesThem;
+    });
     SetProgramStarter([this](const QString &program, const QString &workingFolder) {
         Started.append({program, workingFolder});
+        return !NothingTakesThem;
     });
 }
 
 LaunchRecorder::~LaunchRecorder()
 {
-    SetUrlOpener([](const QUrl &) {});
-    SetProgramStarter([](const QString &, const QString &) {});
+    SetUrlOpener([](const QUrl &) { return true; });
+    SetProgramStarter([](const QString &, const QString &) { return true; });
 }
 
 ScriptedServer::ScriptedServer()

@@ -45,6 +45,7 @@ public:
     ~LaunchRecorder();
     QList<QUrl> Opened;
     QList<std::pair<QString, QString>> Started; // program, working folder
+    bool NothingTakesThem = false;              // as on a desktop without a mail program or an editor
 };
 
 // A server on 127.0.0.1 that records what arrives and answers only when told to.

@@ -3,6 +3,7 @@
 #include "frmabout.h"
 #include "frmopt.h"
 #include "launch.h"
+#include "refusals.h"
 #include "settings.h"
 #include "userconfig.h"
 
@@ -176,6 +177,60 @@ private slots:
                  qPrintable(m_messages->Messages.first().Text));
     }
 
+    // With nothing to take a launch (no mail program, no editor, no browser), the console says
+    // so, with what the user can do instead.
+    void saysSoWhenNothingTakesALaunch_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("said"); // what the message holds
+        QTest::newRow("Bug Report") << "mnuRep"
+                                    << QStringList{"No mail program", MaintainerMailAddress(), "\"Found A Bug!\""};
+        QTest::newRow("Suggestions/Comments")
+            << "mnuSugg"
+            << QStringList{"No mail program", MaintainerMailAddress(), "\"Suggestion or Comment About Kestrow\""};
+        QTest::newRow("Edit Auto-Command File")
+            << "mnuECom" << QStringList{"No program could be found to open", "comms.txt"};
+        QTest::newRow("Marbrel") << "mnuWeb" << QStringList{"could not be started", "marbrel"};
+        QTest::newRow("the home page") << "Label6" << QStringList{"No web browser", HomePageAddress()};
+    }
+    void saysSoWhenNothingTakesALaunch()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QStringList, said);
+        ConsoleWindow console;
+        console.Folder.WriteFile("comms.txt", "status\r\n");
+        m_launches->NothingTakesThem = true;
+        if (entry == "Label6") {
+            console.Action("mnuAK")->trigger();
+            QTest::mouseClick(About(console)->findChild<QLabel *>("Label6"), Qt::LeftButton);
+        } else {
+            console.Action(entry.toLatin1())->trigger();
+        }
+        QCOMPARE(m_messages->Messages.size(), 1);
+        for (const QString &part : said)
+            QVERIFY2(m_messages->Messages.first().Text.contains(part), qPrintable(m_messages->Messages.first().Text));
+    }
+
+    // No comms.txt anywhere and a program folder that cannot be written: nothing is made (an empty
+    // file in the user's folder would hide a list installed later), and the console says where one
+    // can be made.
+    void makesNoEmptyCommandFile()
+    {
+        const UserConfigFolder user;
+        ConsoleWindow console;
+        QFile::setPermissions(console.Folder.SettingsFile(), QFile::ReadOwner);
+        const ReadOnlyFolder readOnly(console.Folder.Path());
+        if (!readOnly.Active())
+            QSKIP(qPrintable("no read-only folder to be had: " + readOnly.WhyNot()));
+        console.Action("mnuECom")->trigger();
+        QVERIFY(m_launches->Opened.isEmpty());
+        QVERIFY(!QFileInfo::exists(user.Kestrow() + "/comms.txt"));
+        QCOMPARE(m_messages->Messages.size(), 1);
+        QVERIFY2(m_messages->Messages.first().Text.contains("there is no command file"),
+                 qPrintable(m_messages->Messages.first().Text));
+        QVERIFY(m_messages->Messages.first().Text.contains(QDir::toNativeSeparators(user.Kestrow() + "/comms.txt")));
+    }
+
     void startsMarbrelFromTheProgramFolder()
     {
         ConsoleWindow console;
@@ -203,8 +258,11 @@ private slots:
         QTRY_COMPARE(startedIn(), QByteArray("/\n"));
 
         QFile::remove(program);
-        console.Action("mnuWeb")->trigger(); // missing: nothing happens, nothing is shown
-        QVERIFY(m_messages->Messages.isEmpty());
+        console.Action("mnuWeb")->trigger(); // missing: the console says so and where it looked
+        QCOMPARE(m_messages->Messages.size(), 1);
+        QCOMPARE(m_messages->Messages.first().Icon, QMessageBox::Critical);
+        QVERIFY2(m_messages->Messages.first().Text.contains(QDir::toNativeSeparators(program)),
+                 qPrintable(m_messages->Messages.first().Text));
     }
 #endif
 
