@@ -3,18 +3,30 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QtMath>
 
 namespace {
 
 const QString Tahoma = QStringLiteral("Tahoma");
 const QString ComicSans = QStringLiteral("Comic Sans MS");
+const QString ComicNeue = QStringLiteral("Comic Neue");
 const QStringList SansSerifStandIns = {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                        QStringLiteral("Sans Serif")};
 
 // Debian's fonts-wine ships a Tahoma outside the folders the font configuration searches.
 const QStringList TahomaFiles = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
                                  QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
+
+// How wide a face sets this text, in pixels for each pixel of its size: Tahoma 25.7, Comic Neue
+// (Comic Sans MS's stand-in) 24.6, DejaVu Sans 29.2, the same at every size.
+const QString WidthSample = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
+constexpr qreal TahomaWidth = 25.66;
+constexpr qreal ComicNeueWidth = 24.56;
+
+bool useStandIns = false;
 
 bool HasFamily(const QString &family)
 {
@@ -29,22 +41,53 @@ bool MakeDesignFacesAvailable()
                 QFontDatabase::addApplicationFont(file);
         }
     }
-    if (!HasFamily(Tahoma))
-        QFont::insertSubstitutions(Tahoma, SansSerifStandIns);
-    if (!HasFamily(ComicSans))
-        QFont::insertSubstitutions(ComicSans, QStringList{QStringLiteral("Comic Neue")} + SansSerifStandIns);
     return true;
+}
+
+qreal WidthOf(const QFont &font)
+{
+    const int pixels = QFontInfo(font).pixelSize();
+    return pixels > 0 ? QFontMetricsF(font).horizontalAdvance(WidthSample) / pixels : 0;
+}
+
+// The face to use for a face of the designs, and the width it must come to.
+QString FaceFor(const QString &family, qreal &width)
+{
+    const bool comic = family == ComicSans;
+    width = comic ? ComicNeueWidth : TahomaWidth;
+    if (!useStandIns && HasFamily(family))
+        return family;
+    if (comic && !useStandIns && HasFamily(ComicNeue))
+        return ComicNeue;
+    for (const QString &standIn : SansSerifStandIns) {
+        if (HasFamily(standIn))
+            return standIn;
+    }
+    return QStringLiteral("Sans Serif");
 }
 
 } // namespace
 
+void UseStandInFaces(bool standIns)
+{
+    useStandIns = standIns;
+}
+
 QFont DesignFont(const QString &family, qreal points, bool bold, bool italic)
 {
     [[maybe_unused]] static const bool facesReady = MakeDesignFacesAvailable();
-    QFont font(family);
+    qreal width = 0;
+    const QString face = FaceFor(family, width);
+    QFont font(face);
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setItalic(italic);
+    // A wider stand-in is narrowed to the design face's width (Qt scales what has no narrow cut).
+    if (face != family) {
+        const qreal standInWidth = WidthOf(font);
+        if (standInWidth > width)
+            font.setStretch(qBound(70, qFloor(100 * width / standInWidth), 100));
+    }
     return font;
 }
 

@@ -7,6 +7,7 @@
 #include "refusals.h"
 #include "settings.h"
 #include "userconfig.h"
+#include "windowdesign.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -131,10 +132,28 @@ private slots:
     }
 
     // Every caption shows whole ("Enter Port Number" was cut by a pixel in Tahoma).
+    // In the designs' faces and in the stand-ins a system without them falls back to (DejaVu
+    // Sans), every caption of every console window shows whole.
+    void everyCaptionShowsWhole_data()
+    {
+        QTest::addColumn<bool>("standIns");
+        QTest::newRow("the designs' faces") << false;
+        QTest::newRow("the stand-ins") << true;
+    }
     void everyCaptionShowsWhole()
     {
+        QFETCH(bool, standIns);
+        UseStandInFaces(standIns);
         ConsoleWindow console;
-        QCOMPARE(CutCaptions(&console.Window()), QStringList());
+        console.Action("mnuAK")->trigger();
+        console.Action("mnuInter")->trigger();
+        for (const char *name : {"frmMain", "frmAbout", "frmOpt"}) {
+            const QWidget *window =
+                name == QByteArray("frmMain") ? &console.Window() : console.Window().findChild<QWidget *>(name);
+            QVERIFY2(window, name);
+            QCOMPARE(CutCaptions(window), QStringList());
+        }
+        UseStandInFaces(false);
     }
 
     void isAFixedWindowWithItsCaption()

@@ -1,11 +1,13 @@
 #include "captions.h"
 #include "fixtures.h"
+#include "frmpath.h"
 #include "messagerecorder.h"
 #include "playerlist.h"
 #include "refusals.h"
 #include "settings.h"
 #include "statspage.h"
 #include "waitseconds.h"
+#include "windowdesign.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -490,10 +492,25 @@ private slots:
     }
 
     // Every caption shows whole in the design's place ("Time Online" wraps inside its box).
+    // In the designs' face and in the stand-in a system without it falls back to (DejaVu Sans),
+    // every caption of the window and of its folder picker shows whole ("Time Online" wraps inside
+    // its box).
+    void everyCaptionShowsWhole_data()
+    {
+        QTest::addColumn<bool>("standIns");
+        QTest::newRow("the design's face") << false;
+        QTest::newRow("the stand-in") << true;
+    }
     void everyCaptionShowsWhole()
     {
+        QFETCH(bool, standIns);
+        UseStandInFaces(standIns);
         StatsWindow stats;
+        QTest::mouseClick(stats.Button("cmdBrowse"), Qt::LeftButton);
         QCOMPARE(CutCaptions(&stats.window), QStringList());
+        QVERIFY(stats.window.findChild<frmPath *>());
+        QCOMPARE(CutCaptions(stats.window.findChild<frmPath *>()), QStringList());
+        UseStandInFaces(false);
     }
 
     void theStatusLineSitsInTheFreeCorner()
