@@ -41,6 +41,10 @@ bool MakeDesignFacesAvailable()
                 QFontDatabase::addApplicationFont(file);
         }
     }
+    if (!HasFamily(Tahoma))
+        QFont::insertSubstitutions(Tahoma, SansSerifStandIns);
+    if (!HasFamily(ComicSans))
+        QFont::insertSubstitutions(ComicSans, QStringList{ComicNeue} + SansSerifStandIns);
     return true;
 }
 
@@ -50,20 +54,13 @@ qreal WidthOf(const QFont &font)
     return pixels > 0 ? QFontMetricsF(font).horizontalAdvance(WidthSample) / pixels : 0;
 }
 
-// The face to use for a face of the designs, and the width it must come to.
-QString FaceFor(const QString &family, qreal &width)
+QString FirstSansSerifStandIn()
 {
-    const bool comic = family == ComicSans;
-    width = comic ? ComicNeueWidth : TahomaWidth;
-    if (!useStandIns && HasFamily(family))
-        return family;
-    if (comic && !useStandIns && HasFamily(ComicNeue))
-        return ComicNeue;
     for (const QString &standIn : SansSerifStandIns) {
         if (HasFamily(standIn))
             return standIn;
     }
-    return QStringLiteral("Sans Serif");
+    return SansSerifStandIns.last();
 }
 
 } // namespace
@@ -76,14 +73,14 @@ void UseStandInFaces(bool standIns)
 QFont DesignFont(const QString &family, qreal points, bool bold, bool italic)
 {
     [[maybe_unused]] static const bool facesReady = MakeDesignFacesAvailable();
-    qreal width = 0;
-    const QString face = FaceFor(family, width);
-    QFont font(face);
+    // A missing face is stood in for by the substitutions above, under its own name.
+    QFont font(useStandIns ? FirstSansSerifStandIn() : family);
     font.setPointSizeF(points);
     font.setBold(bold);
     font.setItalic(italic);
     // A wider stand-in is narrowed to the design face's width (Qt scales what has no narrow cut).
-    if (face != family) {
+    if (useStandIns || QFontInfo(font).family().compare(family, Qt::CaseInsensitive) != 0) {
+        const qreal width = family == ComicSans ? ComicNeueWidth : TahomaWidth;
         const qreal standInWidth = WidthOf(font);
         if (standInWidth > width)
             font.setStretch(qBound(70, qFloor(100 * width / standInWidth), 100));
