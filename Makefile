@@ -8,15 +8,20 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_GENERATOR ?= Ninja
+PORT ?= 27015
 export CMAKE_GENERATOR
 
-.PHONY: all deps test-deps configure build test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
+.PHONY: all deps package-deps test-deps configure build test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
 
 all: build
 
-# What building and running need; test-deps adds what the tests, the checks and the package need.
+# What building and running need; package-deps adds what turning the build into the Debian
+# package needs, test-deps that and what the tests and the checks need.
 deps:
 	scripts/install-deps
+
+package-deps:
+	scripts/install-deps --package
 
 test-deps:
 	scripts/install-deps --test
@@ -54,12 +59,14 @@ fuzz-coverage: test-deps
 	cmake --build $(FUZZ_COVERAGE_BUILD_DIR) -j $(JOBS)
 	scripts/fuzz-coverage $(FUZZ_COVERAGE_BUILD_DIR)/fuzz $(FUZZ_BUILD_DIR)/fuzz/corpus
 
-# PRACTICE="--style xash --bots 4" gives the practice server further options.
+# The practice server listens on 127.0.0.1, port PORT (make run PORT=27016; PORT=0 lets the
+# system pick one); PRACTICE="--style xash --bots 4" gives it further options. While the window
+# has no address stored in $(BUILD_DIR)/bin/rcon.ini, the server's is stored for it.
 run: build
-	PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin rcon
+	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin rcon
 
 run-marbrel: build
-	PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin marbrel
+	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin marbrel
 
 # Every screenshots-* program writes its windows as PNG files, offscreen.
 screenshots: build
@@ -84,7 +91,7 @@ uninstall:
 	cmake -D MANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -P packaging/uninstall.cmake
 
 # build/kestrow_<version>_<architecture>.deb; scripts/check-package checks it.
-package: test-deps build
+package: package-deps build
 	cmake --build $(BUILD_DIR) --target package
 
 format: test-deps

@@ -3,7 +3,10 @@
 #include "practiceserver.h"
 #include "protocol.h"
 
+#include <QDir>
 #include <QNetworkDatagram>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -43,6 +46,48 @@ QList<QByteArray> Reassembled(const QList<QByteArray> &raw)
     }
     return whole;
 }
+
+QString BuiltServer()
+{
+    return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(QStringLiteral("rcon-testserver"));
+}
+
+// The built server started as the given command: rcon-testserver itself, or kestrow-testserver,
+// the name the package's link gives it. The password comes only from what the caller sets.
+struct ServerRun {
+    QTemporaryDir links;
+    QProcess process;
+
+    ServerRun(const QString &command, const QStringList &arguments, const QStringList &environment = {})
+    {
+        QString program = BuiltServer();
+        if (command != QLatin1String("rcon-testserver")) {
+            program = links.filePath(command);
+            QFile::link(BuiltServer(), program);
+        }
+        QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+        inherited.remove(QStringLiteral("RCON_TESTSERVER_PASSWORD"));
+        for (const QString &setting : environment)
+            inherited.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        process.setProcessEnvironment(inherited);
+        process.start(program, arguments);
+    }
+    ~ServerRun()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    // The port it says it listens on; 0 when it ends, or says something else, first.
+    quint16 ListeningPort()
+    {
+        const QByteArray said = "Practice server listening on 127.0.0.1:";
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        const QByteArray line = process.readLine().trimmed();
+        return line.startsWith(said) ? line.sliced(said.size()).toUShort() : 0;
+    }
+};
 
 // A bare client socket: sends one request and collects what comes back within a short wait.
 struct Client {
@@ -432,6 +477,126 @@ private slots:
         QVERIFY(server.Start());
         Client client(server.Port());
         QCOMPARE(client.Ask(request), replies);
+    }
+
+    // Everything it says names it as it was started; a refused command line names the option at
+    // fault and what it takes.
+    void answersItsCommandLine_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("standardOutput"); // a line it holds
+        QTest::addColumn<QByteArray>("standardError");
+
+        const QString built = QStringLiteral("rcon-testserver");
+        const QString installed = QStringLiteral("kestrow-testserver");
+        const QByteArray version = KESTROW_VERSION "\n";
+        QTest::newRow("--version") << built << QStringList{"--version"} << QStringList{} << 0
+                                   << "rcon-testserver " + version << QByteArray();
+        QTest::newRow("-v, installed") << installed << QStringList{"-v"} << QStringList{} << 0
+                                       << "kestrow-testserver " + version << QByteArray();
+        QTest::newRow("--help, installed") << installed << QStringList{"--help"} << QStringList{} << 0
+                                           << QByteArray("Usage: kestrow-testserver [options]\n") << QByteArray();
+        QTest::newRow("--help") << built << QStringList{"--help"} << QStringList{} << 0
+                                << QByteArray("  -v, --version ") << QByteArray();
+
+        struct Refusal {
+            const char *row;
+            QStringList arguments;
+            QByteArray said;
+        };
+        const QString password = QStringLiteral("--password=secret");
+        const Refusal refusals[] = {
+            {"too many players", {password, "--players", "99"}, "--players takes a whole number from 0 to 64, not 99"},
+            {"players, no number", {password, "--players", ""}, "--players takes a whole number from 0 to 64, not ''"},
+            {"bots below 0", {password, "--bots", "-1"}, "--bots takes a whole number from 0 to 64, not -1"},
+            {"connecting, a fraction",
+             {password, "--connecting", "1.5"},
+             "--connecting takes a whole number from 0 to 64, not 1.5"},
+            {"more slots than 64",
+             {password, "--players", "40", "--bots", "20", "--connecting", "5"},
+             "--players, --bots and --connecting take 64 slots together at most, not 65"},
+            {"port, a word", {password, "--port", "abc"}, "--port takes a whole number from 0 to 65535, not abc"},
+            {"port past 65535",
+             {password, "--port", "65536"},
+             "--port takes a whole number from 0 to 65535, not 65536"},
+            {"restart-after, too large",
+             {password, "--restart-after", "99999999999"},
+             "--restart-after takes a whole number from 0 to 2147483647, not 99999999999"},
+            {"header", {password, "--header", "x"}, "--header takes l or print, not x"},
+            {"style", {password, "--style", "hlds"}, "--style takes rehlds or xash, not hlds"},
+            {"an argument", {password, "27016"}, "takes options only, not 27016; see --help"},
+            {"unknown option",
+             {password, "--frobnicate"},
+             "Unknown option 'frobnicate'.\nTry 'rcon-testserver --help' for more information."},
+            {"value missing",
+             {password, "--port"},
+             "Missing value after '--port'.\nTry 'rcon-testserver --help' for more information."},
+            {"switch given a value",
+             {password, "--echo-unknown=yes"},
+             "Unexpected value after '--echo-unknown'.\nTry 'rcon-testserver --help' for more information."},
+        };
+        for (const Refusal &refusal : refusals)
+            QTest::newRow(refusal.row) << built << refusal.arguments << QStringList{} << 2 << QByteArray()
+                                       << "rcon-testserver: " + refusal.said + '\n';
+        QTest::newRow("bad value, installed")
+            << installed << QStringList{"--password", "secret", "--players", "99"} << QStringList{} << 2 << QByteArray()
+            << QByteArray("kestrow-testserver: --players takes a whole number from 0 to 64, not 99\n");
+
+        const QByteArray noPassword = "rcon-testserver: no remote-console password: give --password <password>, or "
+                                      "set RCON_TESTSERVER_PASSWORD\n";
+        QTest::newRow("no password") << built << QStringList{"--port", "0"} << QStringList{} << 2 << QByteArray()
+                                     << noPassword;
+        QTest::newRow("empty password in the environment")
+            << built << QStringList{"--port", "0"} << QStringList{"RCON_TESTSERVER_PASSWORD="} << 2 << QByteArray()
+            << noPassword;
+        QTest::newRow("empty --password over the environment")
+            << built << QStringList{"--port", "0", "--password", ""} << QStringList{"RCON_TESTSERVER_PASSWORD=secret"}
+            << 2 << QByteArray() << noPassword;
+    }
+    void answersItsCommandLine()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, standardOutput);
+        QFETCH(QByteArray, standardError);
+        ServerRun run(command, arguments, environment);
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), exitCode);
+        const QByteArray out = run.process.readAllStandardOutput();
+        QVERIFY2(out.contains(standardOutput), out.constData());
+        QCOMPARE(run.process.readAllStandardError(), standardError);
+    }
+
+    void takesItsPasswordFromTheEnvironment()
+    {
+        ServerRun run(QStringLiteral("rcon-testserver"), {QStringLiteral("--port"), QStringLiteral("0")},
+                      {QStringLiteral("RCON_TESTSERVER_PASSWORD=from-the-environment")});
+        const quint16 port = run.ListeningPort();
+        QVERIFY(port != 0);
+        Client client(port);
+        QCOMPARE(client.Ask(BuildCommandPacket(client.Challenge(), "from-the-environment", "echo hello")),
+                 QList<QByteArray>{RealEngine("rehlds-echo-hello-1.bin")});
+    }
+
+    void saysWhyItCannotListenOnATakenPort()
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+        const QString port = QString::number(holder.localPort());
+        ServerRun run(QStringLiteral("kestrow-testserver"),
+                      {QStringLiteral("--port"), port, QStringLiteral("--password"), QStringLiteral("secret")});
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 3);
+        QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardError()),
+                 QStringLiteral("kestrow-testserver: cannot listen on 127.0.0.1:%1: the address is already in use: "
+                                "another program has that port\n")
+                     .arg(port));
     }
 
     void printHeaderStyle()

@@ -2,100 +2,193 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
-// A whole number from 0 to most, or -1.
-int Count(const QString &text, int most)
+// The exit statuses the manual page lists.
+constexpr int CannotListen = 1;
+constexpr int BadCommandLine = 2;
+constexpr int PortInUse = 3;
+
+constexpr int MostSlots = 64;
+
+struct CommandLine {
+    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("UDP port, 0 lets the system pick."),
+                            QStringLiteral("port"), QStringLiteral("27015")};
+    QCommandLineOption password{QStringLiteral("password"),
+                                QStringLiteral("Remote-console password (or RCON_TESTSERVER_PASSWORD); required."),
+                                QStringLiteral("password")};
+    QCommandLineOption players{QStringLiteral("players"), QStringLiteral("Number of fake players."),
+                               QStringLiteral("count"), QStringLiteral("3")};
+    QCommandLineOption header{QStringLiteral("header"),
+                              QStringLiteral("Reply header of the rehlds style: l (as real servers) or print."),
+                              QStringLiteral("style"), QStringLiteral("l")};
+    QCommandLineOption style{
+        QStringLiteral("style"),
+        QStringLiteral("Which engine to behave as: rehlds (ReHLDS: challenges, 'l' replies flushed every 1399 "
+                       "characters) or xash (Xash3D FWGS: no challenge, one datagram per line, no users command)."),
+        QStringLiteral("engine"), QStringLiteral("rehlds")};
+    QCommandLineOption echoUnknown{
+        QStringLiteral("echo-unknown"),
+        QStringLiteral("Answer an unknown command with \"Unknown command: <name>\" instead of the empty reply "
+                       "ReHLDS gives (rehlds style).")};
+    QCommandLineOption bots{QStringLiteral("bots"),
+                            QStringLiteral("Number of bots: status lists them, users never does."),
+                            QStringLiteral("count"), QStringLiteral("0")};
+    QCommandLineOption connecting{
+        QStringLiteral("connecting"),
+        QStringLiteral("Number of clients still connecting: users and the xash status list them, the rehlds status "
+                       "only counts them."),
+        QStringLiteral("count"), QStringLiteral("0")};
+    QCommandLineOption restartAfter{
+        QStringLiteral("restart-after"),
+        QStringLiteral("Forget every challenge after this many accepted commands, as a restarted server does; "
+                       "0: never."),
+        QStringLiteral("count"), QStringLiteral("0")};
+};
+
+// Messages name the program as it was started, without its folder: kestrow-testserver once
+// installed, rcon-testserver in the build. argv[0] is cut to that name, as Qt's usage line reads
+// it from there.
+QString NameAsStarted(int argc, char *argv[])
 {
+    if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
+        return QStringLiteral("rcon-testserver");
+    if (char *slash = std::strrchr(argv[0], '/'); slash != nullptr && slash[1] != '\0')
+        argv[0] = slash + 1;
+    return QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+}
+
+// A value as a message quotes it; an empty one shows as ''.
+QString Shown(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("''") : value;
+}
+
+// A whole number from 0 to most, in digits only.
+std::optional<int> WholeNumber(const QString &text, int most)
+{
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
     bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok && value >= 0 && value <= most ? value : -1;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value > most)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// The options the command line gives, or what is wrong with it.
+std::optional<QString> ReadOptions(const QCommandLineParser &parser, const CommandLine &line,
+                                   PracticeServerOptions &options)
+{
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("takes options only, not %1; see --help").arg(parser.positionalArguments().first());
+
+    const auto number = [&parser](const QCommandLineOption &option, int most, int &value) -> std::optional<QString> {
+        const QString text = parser.value(option);
+        const std::optional<int> read = WholeNumber(text, most);
+        if (!read)
+            return QStringLiteral("--%1 takes a whole number from 0 to %2, not %3")
+                .arg(option.names().constFirst())
+                .arg(most)
+                .arg(Shown(text));
+        value = *read;
+        return std::nullopt;
+    };
+    int port = 0;
+    if (auto fault = number(line.port, 65535, port))
+        return fault;
+    options.port = static_cast<quint16>(port);
+    for (const auto &[option, value] :
+         {std::pair{&line.players, &options.players}, std::pair{&line.bots, &options.bots},
+          std::pair{&line.connecting, &options.connecting}}) {
+        if (auto fault = number(*option, MostSlots, *value))
+            return fault;
+    }
+    const int taken = options.players + options.bots + options.connecting;
+    if (taken > MostSlots)
+        return QStringLiteral("--players, --bots and --connecting take %1 slots together at most, not %2")
+            .arg(MostSlots)
+            .arg(taken);
+    if (auto fault = number(line.restartAfter, std::numeric_limits<int>::max(), options.restartAfter))
+        return fault;
+
+    const QString header = parser.value(line.header);
+    if (header != QLatin1String("l") && header != QLatin1String("print"))
+        return QStringLiteral("--header takes l or print, not %1").arg(Shown(header));
+    options.printHeader = header == QLatin1String("print");
+    const QString style = parser.value(line.style);
+    if (style != QLatin1String("rehlds") && style != QLatin1String("xash"))
+        return QStringLiteral("--style takes rehlds or xash, not %1").arg(Shown(style));
+    options.style = style == QLatin1String("xash") ? ServerStyle::Xash : ServerStyle::Rehlds;
+    options.echoUnknown = parser.isSet(line.echoUnknown);
+
+    // No real server takes commands without a password, so neither does this one.
+    options.password =
+        parser.isSet(line.password) ? parser.value(line.password).toLocal8Bit() : qgetenv("RCON_TESTSERVER_PASSWORD");
+    if (options.password.isEmpty())
+        return QStringLiteral("no remote-console password: give --password <password>, or set "
+                              "RCON_TESTSERVER_PASSWORD");
+    return std::nullopt;
+}
+
+QString WhyNotListening(const PracticeServer &server)
+{
+    switch (server.StartError()) {
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("the address is already in use: another program has that port");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("permission denied (ports below 1024 usually need root)");
+    default:
+        return server.StartErrorText();
+    }
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const QString name = NameAsStarted(argc, argv);
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("rcon-testserver"));
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A practice server for the remote console, on 127.0.0.1 only. The password can also come "
                        "from the environment variable RCON_TESTSERVER_PASSWORD, which keeps it off the process list."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("UDP port, 0 lets the system pick."),
-                                        QStringLiteral("port"), QStringLiteral("27015"));
-    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Remote-console password."),
-                                            QStringLiteral("password"));
-    const QCommandLineOption playersOption(QStringLiteral("players"), QStringLiteral("Number of fake players."),
-                                           QStringLiteral("count"), QStringLiteral("3"));
-    const QCommandLineOption headerOption(QStringLiteral("header"),
-                                          QStringLiteral("Reply header of the rehlds style: l (as real servers) or "
-                                                         "print."),
-                                          QStringLiteral("style"), QStringLiteral("l"));
-    const QCommandLineOption styleOption(
-        QStringLiteral("style"),
-        QStringLiteral("Which engine to behave as: rehlds (ReHLDS: challenges, 'l' replies flushed every 1399 "
-                       "characters) or xash (Xash3D FWGS: no challenge, one datagram per line, no users command)."),
-        QStringLiteral("engine"), QStringLiteral("rehlds"));
-    const QCommandLineOption echoUnknownOption(
-        QStringLiteral("echo-unknown"),
-        QStringLiteral("Answer an unknown command with \"Unknown command: <name>\" instead of the empty reply "
-                       "ReHLDS gives (rehlds style)."));
-    const QCommandLineOption botsOption(QStringLiteral("bots"),
-                                        QStringLiteral("Number of bots: status lists them, users never does."),
-                                        QStringLiteral("count"), QStringLiteral("0"));
-    const QCommandLineOption connectingOption(
-        QStringLiteral("connecting"),
-        QStringLiteral("Number of clients still connecting: users and the xash status list them, the rehlds status "
-                       "only counts them."),
-        QStringLiteral("count"), QStringLiteral("0"));
-    const QCommandLineOption restartOption(
-        QStringLiteral("restart-after"),
-        QStringLiteral("Forget every challenge after this many accepted commands, as a restarted server does; "
-                       "0: never."),
-        QStringLiteral("count"), QStringLiteral("0"));
-    parser.addOptions({portOption, passwordOption, playersOption, headerOption, styleOption, echoUnknownOption,
-                       botsOption, connectingOption, restartOption});
-    parser.process(app);
+    parser.addVersionOption();
+    const CommandLine line;
+    parser.addOptions({line.port, line.password, line.players, line.header, line.style, line.echoUnknown, line.bots,
+                       line.connecting, line.restartAfter});
 
     QTextStream err(stderr);
-    bool portOk = false;
-    const uint port = parser.value(portOption).toUInt(&portOk);
-    const int players = Count(parser.value(playersOption), 64);
-    const int bots = Count(parser.value(botsOption), 64);
-    const int connecting = Count(parser.value(connectingOption), 64);
-    const int restartAfter = Count(parser.value(restartOption), std::numeric_limits<int>::max());
-    const QString header = parser.value(headerOption);
-    const QString style = parser.value(styleOption);
-    if (!portOk || port > 65535 || players < 0 || bots < 0 || connecting < 0 || players + bots + connecting > 64 ||
-        restartAfter < 0 || (header != QLatin1String("l") && header != QLatin1String("print")) ||
-        (style != QLatin1String("rehlds") && style != QLatin1String("xash"))) {
-        err << "rcon-testserver: bad option; see --help\n";
-        return 2;
+    // Qt's process() would end an unknown option with a status of its own; parse() leaves the
+    // statuses to this program, and process() then only answers --help, --help-all and --version.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << name << ": " << parser.errorText() << "\nTry '" << name << " --help' for more information.\n";
+        return BadCommandLine;
     }
+    parser.process(app);
 
     PracticeServerOptions options;
-    options.port = static_cast<quint16>(port);
-    options.players = players;
-    options.printHeader = header == QLatin1String("print");
-    options.password =
-        parser.isSet(passwordOption) ? parser.value(passwordOption).toLocal8Bit() : qgetenv("RCON_TESTSERVER_PASSWORD");
-    options.style = style == QLatin1String("xash") ? ServerStyle::Xash : ServerStyle::Rehlds;
-    options.echoUnknown = parser.isSet(echoUnknownOption);
-    options.bots = bots;
-    options.connecting = connecting;
-    options.restartAfter = restartAfter;
+    if (const auto fault = ReadOptions(parser, line, options)) {
+        err << name << ": " << *fault << '\n';
+        return BadCommandLine;
+    }
 
     PracticeServer server(options);
     if (!server.Start()) {
-        err << "rcon-testserver: cannot listen on 127.0.0.1:" << port << '\n';
-        return 1;
+        err << name << ": cannot listen on 127.0.0.1:" << options.port << ": " << WhyNotListening(server) << '\n';
+        return server.StartError() == QAbstractSocket::AddressInUseError ? PortInUse : CannotListen;
     }
     QTextStream out(stdout);
     out << "Practice server listening on 127.0.0.1:" << server.Port() << Qt::endl;

@@ -35,6 +35,9 @@ public:
     explicit PracticeServer(PracticeServerOptions options, QObject *parent = nullptr);
 
     bool Start();
+    // Why Start failed.
+    QAbstractSocket::SocketError StartError() const { return m_socket.error(); }
+    QString StartErrorText() const { return m_socket.errorString(); }
     quint16 Port() const { return m_socket.localPort(); }
     void SetPlayers(int players) { m_options.players = players; }
     void SetPassword(const QByteArray &password) { m_options.password = password; }
