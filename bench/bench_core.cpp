@@ -43,6 +43,20 @@ int main(int argc, char *argv[])
         200, [&] { WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("10.0.0.1"), file); });
     out << "settings: one locked write (read, change, replace): " << write << " us\n";
 
+    // What the console's close writes: the address, the port and six colours.
+    QList<SettingValue> close;
+    for (const char *key : {"LastIP", "LastPort"})
+        close.append({QStringLiteral("MAIN"), QLatin1String(key), QStringLiteral("27015")});
+    for (const char *key : {"FormBack", "FormFore", "ConFore", "ConBack", "TBoxFore", "TBoxBack"})
+        close.append({QStringLiteral("SCHEME"), QLatin1String(key), QStringLiteral("15723753")});
+    const double keyByKey = MicrosecondsPerRun(100, [&] {
+        for (const SettingValue &value : close)
+            WriteSetting(value.Section, value.Key, value.Value, file);
+    });
+    const double together = MicrosecondsPerRun(100, [&] { WriteSettings(close, file); });
+    out << "settings: the console's close, 8 keys: " << keyByKey << " us one write each (as before), " << together
+        << " us in one write\n";
+
     QByteArray reply = PacketPrefix + 'l';
     while (reply.size() < 1390)
         reply += "sv_cvar_0000                : 37\n";
