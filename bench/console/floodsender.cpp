@@ -1,16 +1,47 @@
 #include "floodsender.h"
 
+#include <QFile>
+#include <QList>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
 const QByteArray ChallengeRequest = Prefix + "challenge rcon";
 const QByteArray ChallengeReply = Prefix + "challenge rcon 554554554\n" + '\0';
+const QByteArray ReplyStart = Prefix + "lflood reply ";
+constexpr qsizetype ReplyTail = 3; // "\n\0\0"
+
+// Every reply but its number is the same: letters that depend only on their place, and the tail.
+QByteArray ReplyPattern()
+{
+    QByteArray pattern(FloodSender::ReplyBytes - ReplyTail, Qt::Uninitialized);
+    for (qsizetype place = 0; place < pattern.size(); ++place)
+        pattern[place] = char('a' + place % 26);
+    pattern.replace(0, ReplyStart.size(), ReplyStart);
+    return pattern + '\n' + '\0' + '\0';
+}
+
+const QByteArray Pattern = ReplyPattern();
+
+// Writes the number-th reply into reply, FloodSender::ReplyBytes of it.
+void WriteReply(char *reply, qint64 number)
+{
+    std::memcpy(reply, Pattern.constData(), FloodSender::ReplyBytes);
+    *std::to_chars(reply + ReplyStart.size(), reply + FloodSender::ReplyBytes - ReplyTail, number).ptr = ' ';
+}
 
 sockaddr_in Loopback(quint16 port)
 {
@@ -23,8 +54,9 @@ sockaddr_in Loopback(quint16 port)
 
 } // namespace
 
-FloodSender::FloodSender()
+FloodSender::FloodSender(int threads) : m_threads(std::max(threads, 1))
 {
+    m_clock.start();
     m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
@@ -32,6 +64,9 @@ FloodSender::FloodSender()
         ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         qFatal("cannot open a UDP socket on 127.0.0.1");
     m_port = ntohs(address.sin_port);
+    const int segmentBytes = ReplyBytes;
+    if (::setsockopt(m_socket, SOL_UDP, UDP_SEGMENT, &segmentBytes, sizeof segmentBytes) == 0)
+        m_segments = Batch;
 }
 
 FloodSender::~FloodSender()
@@ -39,6 +74,13 @@ FloodSender::~FloodSender()
     Stop();
     Wait();
     ::close(m_socket);
+}
+
+int FloodSender::DefaultThreads()
+{
+    bool given = false;
+    const int threads = qEnvironmentVariableIntValue("KESTROW_FLOOD_THREADS", &given);
+    return given ? std::max(threads, 1) : std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 }
 
 void FloodSender::Start(int waitMs)
@@ -60,11 +102,9 @@ void FloodSender::Wait()
 
 QByteArray FloodSender::Reply(qint64 number)
 {
-    QByteArray reply = Prefix + "lflood reply " + QByteArray::number(number) + ' ';
-    const QByteArray tail = QByteArray("\n") + '\0' + '\0';
-    while (reply.size() < ReplyBytes - tail.size())
-        reply += char('a' + reply.size() % 26);
-    return reply + tail;
+    QByteArray reply(ReplyBytes, Qt::Uninitialized);
+    WriteReply(reply.data(), number);
+    return reply;
 }
 
 void FloodSender::Run(int waitMs)
@@ -82,16 +122,56 @@ void FloodSender::Run(int waitMs)
         if (size > 0 && QByteArrayView(buffer.constData(), size).startsWith(ChallengeRequest))
             break;
     }
-    const auto send = [this, &client](const QByteArray &datagram) {
-        return ::sendto(m_socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
-                        reinterpret_cast<const sockaddr *>(&client), sizeof client) == datagram.size();
-    };
-    send(ChallengeReply);
+    ::sendto(m_socket, ChallengeReply.constData(), static_cast<size_t>(ChallengeReply.size()), 0,
+             reinterpret_cast<const sockaddr *>(&client), sizeof client);
+    // Connected, the socket sends without an address and keeps the route it looked up once.
+    if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&client), sizeof client) != 0)
+        qFatal("cannot connect the flood's socket to its client");
     m_clientPort = ntohs(client.sin_port);
+    m_floodStartNs = m_clock.nsecsElapsed();
     m_flooding = true;
-    for (qint64 number = 0; !m_stop; ++number) {
-        if (send(Reply(number)))
-            ++m_sent;
-    }
+    std::vector<std::thread> others;
+    for (int thread = 1; thread < m_threads; ++thread)
+        others.emplace_back([this] { Flood(); });
+    Flood();
+    for (std::thread &thread : others)
+        thread.join();
+    m_floodEndNs = m_clock.nsecsElapsed();
     m_flooding = false;
+}
+
+void FloodSender::Flood()
+{
+    const int messageCount = Batch / m_segments;
+    std::vector<char> replies(static_cast<size_t>(Batch * ReplyBytes));
+    std::vector<iovec> parts(static_cast<size_t>(messageCount));
+    std::vector<mmsghdr> messages(static_cast<size_t>(messageCount));
+    for (int i = 0; i < messageCount; ++i) {
+        parts[i] = {replies.data() + i * m_segments * ReplyBytes, static_cast<size_t>(m_segments * ReplyBytes)};
+        messages[i] = {};
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    while (!m_stop.load(std::memory_order_relaxed)) {
+        const qint64 first = m_next.fetch_add(Batch, std::memory_order_relaxed);
+        for (int i = 0; i < Batch; ++i)
+            WriteReply(replies.data() + i * ReplyBytes, first + i);
+        const int sent = std::max(::sendmmsg(m_socket, messages.data(), static_cast<unsigned>(messageCount), 0), 0);
+        m_sent.fetch_add(qint64(sent) * m_segments, std::memory_order_relaxed);
+        m_refused.fetch_add(qint64(messageCount - sent) * m_segments, std::memory_order_relaxed);
+    }
+}
+
+std::optional<qint64> BacklogDrops()
+{
+    QFile file(QStringLiteral("/proc/net/softnet_stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    qint64 drops = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1)
+            drops += fields.at(1).toLongLong(nullptr, 16);
+    }
+    return drops;
 }

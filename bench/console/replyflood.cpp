@@ -1,5 +1,6 @@
 #include "replyflood.h"
 
+#include "barereceiver.h"
 #include "consoletext.h"
 #include "endpoint.h"
 #include "floodsender.h"
@@ -41,16 +42,42 @@ constexpr int QuietMs = 300;
 enum class ReplyPath { EachDatagramOnItsOwn, OnePassAtOnce };
 
 struct FloodFigures {
+    int senderThreads = 0;
     qint64 sent = 0;
-    std::optional<qint64> dropped; // by the kernel at the receiver's full buffer
-    qint64 counted = 0;            // what the receiver itself counted
-    double seconds = 0;            // from the first datagram taken in to the last
-    double threadSeconds = 0;      // of the receiving thread's processor time in that span
+    qint64 refused = 0;                 // by the sender's own socket
+    double sentSeconds = 0;             // from the sender's first reply to its last
+    std::optional<qint64> backlogDrops; // by the kernel on the way in, before any socket
+    std::optional<qint64> dropped;      // by the kernel at the receiver's full buffer
+    qint64 counted = 0;                 // what the receiver itself counted
+    double seconds = 0;                 // from the first datagram taken in to the last
+    double threadSeconds = 0;           // of the receiving thread's processor time in that span
+    std::optional<qint64> foundEmpty;   // times the receiver found nothing to read during the flood
     qint64 logCharacters = 0;
     qint64 residentGrowth = 0;
     qint64 TakenIn() const { return dropped ? sent - *dropped : counted; }
     double PerSecond() const { return seconds > 0 ? TakenIn() / seconds : 0; }
+    double SentPerSecond() const { return sentSeconds > 0 ? sent / sentSeconds : 0; }
+    // The figure is the receiver's only if the sender gave it more than it took in, by more than
+    // the odd burst, and what it could not take in was lost at its own buffer, not at the sender
+    // or on the way. A receiver that counts its waits must also have hardly ever waited: ten
+    // times a second, each for at most one batch of the sender's, is under a thousandth of its time.
+    bool SenderOutran() const
+    {
+        return dropped && *dropped >= sent / 10 && refused == 0 && backlogDrops.value_or(0) == 0 &&
+               SentPerSecond() > PerSecond() && foundEmpty.value_or(0) <= 10 * seconds;
+    }
 };
+
+// What the sender did, and what the kernel dropped on the way since before it started.
+void TakeSenderFigures(FloodFigures &figures, const FloodSender &sender, std::optional<qint64> backlogBefore)
+{
+    figures.senderThreads = sender.Threads();
+    figures.sent = sender.Sent();
+    figures.refused = sender.Refused();
+    figures.sentSeconds = sender.FloodSeconds();
+    if (const auto backlogAfter = BacklogDrops(); backlogBefore && backlogAfter)
+        figures.backlogDrops = *backlogAfter - *backlogBefore;
+}
 
 // The reply path as it was before the replies of a pass were joined: each datagram's text
 // inserted at the end of the log on its own, the caret moved to the end after each.
@@ -109,6 +136,7 @@ FloodFigures FloodConsole(ReplyPath path)
     malloc_trim(0); // what an earlier flood freed goes back to the system before the count
     const qint64 residentBefore = ResidentBytes();
 
+    const std::optional<qint64> backlogBefore = BacklogDrops();
     sender.Start();
     window.findChild<QLineEdit *>(QStringLiteral("txtIP"))->setText(QStringLiteral("127.0.0.1"));
     window.findChild<QLineEdit *>(QStringLiteral("txtPort"))->setText(QString::number(sender.Port()));
@@ -137,7 +165,7 @@ FloodFigures FloodConsole(ReplyPath path)
     const double lastThreadSeconds = ThreadSeconds();
     sender.Wait();
 
-    figures.sent = sender.Sent();
+    TakeSenderFigures(figures, sender, backlogBefore);
     figures.dropped = KernelDrops(endpoint->LocalPort()); // a socket bound at Connect: all its drops
     figures.counted = arrivals - 1;
     figures.seconds = lastNs / 1e9;
@@ -171,6 +199,7 @@ std::optional<QString> PeerMissing(const QString &node, const QString &peerFolde
 std::optional<FloodFigures> FloodPeer(const QString &node, const QString &peerFolder, QString &trouble)
 {
     FloodSender sender;
+    const std::optional<qint64> backlogBefore = BacklogDrops();
     sender.Start();
     QProcess client;
     client.start(node, {QStringLiteral(KESTROW_SOURCE_DIR "/bench/peer/count-responses.js"), peerFolder,
@@ -188,7 +217,7 @@ std::optional<FloodFigures> FloodPeer(const QString &node, const QString &peerFo
     sender.Wait();
     QThread::msleep(QuietMs); // the client takes in what is left; its socket is still open
     FloodFigures figures;
-    figures.sent = sender.Sent();
+    TakeSenderFigures(figures, sender, backlogBefore);
     figures.dropped = KernelDrops(sender.ClientPort());
     if (!client.waitForFinished(20000)) {
         client.kill();
@@ -207,16 +236,65 @@ std::optional<FloodFigures> FloodPeer(const QString &node, const QString &peerFo
     return figures;
 }
 
+// A plain recvmmsg loop against the same sender: the most a client could take in here.
+std::optional<FloodFigures> FloodBare(QString &trouble)
+{
+    FloodSender sender;
+    BareReceiver receiver(sender.Port());
+    const std::optional<qint64> backlogBefore = BacklogDrops();
+    sender.Start();
+    if (!receiver.Challenge(10000)) {
+        trouble = QStringLiteral("no challenge reply came");
+        return std::nullopt;
+    }
+    receiver.Count(PeerFloodMs, QuietMs, [&sender] { sender.Stop(); });
+    sender.Wait();
+    FloodFigures figures;
+    TakeSenderFigures(figures, sender, backlogBefore);
+    figures.dropped = KernelDrops(receiver.Port());
+    figures.counted = receiver.Counted();
+    figures.seconds = receiver.Seconds();
+    figures.foundEmpty = receiver.FoundEmpty();
+    return figures;
+}
+
+QString Threads(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" thread") : QStringLiteral(" threads"));
+}
+
+QString Share(qint64 part, qint64 whole)
+{
+    return QString::number(100.0 * part / qMax<qint64>(whole, 1), 'f', 1) + QStringLiteral(" %");
+}
+
 void Report(QTextStream &out, const char *name, const FloodFigures &figures)
 {
-    out << "  " << name << ": " << qRound64(figures.PerSecond()) << " datagrams per second taken in (" << figures.sent
-        << " sent, " << (figures.dropped ? QString::number(*figures.dropped) : QStringLiteral("an unknown number of"))
-        << " dropped by the kernel, " << figures.counted << " counted by the receiver, over "
-        << QString::number(figures.seconds, 'f', 2) << " s)";
+    const auto known = [](const std::optional<qint64> &count) {
+        return count ? QString::number(*count) : QStringLiteral("an unknown number");
+    };
+    out << "  " << name << ": " << qRound64(figures.PerSecond()) << " datagrams per second taken in\n";
+    out << "    sender (" << Threads(figures.senderThreads) << "): " << figures.sent << " sent over "
+        << QString::number(figures.sentSeconds, 'f', 2) << " s, " << qRound64(figures.SentPerSecond())
+        << " per second; " << figures.refused << " refused by its socket, " << known(figures.backlogDrops)
+        << " dropped by the kernel on the way in (/proc/net/softnet_stat)\n";
+    out << "    receiver: " << known(figures.dropped) << " dropped by the kernel at its full buffer ("
+        << (figures.dropped ? Share(*figures.dropped, figures.sent) : QStringLiteral("?")) << " of sent), "
+        << figures.TakenIn() << " taken in, " << figures.counted << " counted by the receiver, over "
+        << QString::number(figures.seconds, 'f', 2) << " s";
     if (figures.threadSeconds > 0)
         out << "; " << QString::number(1e6 * figures.threadSeconds / qMax<qint64>(figures.counted, 1), 'f', 1)
             << " us of the window's thread per datagram";
+    if (figures.foundEmpty)
+        out << "; found its buffer empty " << *figures.foundEmpty << " times during the flood";
     out << "\n";
+    if (figures.SenderOutran())
+        out << "    the sender outran it: " << QString::number(figures.SentPerSecond() / figures.PerSecond(), 'f', 1)
+            << " times its rate, and what it did not take in was dropped at its own buffer, none at the sender\n";
+    else
+        out << "    THE SENDER DID NOT OUTRUN IT (under a tenth dropped at the receiver, some lost at the sender, "
+               "or the receiver waited for it): "
+               "this figure is the sender's as much as the receiver's\n";
 }
 
 void ReportMemory(QTextStream &out, const char *name, const FloodFigures &figures)
@@ -234,9 +312,14 @@ void ReportMemory(QTextStream &out, const char *name, const FloodFigures &figure
 
 void BenchReplyFlood(QTextStream &out)
 {
-    out << "reply flood: a sender on 127.0.0.1 answers the challenge, then sends " << FloodSender::ReplyBytes
-        << "-byte print replies as fast as it can until the log holds " << LogCharacters / 1048576
-        << " M characters; taken in = sent minus what the kernel dropped at the receiver's full buffer "
+    const FloodSender probe; // for how the senders below send
+    out << "reply flood: a sender on 127.0.0.1 (" << Threads(probe.Threads()) << " sharing one socket, each sending "
+        << FloodSender::Batch
+        << (probe.Segmenting() ? " replies at a time cut from one buffer (UDP_SEGMENT))" : " replies to a sendmmsg)")
+        << " answers the challenge, then sends " << FloodSender::ReplyBytes
+        << "-byte print replies as fast as it can, to the console until its log holds " << LogCharacters / 1048576
+        << " M characters, to the others for " << PeerFloodMs / 1000
+        << " s; taken in = sent minus what the kernel dropped at the receiver's full buffer "
            "(/proc/net/udp), over the time from the first datagram taken in to the last\n";
     out.flush();
     // The log of the present path first, in a fresh process, so that what the other one frees
@@ -246,20 +329,36 @@ void BenchReplyFlood(QTextStream &out)
     out.flush();
     const FloodFigures own = FloodConsole(ReplyPath::EachDatagramOnItsOwn);
     Report(out, "console, each datagram inserted on its own (as before)", own);
-    out << "  ratio: " << QString::number(pass.PerSecond() / qMax(own.PerSecond(), 1.0), 'f', 2) << "\n";
+    out.flush();
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const QString peerFolder = qEnvironmentVariable("KESTROW_PEER_DIR");
     QString trouble;
-    if (const auto missing = PeerMissing(node, peerFolder)) {
+    std::optional<FloodFigures> peer;
+    if (const auto missing = PeerMissing(node, peerFolder))
         out << "  peer client (npm rcon 1.1.0): skipped: " << *missing << "\n";
-    } else if (const auto peer = FloodPeer(node, peerFolder, trouble)) {
+    else if ((peer = FloodPeer(node, peerFolder, trouble)))
         Report(out, "peer client (npm rcon 1.1.0 on Node.js, 'response' events)", *peer);
-        out << "  the console takes in " << QString::number(pass.PerSecond() / qMax(peer->PerSecond(), 1.0), 'f', 3)
-            << " of the peer's rate\n";
-    } else {
+    else
         out << "  peer client (npm rcon 1.1.0): skipped: " << trouble << "\n";
-    }
+    out.flush();
+
+    const std::optional<FloodFigures> bare = FloodBare(trouble);
+    if (bare)
+        Report(out, "bare receiver (a plain recvmmsg loop, 64 to a call, counting and nothing else)", *bare);
+    else
+        out << "  bare receiver: failed: " << trouble << "\n";
+
+    const auto ratio = [](const FloodFigures &part, const std::optional<FloodFigures> &whole) {
+        if (!whole)
+            return QStringLiteral("-");
+        const bool counts = part.SenderOutran() && whole->SenderOutran();
+        return QString::number(part.PerSecond() / qMax(whole->PerSecond(), 1.0), 'f', 3) +
+               (counts ? QString() : QStringLiteral(" (does not count: a sender held a receiver back)"));
+    };
+    out << "  ratios of datagrams taken in per second: console/peer " << ratio(pass, peer) << ", console/bare "
+        << ratio(pass, bare) << ", peer/bare " << (peer ? ratio(*peer, bare) : QStringLiteral("-"))
+        << ", console as it runs/as before " << ratio(pass, own) << "\n";
     ReportMemory(out, "memory, the replies of each pass inserted at once", pass);
     ReportMemory(out, "memory, each datagram inserted on its own", own);
 }
