@@ -6,9 +6,15 @@
 #include <QDir>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <QtEndian>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 Q_DECLARE_METATYPE(PracticeServerOptions)
 
@@ -78,14 +84,21 @@ struct ServerRun {
         process.waitForFinished();
     }
 
-    // The port it says it listens on; 0 when it ends, or says something else, first.
-    quint16 ListeningPort()
+    // The first line it prints, once it is whole; empty when it ends first.
+    QByteArray FirstLine()
     {
-        const QByteArray said = "Practice server listening on 127.0.0.1:";
         while (!process.canReadLine() && process.waitForReadyRead(10000)) {
         }
-        const QByteArray line = process.readLine().trimmed();
-        return line.startsWith(said) ? line.sliced(said.size()).toUShort() : 0;
+        return process.readLine().trimmed();
+    }
+
+    // The port it says it listens on; 0 when it ends, or says something else, first.
+    quint16 ListeningPort() { return PortIn(FirstLine()); }
+
+    static quint16 PortIn(const QByteArray &line)
+    {
+        const QByteArray said = "Practice server listening on 127.0.0.1:";
+        return line.startsWith(said) ? line.sliced(said.size()).split(' ').constFirst().toUShort() : 0;
     }
 };
 
@@ -121,6 +134,92 @@ struct Client {
     }
 };
 
+// A packet of the TCP protocol of Source servers as it goes on the wire: size, id, type, body,
+// NUL, NUL, the numbers little-endian.
+QByteArray Packet(qint32 id, qint32 type, const QByteArray &body)
+{
+    QByteArray head(12, '\0');
+    qToLittleEndian<qint32>(static_cast<qint32>(body.size()) + 10, head.data());
+    qToLittleEndian<qint32>(id, head.data() + 4);
+    qToLittleEndian<qint32>(type, head.data() + 8);
+    return head + body + QByteArray(2, '\0');
+}
+
+constexpr qint32 ResponseValue = 0;
+constexpr qint32 ExecCommand = 2;
+constexpr qint32 AuthResponse = 2;
+constexpr qint32 Auth = 3;
+
+// What follows a command's output when the client sent an empty packet after it: that packet
+// mirrored, then one of the same id holding 00 00 00 01.
+QByteArray Mirror(qint32 id)
+{
+    return Packet(id, ResponseValue, {}) + Packet(id, ResponseValue, QByteArray("\0\0\0\1", 4));
+}
+
+// A bare TCP client. Reading keeps events flowing, as the server answers in this thread.
+struct TcpClient {
+    QTcpSocket socket;
+
+    explicit TcpClient(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
+
+    void Send(qint32 id, qint32 type, const QByteArray &body) { socket.write(Packet(id, type, body)); }
+
+    // What arrives until it is enough, the connection is closed, or 3 seconds pass.
+    QByteArray Read(const std::function<bool(const QByteArray &)> &enough)
+    {
+        QByteArray received;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && !enough(received) && socket.state() != QAbstractSocket::UnconnectedState) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            received += socket.readAll();
+        }
+        return received;
+    }
+    QByteArray Read(qsizetype bytes)
+    {
+        return Read([bytes](const QByteArray &received) { return received.size() >= bytes; });
+    }
+
+    // The empty response value and the answer to the password.
+    QByteArray LogIn(const QByteArray &password, qint32 id = 1)
+    {
+        Send(id, Auth, password);
+        return Read(2 * Packet(0, 0, {}).size());
+    }
+
+    bool ClosedByServer()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && socket.state() != QAbstractSocket::UnconnectedState)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }
+};
+
+struct SourcePacket {
+    qint32 id = 0;
+    qint32 type = 0;
+    QByteArray body;
+};
+
+// The packets of a stream, as far as they are whole.
+QList<SourcePacket> Packets(const QByteArray &stream)
+{
+    QList<SourcePacket> packets;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const qint32 size = qFromLittleEndian<qint32>(stream.constData() + at);
+        if (size < 10 || at + 4 + size > stream.size())
+            break;
+        packets.append({qFromLittleEndian<qint32>(stream.constData() + at + 4),
+                        qFromLittleEndian<qint32>(stream.constData() + at + 8), stream.mid(at + 12, size - 10)});
+        at += 4 + size;
+    }
+    return packets;
+}
+
 } // namespace
 
 class TestPracticeServer : public QObject
@@ -134,6 +233,7 @@ private:
         options.password = "secret";
         options.players = players;
         options.printHeader = printHeader;
+        options.protocol = ServerProtocol::Both; // the UDP side as alone, and the TCP side beside it
         return options;
     }
 
@@ -527,6 +627,7 @@ private slots:
              "--restart-after takes a whole number from 0 to 2147483647, not 99999999999"},
             {"header", {password, "--header", "x"}, "--header takes l or print, not x"},
             {"style", {password, "--style", "hlds"}, "--style takes rehlds or xash, not hlds"},
+            {"protocol", {password, "--protocol", "sctp"}, "--protocol takes udp, tcp or both, not sctp"},
             {"an argument", {password, "27016"}, "takes options only, not 27016; see --help"},
             {"unknown option",
              {password, "--frobnicate"},
@@ -584,19 +685,249 @@ private slots:
                  QList<QByteArray>{RealEngine("rehlds-echo-hello-1.bin")});
     }
 
+    void saysWhyItCannotListenOnATakenPort_data()
+    {
+        QTest::addColumn<bool>("tcpTaken");
+        QTest::newRow("UDP taken") << false;
+        QTest::newRow("TCP taken") << true;
+    }
     void saysWhyItCannotListenOnATakenPort()
     {
-        QUdpSocket holder;
-        QVERIFY(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
-        const QString port = QString::number(holder.localPort());
+        QFETCH(bool, tcpTaken);
+        QUdpSocket udpHolder;
+        QTcpServer tcpHolder;
+        if (tcpTaken)
+            QVERIFY(tcpHolder.listen(QHostAddress::LocalHost, 0));
+        else
+            QVERIFY(udpHolder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+        const QString port = QString::number(tcpTaken ? tcpHolder.serverPort() : udpHolder.localPort());
         ServerRun run(QStringLiteral("kestrow-testserver"),
-                      {QStringLiteral("--port"), port, QStringLiteral("--password"), QStringLiteral("secret")});
+                      {QStringLiteral("--port"), port, QStringLiteral("--password"), QStringLiteral("secret"),
+                       QStringLiteral("--protocol"), QStringLiteral("both")});
         QVERIFY(run.process.waitForFinished(10000));
         QCOMPARE(run.process.exitCode(), 3);
         QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardError()),
                  QStringLiteral("kestrow-testserver: cannot listen on 127.0.0.1:%1: the address is already in use: "
                                 "another program has that port\n")
                      .arg(port));
+    }
+
+    void listensOnTheProtocolsAsked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("protocols"); // as the listening line names them
+        QTest::addColumn<bool>("udp");
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("udp, by default") << QStringList{} << QByteArray("(UDP)") << true << false;
+        QTest::newRow("both") << QStringList{"--protocol", "both"} << QByteArray("(UDP and TCP)") << true << true;
+        QTest::newRow("tcp") << QStringList{"--protocol", "tcp"} << QByteArray("(TCP)") << false << true;
+    }
+    void listensOnTheProtocolsAsked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, protocols);
+        QFETCH(bool, udp);
+        QFETCH(bool, tcp);
+        ServerRun run(QStringLiteral("rcon-testserver"),
+                      QStringList{"--port", "0", "--password", "secret"} + arguments);
+        const QByteArray line = run.FirstLine();
+        const quint16 port = ServerRun::PortIn(line);
+        QVERIFY2(port != 0, line.constData());
+        QCOMPARE(line, "Practice server listening on 127.0.0.1:" + QByteArray::number(port) + ' ' + protocols);
+
+        Client udpClient(port);
+        QCOMPARE(!udpClient.Challenge().isEmpty(), udp);
+        TcpClient tcpClient(port);
+        QCOMPARE(tcpClient.LogIn("secret", 4),
+                 tcp ? Packet(4, ResponseValue, {}) + Packet(4, AuthResponse, {}) : QByteArray());
+    }
+
+    void logsInOverTcp_data()
+    {
+        QTest::addColumn<QByteArray>("serverPassword");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<qint32>("answerId");
+        QTest::newRow("right password") << QByteArray("secret") << QByteArray("secret") << 7;
+        QTest::newRow("wrong password") << QByteArray("secret") << QByteArray("guess") << -1;
+        QTest::newRow("empty password") << QByteArray("secret") << QByteArray() << -1;
+        QTest::newRow("none set, none given") << QByteArray() << QByteArray() << -1;
+    }
+    void logsInOverTcp()
+    {
+        QFETCH(QByteArray, serverPassword);
+        QFETCH(QByteArray, password);
+        QFETCH(qint32, answerId);
+        PracticeServerOptions options = Options();
+        options.password = serverPassword;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn(password, 7), Packet(7, ResponseValue, {}) + Packet(answerId, AuthResponse, {}));
+        if (answerId == -1) {
+            QVERIFY(client.ClosedByServer());
+            return;
+        }
+        client.Send(8, ExecCommand, "echo hello");
+        const QByteArray answer = Packet(8, ResponseValue, "hello \n");
+        QCOMPARE(client.Read(answer.size()), answer);
+    }
+
+    // The same commands as over UDP, answered as a Source server answers them, whatever the
+    // style of the UDP side.
+    void answersCommandsOverTcp_data()
+    {
+        QTest::addColumn<bool>("xash");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("echo") << false << QByteArray("echo hello") << QByteArray("hello \n");
+        QTest::newRow("echo of spaced and quoted words")
+            << false << QByteArray("echo  one \"two  three\"") << QByteArray("one two  three \n");
+        QTest::newRow("cvar query") << false << QByteArray("sv_gravity") << QByteArray("\"sv_gravity\" is \"800\"\n");
+        QTest::newRow("cvar query, xash style")
+            << true << QByteArray("sv_gravity") << QByteArray("\"sv_gravity\" is \"800\"\n");
+        QTest::newRow("cvar set prints nothing") << false << QByteArray("sv_gravity 100") << QByteArray();
+        QTest::newRow("no users command") << false << QByteArray("users") << QByteArray("Unknown command \"users\"\n");
+        QTest::newRow("unknown command") << false << QByteArray("frobnicate now")
+                                         << QByteArray("Unknown command \"frobnicate\"\n");
+        QTest::newRow("unknown command, xash style")
+            << true << QByteArray("users") << QByteArray("Unknown command \"users\"\n");
+    }
+    void answersCommandsOverTcp()
+    {
+        QFETCH(bool, xash);
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, output);
+        PracticeServerOptions options = Options();
+        options.style = xash ? ServerStyle::Xash : ServerStyle::Rehlds;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn("secret").size(), 28);
+        client.Send(20, ExecCommand, command);
+        client.Send(21, ResponseValue, {});
+        const QByteArray answer = Packet(20, ResponseValue, output) + Mirror(21);
+        QCOMPARE(client.Read(answer.size()), answer);
+        QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{command});
+    }
+
+    // Counter-Strike: Global Offensive's layout; spawning clients count as humans, and with none
+    // the server hibernates.
+    void showsTheSourceStatusOverTcp_data()
+    {
+        QTest::addColumn<int>("players");
+        QTest::addColumn<int>("bots");
+        QTest::addColumn<int>("connecting");
+        QTest::addColumn<QByteArray>("status"); // PORT for the server's port
+
+        const QByteArray head = "hostname: Practice Server\n"
+                                "version : 1.38.8.1/13881 1575/8853 secure  [G:1:0] \n"
+                                "udp/ip  : 127.0.0.1:PORT  (public ip: 127.0.0.1)\n"
+                                "os      :  Linux\n"
+                                "type    :  community dedicated\n"
+                                "map     : de_dust2\n";
+        const QByteArray columns = "\n# userid name uniqueid connected ping loss state rate adr\n";
+        QTest::newRow("players, a spawning client and bots")
+            << 2 << 2 << 1
+            << head + "players : 3 humans, 2 bots (64/0 max) (not hibernating)\n" + columns +
+                   "#  2 1 \"Alpha\" STEAM_1:0:1000 11:10 20 0 active 786432 127.0.0.1:27005\n"
+                   "#  3 2 \"Bravo\" STEAM_1:1:1077 11:11 21 0 active 786432 127.0.0.1:27005\n"
+                   "#  4 3 \"Charlie\" STEAM_1:0:1154 00:02 22 0 spawning 786432 127.0.0.1:27005\n"
+                   "# 5 \"Alice\" BOT active 64\n"
+                   "# 6 \"Bob\" BOT active 64\n"
+                   "#end\n";
+        QTest::newRow("bots only") << 0 << 1 << 0
+                                   << head + "players : 0 humans, 1 bots (64/0 max) (hibernating)\n" + columns +
+                                          "# 2 \"Alice\" BOT active 64\n"
+                                          "#end\n";
+    }
+    void showsTheSourceStatusOverTcp()
+    {
+        QFETCH(int, players);
+        QFETCH(int, bots);
+        QFETCH(int, connecting);
+        QFETCH(QByteArray, status);
+        PracticeServer server(Roster(ServerStyle::Rehlds, players, bots, connecting));
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn("secret").size(), 28);
+        client.Send(3, ExecCommand, "status");
+        const QByteArray answer = Packet(3, ResponseValue, status.replace("PORT", QByteArray::number(server.Port())));
+        QCOMPARE(client.Read(answer.size()), answer);
+    }
+
+    void splitsLongOutputIntoPackets()
+    {
+        PracticeServer server(Options());
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn("secret").size(), 28);
+        client.Send(5, ExecCommand, "cvarlist");
+        client.Send(6, ResponseValue, {});
+        const QByteArray stream = client.Read([](const QByteArray &received) { return received.endsWith(Mirror(6)); });
+        QVERIFY(stream.endsWith(Mirror(6)));
+
+        const QList<SourcePacket> output = Packets(stream.chopped(Mirror(6).size()));
+        QVERIFY(output.size() >= 3);
+        QByteArray text;
+        for (const SourcePacket &packet : output) {
+            QCOMPARE(packet.id, 5);
+            QCOMPARE(packet.type, ResponseValue);
+            QVERIFY(packet.body.size() <= 4096);
+            text += packet.body;
+        }
+        QVERIFY(text.startsWith("cvar list\n--------------\nsv_cvar_0000  "));
+        QVERIFY(text.endsWith("\n--------------\n120 total convars/concommands\n"));
+        QCOMPARE(text.count('\n'), 124);
+    }
+
+    // Until it has logged in, anything but a password closes the connection, as does a packet no
+    // client sends.
+    void closesTheConnection_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QByteArray>("sent");
+        QByteArray small = Packet(5, ExecCommand, "status");
+        qToLittleEndian<qint32>(9, small.data());
+        QByteArray large = Packet(5, ExecCommand, QByteArray(4097, 'x'));
+        QTest::newRow("a command before logging in") << false << Packet(5, ExecCommand, "status");
+        QTest::newRow("an empty packet before logging in") << false << Packet(5, ResponseValue, {});
+        QTest::newRow("size under 10") << true << small;
+        QTest::newRow("body over 4096 bytes") << true << large;
+    }
+    void closesTheConnection()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(QByteArray, sent);
+        PracticeServer server(Options());
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        if (loggedIn)
+            QCOMPARE(client.LogIn("secret").size(), 28);
+        client.socket.write(sent);
+        QCOMPARE(client.Read(1), QByteArray());
+        QVERIFY(client.ClosedByServer());
+        QVERIFY(server.AcceptedCommands().isEmpty());
+    }
+
+    // The third wrong password from an address bans it for the run: a right one before does not
+    // count, and after it even the right one is not heard.
+    void bansAnAddressAfterThreeWrongPasswords()
+    {
+        PracticeServer server(Options());
+        QVERIFY(server.Start());
+        const QByteArray refused = Packet(1, ResponseValue, {}) + Packet(-1, AuthResponse, {});
+        const QByteArray accepted = Packet(1, ResponseValue, {}) + Packet(1, AuthResponse, {});
+        for (const QByteArray &password : QList<QByteArray>{"guess", "guess", "secret", "guess"}) {
+            TcpClient client(server.Port());
+            QCOMPARE(client.LogIn(password), password == "secret" ? accepted : refused);
+        }
+        TcpClient banned(server.Port());
+        QCOMPARE(banned.LogIn("secret"), QByteArray());
+        QVERIFY(banned.ClosedByServer());
+
+        // The challenge protocol knows no such ban.
+        Client udpClient(server.Port());
+        QVERIFY(!udpClient.Challenge().isEmpty());
     }
 
     void printHeaderStyle()

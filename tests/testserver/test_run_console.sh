@@ -78,7 +78,8 @@ mkfifo "$holding"
 holder=$!
 exec 3<"$holding"
 IFS= read -r -t 10 line <&3
-taken=${line##*:}
+taken=${line#*127.0.0.1:}
+taken=${taken%% *}
 for program_and_target in rcon:run marbrel:run-marbrel; do
   program=${program_and_target%%:*}
   bin=$(bin_folder "taken port, $program" <"$shipped")

@@ -20,8 +20,14 @@ constexpr int PortInUse = 3;
 constexpr int MostSlots = 64;
 
 struct CommandLine {
-    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("UDP port, 0 lets the system pick."),
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Port number, the same for UDP and TCP; 0 lets the system pick."),
                             QStringLiteral("port"), QStringLiteral("27015")};
+    QCommandLineOption protocol{
+        QStringLiteral("protocol"),
+        QStringLiteral("Which remote-console protocols to speak: udp (the challenge protocol, in the ways of "
+                       "--style), tcp (the TCP protocol of Source servers) or both, on the one port number."),
+        QStringLiteral("protocols"), QStringLiteral("udp")};
     QCommandLineOption password{QStringLiteral("password"),
                                 QStringLiteral("Remote-console password (or RCON_TESTSERVER_PASSWORD); required."),
                                 QStringLiteral("password")};
@@ -32,7 +38,7 @@ struct CommandLine {
                               QStringLiteral("style"), QStringLiteral("l")};
     QCommandLineOption style{
         QStringLiteral("style"),
-        QStringLiteral("Which engine to behave as: rehlds (ReHLDS: challenges, 'l' replies flushed every 1399 "
+        QStringLiteral("Which engine to behave as over UDP: rehlds (ReHLDS: challenges, 'l' replies flushed every 1399 "
                        "characters) or xash (Xash3D FWGS: no challenge, one datagram per line, no users command)."),
         QStringLiteral("engine"), QStringLiteral("rehlds")};
     QCommandLineOption echoUnknown{
@@ -129,6 +135,15 @@ std::optional<QString> ReadOptions(const QCommandLineParser &parser, const Comma
         return QStringLiteral("--style takes rehlds or xash, not %1").arg(Shown(style));
     options.style = style == QLatin1String("xash") ? ServerStyle::Xash : ServerStyle::Rehlds;
     options.echoUnknown = parser.isSet(line.echoUnknown);
+    const QString protocol = parser.value(line.protocol);
+    if (protocol == QLatin1String("udp"))
+        options.protocol = ServerProtocol::Udp;
+    else if (protocol == QLatin1String("tcp"))
+        options.protocol = ServerProtocol::Tcp;
+    else if (protocol == QLatin1String("both"))
+        options.protocol = ServerProtocol::Both;
+    else
+        return QStringLiteral("--protocol takes udp, tcp or both, not %1").arg(Shown(protocol));
 
     // No real server takes commands without a password, so neither does this one.
     options.password =
@@ -137,6 +152,19 @@ std::optional<QString> ReadOptions(const QCommandLineParser &parser, const Comma
         return QStringLiteral("no remote-console password: give --password <password>, or set "
                               "RCON_TESTSERVER_PASSWORD");
     return std::nullopt;
+}
+
+const char *ProtocolNames(ServerProtocol protocol)
+{
+    switch (protocol) {
+    case ServerProtocol::Udp:
+        return "UDP";
+    case ServerProtocol::Tcp:
+        return "TCP";
+    case ServerProtocol::Both:
+        break;
+    }
+    return "UDP and TCP";
 }
 
 QString WhyNotListening(const PracticeServer &server)
@@ -167,8 +195,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const CommandLine line;
-    parser.addOptions({line.port, line.password, line.players, line.header, line.style, line.echoUnknown, line.bots,
-                       line.connecting, line.restartAfter});
+    parser.addOptions({line.port, line.protocol, line.password, line.players, line.header, line.style, line.echoUnknown,
+                       line.bots, line.connecting, line.restartAfter});
 
     QTextStream err(stderr);
     // Qt's process() would end an unknown option with a status of its own; parse() leaves the
@@ -191,6 +219,8 @@ int main(int argc, char *argv[])
         return server.StartError() == QAbstractSocket::AddressInUseError ? PortInUse : CannotListen;
     }
     QTextStream out(stdout);
-    out << "Practice server listening on 127.0.0.1:" << server.Port() << Qt::endl;
+    // scripts/run-console reads the port from between the colon and the space.
+    out << "Practice server listening on 127.0.0.1:" << server.Port() << " (" << ProtocolNames(options.protocol) << ')'
+        << Qt::endl;
     return app.exec();
 }

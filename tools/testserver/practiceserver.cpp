@@ -2,6 +2,7 @@
 
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QtEndian>
 
 namespace {
@@ -13,6 +14,21 @@ constexpr qsizetype LongestRequest = 512; // text after the prefix; longer reque
 constexpr qsizetype FlushLimit = 1399;
 constexpr qsizetype LongestUnsplitDatagram = 1400;
 constexpr qsizetype LargestSplitPayload = 1391;
+
+// The TCP protocol of Source servers: size (the bytes that follow it), id, type, body, NUL, NUL.
+constexpr qint32 ResponseValue = 0;
+constexpr qint32 ExecCommand = 2;
+constexpr qint32 AuthResponse = 2;
+constexpr qint32 Auth = 3;
+constexpr qint32 SmallestPacket = 10;
+// A request longer than this comes from no remote console; rather than hold a stream of garbage,
+// the connection is closed.
+constexpr qint32 LargestRequest = 4096 + SmallestPacket;
+constexpr qsizetype LongestBody = 4096; // longer output goes on in further packets
+constexpr int WrongPasswordsBeforeBan = 3;
+// With the system picking, TCP may find the number UDP got taken; so many picks are tried.
+constexpr int PortPicks = 8;
+constexpr int SourceSlots = 64;
 
 const char *const PlayerNames[] = {"Alpha",  "Bravo",   "Charlie", "Delta",  "Echo",   "Foxtrot", "Golf",
                                    "Hotel",  "India",   "Juliett", "Kilo",   "Lima",   "Mike",    "November",
@@ -41,9 +57,9 @@ QByteArray BotName(int i)
                          : "Bot_Number_" + QByteArray::number(i).rightJustified(2, '0') + "_with_a_long_name";
 }
 
-QByteArray UniqueId(int i)
+QByteArray UniqueId(int i, const char *universe = "STEAM_0:")
 {
-    return "STEAM_0:" + QByteArray::number(i % 2) + ':' + QByteArray::number(1000 + 77 * i);
+    return universe + QByteArray::number(i % 2) + ':' + QByteArray::number(1000 + 77 * i);
 }
 
 QByteArray Number(int value, qsizetype width)
@@ -85,6 +101,37 @@ QList<QByteArray> CommandWords(const QByteArray &line)
             i = end;
         }
     }
+}
+
+// Both engines print each word followed by a space.
+QByteArray EchoText(const QByteArray &arguments)
+{
+    QByteArray text;
+    for (const QByteArray &word : CommandWords(arguments))
+        text += word + ' ';
+    return text + '\n';
+}
+
+QByteArray SourcePacket(qint32 id, qint32 type, const QByteArray &body)
+{
+    char head[12];
+    qToLittleEndian<qint32>(static_cast<qint32>(body.size()) + SmallestPacket, head);
+    qToLittleEndian<qint32>(id, head + 4);
+    qToLittleEndian<qint32>(type, head + 8);
+    return QByteArray(head, sizeof head) + body + '\0' + '\0';
+}
+
+// Source's cvarlist: name, value, flags and help in columns, between two rules; long enough to
+// take three packets.
+QByteArray SourceCvarlistText()
+{
+    QByteArray text = "cvar list\n--------------\n";
+    for (int i = 0; i < 120; ++i) {
+        const QByteArray cvar = "sv_cvar_" + QByteArray::number(i).rightJustified(4, '0');
+        text += cvar.leftJustified(40, ' ') + " : " + QByteArray::number(i * 37 % 1000).leftJustified(8, ' ') + " : " +
+                QByteArray(", \"sv\"").leftJustified(16, ' ') + " : Practice variable.\n";
+    }
+    return text + "--------------\n120 total convars/concommands\n";
 }
 
 // Xash3D FWGS's status: clients show their ping where bots show "Bot", everyone a user agent
@@ -145,6 +192,37 @@ QByteArray PracticeStatusText(int players, quint16 port, int bots, int connectin
     return text + QByteArray::number(everyone) + " users\n";
 }
 
+QByteArray PracticeSourceStatusText(int players, quint16 port, int bots, int connecting)
+{
+    // Clients still spawning are humans already; with none, the server hibernates.
+    const int humans = players + connecting;
+    QByteArray text = "hostname: Practice Server\n"
+                      "version : 1.38.8.1/13881 1575/8853 secure  [G:1:0] \n"
+                      "udp/ip  : 127.0.0.1:" +
+                      QByteArray::number(port) +
+                      "  (public ip: 127.0.0.1)\n"
+                      "os      :  Linux\n"
+                      "type    :  community dedicated\n"
+                      "map     : de_dust2\n"
+                      "players : " +
+                      QByteArray::number(humans) + " humans, " + QByteArray::number(bots) + " bots (" +
+                      QByteArray::number(SourceSlots) + "/0 max) (" + (humans == 0 ? "" : "not ") +
+                      "hibernating)\n\n"
+                      "# userid name uniqueid connected ping loss state rate adr\n";
+    // A client's row opens "# %2i %i" (user id, slot), a bot's "#%2i" with no slot, as the engine
+    // prints them.
+    for (int i = 0; i < humans; ++i) {
+        const bool spawning = i >= players;
+        text += "# " + Number(2 + i, 2) + ' ' + QByteArray::number(i + 1) + " \"" + PlayerName(i) + "\" " +
+                UniqueId(i, "STEAM_1:") +
+                (spawning ? QByteArray(" 00:02 ") : " 11:" + QByteArray::number(10 + i % 50) + ' ') +
+                QByteArray::number(20 + i) + " 0 " + (spawning ? "spawning" : "active") + " 786432 127.0.0.1:27005\n";
+    }
+    for (int j = 0; j < bots; ++j)
+        text += '#' + Number(humans + j + 2, 2) + " \"" + BotName(j) + "\" BOT active 64\n";
+    return text + "#end\n";
+}
+
 QList<QByteArray> SplitIntoPrintTexts(const QByteArray &text, qsizetype firstLimit)
 {
     QList<QByteArray> texts{text.first(qMin(firstLimit, text.size()))};
@@ -159,11 +237,44 @@ PracticeServer::PracticeServer(PracticeServerOptions options, QObject *parent)
     for (const auto &[cvar, value] : DefaultCvars)
         m_cvars.emplaceBack(cvar, value);
     connect(&m_socket, &QUdpSocket::readyRead, this, &PracticeServer::ReadPendingDatagrams);
+    connect(&m_tcpServer, &QTcpServer::newConnection, this, &PracticeServer::AcceptConnections);
 }
 
 bool PracticeServer::Start()
 {
-    return m_socket.bind(QHostAddress::LocalHost, m_options.port, QAbstractSocket::DontShareAddress);
+    const bool picked = m_options.port == 0 && m_options.protocol == ServerProtocol::Both;
+    for (int pick = 0; pick < (picked ? PortPicks : 1); ++pick) {
+        if (Listen(m_options.port))
+            return true;
+    }
+    return false;
+}
+
+quint16 PracticeServer::Port() const
+{
+    return m_options.protocol == ServerProtocol::Tcp ? m_tcpServer.serverPort() : m_socket.localPort();
+}
+
+// UDP first, so that with port 0 TCP takes the number the system picked for it.
+bool PracticeServer::Listen(quint16 port)
+{
+    if (m_options.protocol != ServerProtocol::Tcp) {
+        if (!m_socket.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress))
+            return Failed(m_socket.error(), m_socket.errorString());
+        port = m_socket.localPort();
+    }
+    if (m_options.protocol != ServerProtocol::Udp && !m_tcpServer.listen(QHostAddress::LocalHost, port)) {
+        m_socket.close();
+        return Failed(m_tcpServer.serverError(), m_tcpServer.errorString());
+    }
+    return true;
+}
+
+bool PracticeServer::Failed(QAbstractSocket::SocketError error, const QString &text)
+{
+    m_startError = error;
+    m_startErrorText = text;
+    return false;
 }
 
 quint32 PracticeServer::ChallengeFor(const QHostAddress &client) const
@@ -292,13 +403,8 @@ QList<QByteArray> PracticeServer::RunCommand(const QByteArray &command)
         return SplitIntoPrintTexts(PracticeStatusText(m_options.players, Port(), m_options.bots, m_options.connecting));
     if (name == "users" && !xash)
         return SplitIntoPrintTexts(PracticeUsersText(m_options.players, m_options.connecting));
-    if (name == "echo") {
-        // Both engines print each word followed by a space.
-        QByteArray text;
-        for (const QByteArray &word : CommandWords(arguments))
-            text += word + ' ';
-        return {text + '\n'};
-    }
+    if (name == "echo")
+        return {EchoText(arguments)};
     if (name == "cvarlist") {
         QByteArray text;
         for (int i = 0; i < 120; ++i) {
@@ -313,33 +419,35 @@ QList<QByteArray> PracticeServer::RunCommand(const QByteArray &command)
         // The first datagram is made long enough to travel as split fragments.
         return SplitIntoPrintTexts(text, 2 * FlushLimit);
     }
-    for (auto &[cvar, value] : m_cvars) {
-        if (cvar != name)
-            continue;
-        if (arguments.isEmpty())
-            return {CvarText(cvar, value)};
-        value = arguments;
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.sliced(1, value.size() - 2);
-        return {QByteArray()};
-    }
+    if (const std::optional<QByteArray> text = RunCvar(name, arguments, xash))
+        return {*text};
     if (xash)
         return {"^3Warning: ^7Unknown command \"" + name + "\"\n"};
     // ReHLDS prints nothing for an unknown command unless told to.
     return {m_options.echoUnknown ? "Unknown command: " + name + '\n' : QByteArray()};
 }
 
-QByteArray PracticeServer::CvarText(const QByteArray &cvar, const QByteArray &value) const
+// A cvar's value, or nothing once a value is given and set; no text for a name that is no cvar.
+// Xash3D adds the default value, in colour.
+std::optional<QByteArray> PracticeServer::RunCvar(const QByteArray &name, const QByteArray &arguments, bool withDefault)
 {
-    const QByteArray text = '"' + cvar + "\" is \"" + value + '"';
-    if (m_options.style != ServerStyle::Xash)
-        return text + '\n';
-    // Xash3D adds the default value, in colour.
-    for (const auto &[name, defaultValue] : DefaultCvars) {
-        if (cvar == name)
-            return text + " ( ^3\"" + defaultValue + "\"^7 )\n";
+    for (auto &[cvar, value] : m_cvars) {
+        if (cvar != name)
+            continue;
+        if (arguments.isEmpty()) {
+            const QByteArray text = '"' + cvar + "\" is \"" + value + '"';
+            for (const auto &[defaultName, defaultValue] : DefaultCvars) {
+                if (withDefault && cvar == defaultName)
+                    return text + " ( ^3\"" + defaultValue + "\"^7 )\n";
+            }
+            return text + '\n';
+        }
+        value = arguments;
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.sliced(1, value.size() - 2);
+        return QByteArray();
     }
-    return text + '\n';
+    return std::nullopt;
 }
 
 void PracticeServer::SendPrint(const QByteArray &text, const QHostAddress &client, quint16 clientPort)
@@ -386,4 +494,103 @@ void PracticeServer::Restart()
     m_challenges.clear();
     m_secret = QRandomGenerator::global()->generate64();
     m_acceptedSinceRestart = 0;
+}
+
+void PracticeServer::AcceptConnections()
+{
+    while (QTcpSocket *socket = m_tcpServer.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        if (m_wrongPasswords.value(socket->peerAddress().toString()) >= WrongPasswordsBeforeBan) {
+            socket->disconnectFromHost();
+            continue;
+        }
+        m_connections.insert(socket, {});
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadPackets(socket); });
+    }
+}
+
+// The stream arrives in pieces of any length; each whole packet is answered as it is in.
+void PracticeServer::ReadPackets(QTcpSocket *socket)
+{
+    SourceConnection &connection = m_connections[socket];
+    connection.received += socket->readAll();
+    while (socket->state() == QAbstractSocket::ConnectedState && connection.received.size() >= 4) {
+        const qint32 size = qFromLittleEndian<qint32>(connection.received.constData());
+        if (size < SmallestPacket || size > LargestRequest) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (connection.received.size() < 4 + size)
+            return;
+        const QByteArray packet = connection.received.sliced(4, size);
+        connection.received.remove(0, 4 + size);
+        const qint32 id = qFromLittleEndian<qint32>(packet.constData());
+        const qint32 type = qFromLittleEndian<qint32>(packet.constData() + 4);
+        QByteArray body = packet.sliced(8);
+        body.truncate(body.indexOf('\0'));
+        AnswerPacket(socket, connection, id, type, body);
+    }
+}
+
+void PracticeServer::AnswerPacket(QTcpSocket *socket, SourceConnection &connection, qint32 id, qint32 type,
+                                  const QByteArray &body)
+{
+    if (type == Auth) {
+        LogIn(socket, connection, id, body);
+        return;
+    }
+    // Source servers ignore, or drop, a connection's packets until it has logged in; closing it
+    // tells a client at once, where silence would leave it waiting out its timeout.
+    if (!connection.loggedIn) {
+        socket->disconnectFromHost();
+        return;
+    }
+    if (type == ExecCommand) {
+        m_accepted.append(body);
+        const QByteArray output = RunSourceCommand(body);
+        qsizetype start = 0;
+        do {
+            socket->write(SourcePacket(id, ResponseValue, output.mid(start, LongestBody)));
+            start += LongestBody;
+        } while (start < output.size());
+    } else if (type == ResponseValue) {
+        // Mirrored once the output before it is out, and followed, as real servers do, by a packet
+        // holding 00 00 00 01: clients take the mirror for the end of the output.
+        socket->write(SourcePacket(id, ResponseValue, {}));
+        socket->write(SourcePacket(id, ResponseValue, QByteArray("\0\0\0\1", 4)));
+    }
+}
+
+// An empty response value first, then the answer: the request's id when the password is right, -1
+// when it is wrong, and then the connection is closed. The third wrong one from an address bans it.
+void PracticeServer::LogIn(QTcpSocket *socket, SourceConnection &connection, qint32 id, const QByteArray &password)
+{
+    connection.loggedIn = !m_options.password.isEmpty() && password == m_options.password;
+    socket->write(SourcePacket(id, ResponseValue, {}));
+    socket->write(SourcePacket(connection.loggedIn ? id : -1, AuthResponse, {}));
+    if (connection.loggedIn)
+        return;
+    ++m_wrongPasswords[socket->peerAddress().toString()];
+    socket->disconnectFromHost();
+}
+
+// The same commands as over UDP, as a Source server answers them: its own status and cvarlist
+// layouts, no users command, and unknown commands named.
+QByteArray PracticeServer::RunSourceCommand(const QByteArray &command)
+{
+    qsizetype position = 0;
+    const QByteArray name = Word(command.trimmed(), position);
+    const QByteArray arguments = command.trimmed().mid(position);
+    if (name.isEmpty())
+        return {};
+    if (name == "status")
+        return PracticeSourceStatusText(m_options.players, Port(), m_options.bots, m_options.connecting);
+    if (name == "cvarlist")
+        return SourceCvarlistText();
+    if (name == "echo")
+        return EchoText(arguments);
+    if (const std::optional<QByteArray> text = RunCvar(name, arguments, false))
+        return *text;
+    return "Unknown command \"" + name + "\"\n";
 }

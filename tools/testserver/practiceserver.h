@@ -5,12 +5,24 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QTcpServer>
 #include <QUdpSocket>
+
+#include <optional>
+
+class QTcpSocket;
 
 // The engine whose ways the practice server follows.
 enum class ServerStyle {
     Rehlds, // challenges, 'l' print datagrams, output flushed every 1399 characters
     Xash,   // Xash3D FWGS: no challenge, one "print" datagram per line, a header-only one at the end
+};
+
+// Which remote-console protocols the practice server speaks, both on the one port number.
+enum class ServerProtocol {
+    Udp, // the challenge protocol of GoldSrc servers, in the ways of its ServerStyle
+    Tcp, // the TCP protocol of Source servers
+    Both,
 };
 
 // A small stand-in for a dedicated server: it answers challenge requests and remote-console
@@ -25,6 +37,7 @@ struct PracticeServerOptions {
     int bots = 0;             // status lists them, users never does
     int connecting = 0;       // still connecting: users and the xash status list them, the rehlds status counts them
     int restartAfter = 0;     // after this many accepted commands every challenge is forgotten; 0: never
+    ServerProtocol protocol = ServerProtocol::Udp; // as a GoldSrc server: no TCP
 };
 
 class PracticeServer : public QObject
@@ -36,15 +49,17 @@ public:
 
     bool Start();
     // Why Start failed.
-    QAbstractSocket::SocketError StartError() const { return m_socket.error(); }
-    QString StartErrorText() const { return m_socket.errorString(); }
-    quint16 Port() const { return m_socket.localPort(); }
+    QAbstractSocket::SocketError StartError() const { return m_startError; }
+    QString StartErrorText() const { return m_startErrorText; }
+    // The port number it listens on, the same for UDP and TCP.
+    quint16 Port() const;
     void SetPlayers(int players) { m_options.players = players; }
     void SetPassword(const QByteArray &password) { m_options.password = password; }
 
     // The challenge number handed to a client address (0 before it asked for one, or since a restart).
     quint32 ChallengeFor(const QHostAddress &client) const;
-    // The commands accepted so far (right challenge and password), in arrival order.
+    // The commands accepted so far (right challenge and password, or over TCP from a connection
+    // that logged in), in arrival order.
     QList<QByteArray> AcceptedCommands() const { return m_accepted; }
     // Every datagram received, as it arrived.
     QList<QByteArray> ReceivedDatagrams() const { return m_received; }
@@ -53,6 +68,13 @@ signals:
     void DatagramReceived(const QByteArray &datagram);
 
 private:
+    struct SourceConnection {
+        QByteArray received; // the start of a packet not yet whole
+        bool loggedIn = false;
+    };
+
+    bool Listen(quint16 port);
+    bool Failed(QAbstractSocket::SocketError error, const QString &text);
     void ReadPendingDatagrams();
     void Answer(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
     void AnswerCommand(const QByteArray &request, const QHostAddress &client, quint16 clientPort);
@@ -60,7 +82,12 @@ private:
                            quint16 clientPort);
     bool SendXashRefusal(const QByteArray &password, const QHostAddress &client, quint16 clientPort);
     QList<QByteArray> RunCommand(const QByteArray &command);
-    QByteArray CvarText(const QByteArray &cvar, const QByteArray &value) const;
+    std::optional<QByteArray> RunCvar(const QByteArray &name, const QByteArray &arguments, bool withDefault);
+    void AcceptConnections();
+    void ReadPackets(QTcpSocket *socket);
+    void AnswerPacket(QTcpSocket *socket, SourceConnection &connection, qint32 id, qint32 type, const QByteArray &body);
+    void LogIn(QTcpSocket *socket, SourceConnection &connection, qint32 id, const QByteArray &password);
+    QByteArray RunSourceCommand(const QByteArray &command);
     void SendPrint(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
     void SendLines(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
     void Send(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
@@ -68,6 +95,12 @@ private:
 
     PracticeServerOptions m_options;
     QUdpSocket m_socket;
+    // Before the server that holds the sockets: as they go, they take themselves out of here.
+    QHash<QTcpSocket *, SourceConnection> m_connections;
+    QTcpServer m_tcpServer;
+    QHash<QString, int> m_wrongPasswords; // over TCP, by address, for the whole run
+    QAbstractSocket::SocketError m_startError = QAbstractSocket::UnknownSocketError;
+    QString m_startErrorText;
     size_t m_secret = 0; // the challenge numbers of one run derive from it
     QHash<QString, quint32> m_challenges;
     QList<std::pair<QByteArray, QByteArray>> m_cvars;
@@ -82,6 +115,9 @@ private:
 // bots and counts everyone.
 QByteArray PracticeUsersText(int players, int connecting = 0);
 QByteArray PracticeStatusText(int players, quint16 port, int bots = 0, int connecting = 0);
+// The status a Source server (Counter-Strike: Global Offensive) prints over TCP: players, then
+// clients still spawning, then bots, each in the row layout of its kind.
+QByteArray PracticeSourceStatusText(int players, quint16 port, int bots = 0, int connecting = 0);
 // Splits text into the print datagrams a server sends: a new one whenever the text would pass
 // 1399 characters, wherever that falls, in the middle of a line too.
 QList<QByteArray> SplitIntoPrintTexts(const QByteArray &text, qsizetype firstLimit = 1399);
