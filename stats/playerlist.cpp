@@ -17,6 +17,10 @@ const QList<QByteArray> StatusHeader = {"#", "name", "userid", "uniqueid", "frag
 const QList<QByteArray> XashStatusHeader = {"#",     "score",     "ping", "dev",    "lastmsg",
                                             "qport", "useragent", "name", "address"};
 const QList<QByteArray> OldXashStatusHeader = {"num", "score", "ping", "name", "lastmsg", "address", "port"};
+// Source's table is told by its first columns: CS:S ends with "adr", Global Offensive has "rate"
+// before it, and the copy a client prints has no "adr".
+const QList<QByteArray> SourceStatusHeader = {"#", "userid", "name", "uniqueid", "connected", "ping", "loss", "state"};
+const QList<QByteArray> Cs2StatusHeader = {"id", "time", "ping", "loss", "state", "rate", "adr", "name"};
 // The older table pads each name to this many characters.
 constexpr qsizetype OldXashNameWidth = 24;
 
@@ -155,6 +159,46 @@ std::optional<Player> OldXashStatusRow(QByteArrayView line)
     return Player{TrimSpaces(rest.first(nameEnd)).toByteArray(), InGame(state)};
 }
 
+// Who is in the game by the state column of Source's and CS2's tables: "active" only, not a client
+// still challenging, connecting or spawning.
+bool IsActive(QByteArrayView columns)
+{
+    return Words(columns).contains("active");
+}
+
+// A row of Source's `status`: "#", the user id (on Global Offensive a human's slot after it), the
+// name in double quotes, then the unique id (BOT for bots), the time, ping and loss (none for bots),
+// the state and more ("#  2 1 \"Alpha\" STEAM_1:0:1000 00:12 20 0 active 786432 127.0.0.1:27005",
+// "#  3 \"Bot Name\" BOT active 64"). The name may hold quotes itself; nothing after it does.
+std::optional<Player> SourceStatusRow(QByteArrayView line)
+{
+    const QByteArrayView row = line.trimmed();
+    const qsizetype open = row.indexOf('"');
+    const qsizetype close = row.lastIndexOf('"');
+    if (!row.startsWith('#') || open < 0 || close <= open)
+        return std::nullopt;
+    const QList<QByteArray> ids = Words(row.sliced(1, open - 1));
+    if (ids.size() > 2 || !std::all_of(ids.begin(), ids.end(), IsNumber))
+        return std::nullopt;
+    return Player{row.sliced(open + 1, close - open - 1).toByteArray(), IsActive(row.sliced(close + 1))};
+}
+
+// A row of CS2's `status`: the id, the time (BOT for bots, [NoChan] for a free slot), ping, loss,
+// the state, the rate, the address (none for bots) and last the name in single quotes
+// ("    2    00:48   29    0     active 786432 127.0.0.1:27005 'Name'"). The name may hold
+// quotes itself; nothing before it does.
+std::optional<Player> Cs2StatusRow(QByteArrayView line)
+{
+    const qsizetype open = line.indexOf('\'');
+    const qsizetype close = line.lastIndexOf('\'');
+    if (open < 0 || close <= open)
+        return std::nullopt;
+    const QList<QByteArray> before = Words(line.first(open));
+    if (before.isEmpty() || !IsNumber(before.first()))
+        return std::nullopt;
+    return Player{line.sliced(open + 1, close - open - 1).toByteArray(), IsActive(line.first(open))};
+}
+
 std::optional<ListFormat> HeaderFormat(QByteArrayView line)
 {
     if (TrimSpaces(line) == UsersHeader)
@@ -166,6 +210,10 @@ std::optional<ListFormat> HeaderFormat(QByteArrayView line)
         return ListFormat::XashStatus;
     if (words == OldXashStatusHeader)
         return ListFormat::OldXashStatus;
+    if (words.first(qMin(words.size(), SourceStatusHeader.size())) == SourceStatusHeader)
+        return ListFormat::SourceStatus;
+    if (words == Cs2StatusHeader)
+        return ListFormat::Cs2Status;
     return std::nullopt;
 }
 
@@ -180,6 +228,10 @@ std::optional<Player> Row(ListFormat format, QByteArrayView line)
         return XashStatusRow(line);
     case ListFormat::OldXashStatus:
         return OldXashStatusRow(line);
+    case ListFormat::SourceStatus:
+        return SourceStatusRow(line);
+    case ListFormat::Cs2Status:
+        return Cs2StatusRow(line);
     case ListFormat::None:
         break;
     }

@@ -4,9 +4,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
+const QByteArray SplitPrefix("\xFE\xFF\xFF\xFF", 4);
 const QByteArray ListHead("userid : uniqueid : name\n------ : ---------: ----\n");
 
 struct Player {
@@ -64,6 +67,23 @@ QList<QByteArray> Fixtures(const QStringList &names)
     return datagrams;
 }
 
+// The text of one reply a Source-engine server sent, from tests/fixtures/source-engines/.
+QList<QByteArray> TcpText(const QString &name)
+{
+    return {Fixture(QStringLiteral("source-engines/%1.txt").arg(name))};
+}
+
+// The whole replies of what a row's server sent. A TCP session (a Source server's) passes on each
+// reply's text whole; datagrams begin FF FF FF FF (FE FF FF FF a split fragment) and are read as
+// the programs read them.
+QList<QByteArray> Replies(const QList<QByteArray> &received)
+{
+    const auto isDatagram = [](const QByteArray &bytes) {
+        return bytes.startsWith(Prefix) || bytes.startsWith(SplitPrefix);
+    };
+    return std::any_of(received.begin(), received.end(), isDatagram) ? WholeReplies(received) : received;
+}
+
 QList<QByteArray> XashStatus()
 {
     QStringList names;
@@ -99,10 +119,11 @@ class TestPlayerList : public QObject
     Q_OBJECT
 
 private slots:
-    // Every list format a server may print, whole replies read from the datagrams that bring them.
+    // Every list format a server may print, whole replies read from the datagrams or the TCP text
+    // that bring them.
     void readsEveryListFormat_data()
     {
-        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<QList<QByteArray>>("received");
         QTest::addColumn<int>("format");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("players");
@@ -178,6 +199,39 @@ private slots:
             << int(ListFormat::OldXashStatus)
             << Body({"Player One", "Ivan", "A_name_of_exactly_24_ch_", "A name longer than 24 ch"}) << 4;
 
+        const auto source = int(ListFormat::SourceStatus);
+        const auto cs2 = int(ListFormat::Cs2Status);
+        QTest::newRow("Global Offensive status: SourceTV, a human with a slot after the user id")
+            << TcpText("csgo-status-gotv") << source << Body({"SourceTV - www.hiperz.com", "testing acc"}) << 2;
+        QTest::newRow("CS:S status: no rate column")
+            << TcpText("css-status-rows") << source << Body({"HighMinus Gaming TV| 27045", "Mutix"}) << 2;
+        QTest::newRow("Global Offensive status as a client prints it: no address, UTF-8, one spawning")
+            << TcpText("csgo-client-status-spawning") << source
+            << Body({"t0mN", "Irrer Ire", "Gosht", "lebowski", "X | knoCtXez", "Kata Strophe",
+                     "likimarO&#9469;&#9733;&#10032;&#10031;&#9734;&#10025;", "HNS",
+                     "&#927;&#957;&#959;&#956;&#945; &#917;&#960;&#969;&#957;&#965;&#956;&#959;"})
+            << 9;
+        QTest::newRow("Source status: quotes in a name, a client still connecting")
+            << QList<QByteArray>{"# userid name uniqueid connected ping loss state rate adr\n"
+                                 "#  2 1 \"Big \"Q\" Bob\" STEAM_1:0:1000 00:12 20 0 active 786432 10.0.0.2:27005\n"
+                                 "#  3 2 \"Late\" STEAM_1:0:1001 00:01 60 0 connecting 786432 10.0.0.3:27005\n"
+                                 "#end\n"}
+            << source << Body({"Big \"Q\" Bob"}) << 1;
+        QTest::newRow("CS2 status: free slots among a human and bots")
+            << TcpText("cs2-status-nochan-bots") << cs2 << Body({"Nickname", "Aspirant", "Rex", "Cavalry"}) << 4;
+        QTest::newRow("CS2 status of an empty server: one free slot")
+            << TcpText("cs2-status-empty") << cs2 << NineJoiners << 0;
+        QTest::newRow("CS2 status: quotes and spaces in a name, clients still connecting and spawning")
+            << QList<QByteArray>{"---------players--------\n"
+                                 "  id     time ping loss      state   rate adr name\n"
+                                 "    2    00:48   29    0     active 786432 127.0.0.1:27005 'Cas O'Hara'\n"
+                                 "    3    00:05   41    0 connecting 786432 127.0.0.1:27006 'Late'\n"
+                                 "    4    00:13    0    0   spawning 786432 127.0.0.1:27007 'Later'\n"
+                                 "    5      BOT    0    0     active      0 'Rock'\n"
+                                 "   'no id before the name' active\n"
+                                 "#end\n"}
+            << cs2 << Body({"Cas O'Hara", "Rock"}) << 2;
+
         const QList<Player> three = {{3, "417", "Alpha"}, {5, "230", "Bravo"}, {12, "318", "Charlie"}};
         QTest::newRow("users in the print header style")
             << QList<QByteArray>{PrintReply(UsersText(three))} << users << Body({"Alpha", "Bravo", "Charlie"}) << 3;
@@ -218,12 +272,12 @@ private slots:
     }
     void readsEveryListFormat()
     {
-        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(QList<QByteArray>, received);
         QFETCH(int, format);
         QFETCH(QByteArray, body);
         QFETCH(int, players);
 
-        const QList<QByteArray> replies = WholeReplies(datagrams);
+        const QList<QByteArray> replies = Replies(received);
         QCOMPARE(replies.size(), 1);
         const PlayerList list = ReadPlayerList(replies.first());
         QCOMPARE(int(list.format), format);
@@ -237,7 +291,7 @@ private slots:
     // command says so one way or another.
     void tellsWhatIsNoList_data()
     {
-        QTest::addColumn<QList<QByteArray>>("datagrams");
+        QTest::addColumn<QList<QByteArray>>("received");
         QTest::addColumn<bool>("unknownCommand");
         QTest::addColumn<QByteArray>("firstLine");
 
@@ -257,13 +311,18 @@ private slots:
         QTest::newRow("status without its table")
             << QList<QByteArray>{LetterReply("hostname:  Half-Life\nmap     :  tiny\n")} << false
             << QByteArray("hostname:  Half-Life");
+        QTest::newRow("Source: its answer to users")
+            << QList<QByteArray>{"Unknown command \"users\"\n"} << true << QByteArray("Unknown command \"users\"");
+        QTest::newRow("CS2: its answer to users")
+            << QList<QByteArray>{"Unknown command 'users'!\n"} << true << QByteArray("Unknown command 'users'!");
     }
     void tellsWhatIsNoList()
     {
-        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(QList<QByteArray>, received);
         QFETCH(bool, unknownCommand);
         QFETCH(QByteArray, firstLine);
-        const QByteArray reply = WholeReply(datagrams);
+        const QList<QByteArray> replies = Replies(received);
+        const QByteArray reply = replies.size() == 1 ? replies.first() : QByteArray();
         const PlayerList list = ReadPlayerList(reply);
         QCOMPARE(int(list.format), int(ListFormat::None));
         QCOMPARE(list.unknownCommand, unknownCommand);
