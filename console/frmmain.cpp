@@ -279,6 +279,8 @@ void frmMain::ConnectHandlers()
     connect(m_session, &RemoteSession::RepliesHandled, this, &frmMain::ShowPendingReplies);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmMain::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Silent, this, &frmMain::SayNoAnswer);
+    connect(m_session, &RemoteSession::Said, this, &frmMain::AppendLineToLog);
+    connect(m_session, &RemoteSession::Closed, this, &frmMain::SessionClosed);
     connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
@@ -357,7 +359,7 @@ void frmMain::Connect()
     }
     const QScopedValueRollback connecting(m_connecting, true);
     ClearReplyLog();
-    switch (m_session->Open(txtIP->text(), *port)) {
+    switch (m_session->Open(txtIP->text(), *port, ToAnsi(txtPassword->text()))) {
     case RemoteSession::OpenResult::HostNotFound:
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
                     QMessageBox::Critical);
@@ -404,6 +406,20 @@ void frmMain::Disconnect()
 {
     m_session->Close();
     ClearReplyLog();
+    ShowDisconnectedState();
+}
+
+// The server ended the session: the log keeps what it said and says why, and the window is back
+// where Connect can begin again.
+void frmMain::SessionClosed(const QString &why)
+{
+    AppendLineToLog(why);
+    m_session->Close();
+    ShowDisconnectedState();
+}
+
+void frmMain::ShowDisconnectedState()
+{
     cmdSend->setEnabled(false);
     SetDefaultButton(cmdConnect);
     cmdConnect->setEnabled(true);

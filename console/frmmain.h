@@ -72,6 +72,8 @@ private:
     void Send();
     void SendRconCommand();
     void Disconnect();
+    void SessionClosed(const QString &why);
+    void ShowDisconnectedState();
     void ShowReply(const QByteArray &text, bool beginsReply);
     void SayChallengeRenewed();
     void SayNoAnswer(RemoteSession::Silence after);

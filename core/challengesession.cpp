@@ -11,11 +11,6 @@ constexpr int DefaultSilenceSeconds = 5;
 
 } // namespace
 
-RemoteSession *NewRemoteSession(const QString &endpointName, QObject *parent)
-{
-    return new ChallengeSession(endpointName, parent);
-}
-
 ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
     : RemoteSession(parent), m_endpoint(new DatagramEndpoint(this))
 {
@@ -35,7 +30,8 @@ ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
     m_replies.OnComplete = [this](const ReplyAssembler::Whole &reply) { ReplyCompleted(reply); };
 }
 
-RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port)
+// The password goes with every command, as it stands in the window at the moment of sending.
+RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port, const QByteArray &)
 {
     ++m_generation;
     m_replies.Reset();

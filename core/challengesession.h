@@ -17,7 +17,7 @@ class ChallengeSession : public RemoteSession
 public:
     ChallengeSession(const QString &endpointName, QObject *parent = nullptr);
 
-    OpenResult Open(const QString &host, quint16 port) override;
+    OpenResult Open(const QString &host, quint16 port, const QByteArray &password = {}) override;
     void Send(QByteArray command, QByteArray password) override;
     void Close() override;
     bool IsOpen() const override;

@@ -10,7 +10,9 @@ constexpr int ReceiveBufferBytes = 1024 * 1024;
 // Room for the largest datagram UDP carries: 65,507 bytes over IPv4, 65,527 over IPv6.
 constexpr qsizetype LargestDatagram = 65536;
 
-QHostAddress LookUp(const QString &host)
+} // namespace
+
+QHostAddress LookUpServerAddress(const QString &host)
 {
     QHostAddress literal;
     if (literal.setAddress(host))
@@ -26,8 +28,6 @@ QHostAddress LookUp(const QString &host)
     return info.addresses().first();
 }
 
-} // namespace
-
 DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(LargestDatagram, Qt::Uninitialized)
 {
     m_clock.start();
@@ -37,7 +37,7 @@ DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(
 bool DatagramEndpoint::SetRemoteHost(const QString &host)
 {
     m_remoteHostText = host;
-    m_remoteAddress = host.trimmed().isEmpty() ? QHostAddress() : LookUp(host.trimmed());
+    m_remoteAddress = host.trimmed().isEmpty() ? QHostAddress() : LookUpServerAddress(host.trimmed());
     return !m_remoteAddress.isNull();
 }
 

@@ -9,6 +9,11 @@
 #include <QString>
 #include <QUdpSocket>
 
+// The address a server's name or address text names: a literal IPv4 or IPv6 address as it is, a
+// name looked up (briefly blocking), its first IPv4 address preferred, as game servers listen on
+// IPv4 and a local name may give ::1 first. Null when it names none.
+QHostAddress LookUpServerAddress(const QString &host);
+
 // The one UDP endpoint a main window owns. Only datagrams from the remote host and port reach
 // the window; split replies are joined before they do.
 class DatagramEndpoint : public QObject

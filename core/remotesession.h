@@ -25,9 +25,10 @@ public:
 
     using QObject::QObject;
 
-    // Begins a session with the server at host and port. A session with the same server goes on
-    // where it was; with another, it begins afresh.
-    virtual OpenResult Open(const QString &host, quint16 port) = 0;
+    // Begins a session with the server at host and port, the password for a protocol that gives
+    // it once at the start. A session with the same server goes on where it was; with another, it
+    // begins afresh.
+    virtual OpenResult Open(const QString &host, quint16 port, const QByteArray &password) = 0;
     // Sends one command with the password, as typed: nothing in either is escaped. The reply being
     // read ends first, and a handler of its end may send or close in its turn: then this command
     // is not sent.
@@ -60,6 +61,11 @@ signals:
     void Silent(RemoteSession::Silence after);
     // A turn of the event loop that brought replies has ended.
     void RepliesHandled();
+    // A line about the session itself for the user, as which protocol it found the server speaks.
+    void Said(const QString &line);
+    // The server ended the session (it closed the connection, or spoke no protocol the session
+    // knows); why, in words for the user. The next command sent connects again.
+    void Closed(const QString &why);
 };
 
 // The session both programs use, on the window given; its endpoint takes the name given.

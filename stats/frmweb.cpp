@@ -79,6 +79,9 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     connect(m_session, &RemoteSession::Refused, this, &frmWeb::ShowRefusal);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmWeb::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Silent, this, &frmWeb::NoAnswer);
+    connect(m_session, &RemoteSession::Said, this, &frmWeb::ShowStatus);
+    connect(m_session, &RemoteSession::Closed, this,
+            [this](const QString &why) { ShowStatus(why + QStringLiteral(" The next poll connects again.")); });
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
@@ -204,7 +207,7 @@ void frmWeb::Start()
     cmdStart->setEnabled(false);
     m_silenceSeconds = qMax(ShortestSilence, 2 * *seconds);
     m_session->SetSilenceSeconds(m_silenceSeconds);
-    switch (m_session->Open(txtIP->text(), static_cast<quint16>(*port))) {
+    switch (m_session->Open(txtIP->text(), static_cast<quint16>(*port), ToAnsi(txtPassword->text()))) {
     case RemoteSession::OpenResult::HostNotFound:
         cmdStart->setEnabled(true);
         return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));

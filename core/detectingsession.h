@@ -1,0 +1,42 @@
+#pragma once
+
+#include "challengesession.h"
+#include "sourcesession.h"
+
+#include <QTimer>
+
+// The session both programs use: it finds by itself which remote console the server speaks.
+// Open sends the UDP challenge and opens a TCP connection at once; a server that answers the
+// password over TCP is a Source server for this session, and the UDP side ends. A connection
+// refused, closed before the password was answered, or not answered within FindingMs leaves the
+// session on UDP, as a GoldSrc server. Commands sent while it is finding out wait for the answer
+// (on a network where TCP is refused at once, not noticeably).
+class DetectingSession : public RemoteSession
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FindingMs = 1500;
+
+    DetectingSession(const QString &endpointName, QObject *parent = nullptr);
+
+    OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
+    void Send(QByteArray command, QByteArray password) override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool HasOpened() const override { return m_udp.HasOpened(); }
+    QString ServerName() const override { return m_udp.ServerName(); }
+    void SetSilenceSeconds(int seconds) override;
+    void SetRepliesPerTurn(int replies) override { m_udp.SetRepliesPerTurn(replies); }
+
+private:
+    enum class Protocol { Finding, Udp, Tcp };
+    void Decide(Protocol protocol);
+    void Forward(RemoteSession &from, Protocol when);
+
+    ChallengeSession m_udp;
+    SourceSession m_tcp;
+    Protocol m_protocol = Protocol::Finding;
+    QTimer m_finding;
+    QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
+};

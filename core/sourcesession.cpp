@@ -1,0 +1,254 @@
+#include "sourcesession.h"
+
+#include "endpoint.h"
+#include "replyassembler.h"
+
+namespace {
+
+constexpr int DefaultSilenceSeconds = 5;
+
+} // namespace
+
+SourceSession::SourceSession(QObject *parent) : RemoteSession(parent)
+{
+    m_silence.setSingleShot(true);
+    m_silence.setInterval(DefaultSilenceSeconds * 1000);
+    m_packetWait.setSingleShot(true);
+    m_packetWait.setInterval(PacketWaitMs);
+    connect(&m_socket, &QTcpSocket::connected, this, &SourceSession::Connected);
+    connect(&m_socket, &QTcpSocket::readyRead, this, &SourceSession::Readable);
+    connect(&m_socket, &QTcpSocket::disconnected, this, &SourceSession::Disconnected);
+    connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        // A connection that was never made; one that went is told by Disconnected.
+        if (!m_closing && !m_connected)
+            Ended(QStringLiteral("Cannot connect to %1 over TCP: %2. Check that the server is running, then send "
+                                 "again.")
+                      .arg(m_serverName, m_socket.errorString()));
+    });
+    connect(&m_silence, &QTimer::timeout, this, &SourceSession::SilenceRanOut);
+    connect(&m_packetWait, &QTimer::timeout, this,
+            [this] { EndWith(QStringLiteral("The server began a packet and did not end it; the session ends.")); });
+}
+
+SourceSession::~SourceSession()
+{
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
+RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QByteArray &password)
+{
+    Close();
+    const QHostAddress address = LookUpServerAddress(host.trimmed());
+    if (address.isNull())
+        return OpenResult::HostNotFound;
+    m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
+    m_address = address;
+    m_port = port;
+    m_password = password;
+    m_opened = m_live = true;
+    m_spoken = false;
+    m_silenceSaid.reset();
+    m_socket.connectToHost(m_address, m_port);
+    return OpenResult::Opened;
+}
+
+void SourceSession::Send(QByteArray command, QByteArray password)
+{
+    m_password = password; // for the password packet of a connection made again
+    if (!m_opened)
+        return;
+    if (m_socket.state() == QAbstractSocket::UnconnectedState) {
+        // The server went (a restart): the next command connects again.
+        m_connected = m_authAnswered = m_authenticated = false;
+        m_reader = SourcePacketReader();
+        m_live = true;
+        m_socket.connectToHost(m_address, m_port);
+    }
+    // A connection being made again can hang as long as the system lets it: the silence tells.
+    if (!m_silence.isActive() && m_silenceSaid != Silence::Command)
+        m_silence.start();
+    if (!m_authenticated) {
+        // A refused password is tried again with what the user has typed now.
+        if (m_authAnswered && m_socket.state() == QAbstractSocket::ConnectedState) {
+            m_authAnswered = false;
+            SendAuth();
+        }
+        m_waiting.append(command);
+        return;
+    }
+    // What comes next answers this command: the reply before it has ended.
+    if (m_commandId != 0)
+        EndReply();
+    m_commandId = m_nextId++;
+    m_endId = m_nextId++;
+    m_replyBegun = false;
+    SendPacket(m_commandId, SourcePacket::Command, command);
+    SendPacket(m_endId, SourcePacket::ResponseValue, {});
+}
+
+void SourceSession::Close()
+{
+    m_live = false;
+    m_closing = true;
+    m_socket.abort();
+    m_closing = false;
+    m_reader = SourcePacketReader();
+    m_connected = m_authAnswered = m_authenticated = false;
+    m_commandId = m_endId = 0;
+    m_reply.clear();
+    m_heldBytes.clear();
+    m_waiting.clear();
+    m_silence.stop();
+    m_packetWait.stop();
+}
+
+// A connection the server closed after a wrong password is still this session's: the next
+// command makes it again.
+bool SourceSession::IsOpen() const
+{
+    return m_live;
+}
+
+void SourceSession::SetSilenceSeconds(int seconds)
+{
+    m_silence.setInterval(seconds * 1000);
+}
+
+void SourceSession::Connected()
+{
+    m_connected = true;
+    SendAuth();
+}
+
+void SourceSession::SendAuth()
+{
+    m_authId = m_nextId++;
+    // The password goes in this packet alone, never anywhere else.
+    SendPacket(m_authId, SourcePacket::Auth, m_password);
+    if (!m_silence.isActive())
+        m_silence.start();
+}
+
+void SourceSession::Readable()
+{
+    m_reader.Add(m_socket.readAll());
+    while (const auto packet = m_reader.Next()) {
+        Handle(*packet);
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return; // a handler ended the session
+    }
+    if (!m_reader.Fault().isEmpty())
+        return EndWith(
+            QStringLiteral("The server sent %1, so it speaks no remote console known here; the session ends.")
+                .arg(QString::fromLatin1(m_reader.Fault())));
+    if (m_reader.Pending() == 0)
+        m_packetWait.stop();
+    else if (!m_packetWait.isActive())
+        m_packetWait.start();
+}
+
+void SourceSession::Handle(const SourcePacket &packet)
+{
+    m_silence.stop();
+    m_silenceSaid.reset();
+    if (!m_authenticated) {
+        if (packet.Type != SourcePacket::AuthResponse)
+            return; // the empty packet that comes before the answer to the password
+        m_authAnswered = m_spoken = true;
+        if (packet.Id != m_authId) {
+            m_waiting.clear(); // none of them runs; the next command tries the password again
+            emit AuthAnswered(false);
+            // The server gives no words of its own, only an id that is not the password's.
+            emit Said(QStringLiteral("%1 refused the password, so no command was run. Check the password, then "
+                                     "send again.")
+                          .arg(m_serverName));
+            emit Refused(QByteArrayLiteral("wrong password"));
+            return;
+        }
+        m_authenticated = true;
+        emit AuthAnswered(true);
+        for (QByteArray &command : std::exchange(m_waiting, {}))
+            Send(command, m_password);
+        return;
+    }
+    if (packet.Type != SourcePacket::ResponseValue || m_commandId == 0)
+        return; // late packets of a command whose reply has ended
+    if (packet.Id == m_endId) {
+        // A command without output was answered all the same, and shows as answered.
+        if (!m_replyBegun && m_heldBytes.isEmpty())
+            emit ReplyText({}, !std::exchange(m_replyBegun, true));
+        EndReply();
+        emit RepliesHandled();
+        return;
+    }
+    if (packet.Id != m_commandId || packet.Body.isEmpty())
+        return;
+    if (m_reply.size() + packet.Body.size() > LongestReply)
+        return EndWith(QStringLiteral("The server's reply passed %1 MB; the session ends.").arg(LongestReply >> 20));
+    m_reply += packet.Body;
+    // Output is cut into packets by bytes: a UTF-8 character cut in two waits for its rest.
+    QByteArray text = m_heldBytes + packet.Body;
+    const qsizetype cut = CutCharacterLength(text);
+    m_heldBytes = text.last(cut);
+    text.chop(cut);
+    if (!text.isEmpty())
+        emit ReplyText(text, !std::exchange(m_replyBegun, true));
+    emit RepliesHandled();
+}
+
+void SourceSession::EndReply()
+{
+    m_commandId = 0;
+    if (!m_heldBytes.isEmpty())
+        emit ReplyText(std::exchange(m_heldBytes, QByteArray()), !std::exchange(m_replyBegun, true));
+    emit ReplyComplete(std::exchange(m_reply, QByteArray()));
+}
+
+void SourceSession::Disconnected()
+{
+    if (m_closing)
+        return;
+    m_packetWait.stop();
+    m_silence.stop();
+    const bool answered = m_authAnswered;
+    const bool refused = m_authAnswered && !m_authenticated;
+    m_connected = m_authAnswered = m_authenticated = false;
+    // Servers close the connection after a wrong password, which was said already: the next
+    // command connects again with the password as it is then.
+    if (refused)
+        return;
+    // Before the password was answered, whatever took the connection was no remote console,
+    // unless the server spoke this protocol earlier in the session.
+    Ended(answered ? QStringLiteral("%1 closed the connection.").arg(m_serverName)
+                   : QStringLiteral("%1 closed the connection before it answered the password.").arg(m_serverName));
+}
+
+void SourceSession::SendPacket(qint32 id, qint32 type, const QByteArray &body)
+{
+    m_socket.write(EncodeSourcePacket({id, type, body}));
+}
+
+void SourceSession::EndWith(const QString &why)
+{
+    Close();
+    Ended(why);
+}
+
+// A server that has answered a password in this session is a Source server that went: the user
+// hears why. Before that, nothing shows that it speaks this protocol at all.
+void SourceSession::Ended(const QString &why)
+{
+    m_live = false;
+    if (m_spoken)
+        emit Closed(why);
+    else
+        emit Unreachable(why);
+}
+
+void SourceSession::SilenceRanOut()
+{
+    // The password's answer is an answer like any other: over TCP there is no challenge to miss.
+    m_silenceSaid = Silence::Command;
+    emit Silent(*m_silenceSaid);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "remotesession.h"
+#include "sourcepacket.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+// The TCP remote console of Source-engine servers: the password once, in the first packet, then
+// each command in a packet of its own, its output in as many as it needs. An empty packet sent
+// right after a command comes back after its output: the end of the reply.
+class SourceSession : public RemoteSession
+{
+    Q_OBJECT
+
+public:
+    // A reply past this is no remote console's: the session ends rather than hold it.
+    static constexpr qsizetype LongestReply = 16 * 1024 * 1024;
+    // A packet begun that does not end in this time means the stream is not this protocol's.
+    static constexpr int PacketWaitMs = 10000;
+
+    explicit SourceSession(QObject *parent = nullptr);
+    // The socket goes before the session's QObject does: its last signals must find nobody.
+    ~SourceSession() override;
+
+    OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
+    void Send(QByteArray command, QByteArray password) override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool HasOpened() const override { return m_opened; }
+    QString ServerName() const override { return m_serverName; }
+    void SetSilenceSeconds(int seconds) override;
+    void SetRepliesPerTurn(int) override {}
+
+    // Whether the server took the password: the session is then known to speak this protocol.
+    bool Authenticated() const { return m_authenticated; }
+
+signals:
+    // The server answered the password: with true it took it.
+    void AuthAnswered(bool accepted);
+    // The connection could not be made, or went before the server answered the password.
+    void Unreachable(const QString &why);
+
+private:
+    void Connected();
+    void SendAuth();
+    void Readable();
+    void Disconnected();
+    void Handle(const SourcePacket &packet);
+    void EndReply();
+    void SendPacket(qint32 id, qint32 type, const QByteArray &body);
+    void EndWith(const QString &why);
+    void Ended(const QString &why);
+    void SilenceRanOut();
+
+    QTcpSocket m_socket;
+    SourcePacketReader m_reader;
+    QString m_serverName;
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    QByteArray m_password;
+    bool m_opened = false;
+    bool m_live = false;         // open, and not ended by Close or by the server since
+    bool m_connected = false;    // the connection of this attempt was made
+    bool m_authAnswered = false; // the server answered the password, taking it or not
+    bool m_authenticated = false;
+    bool m_spoken = false; // a password has been answered since Open: the server speaks this protocol
+    bool m_closing = false;
+    qint32 m_nextId = 1;
+    qint32 m_authId = 0;
+    // The command whose output is being read, and the empty packet that marks its end.
+    qint32 m_commandId = 0;
+    qint32 m_endId = 0;
+    bool m_replyBegun = false;
+    QByteArray m_reply;
+    QByteArray m_heldBytes;      // the start of a UTF-8 character the last packet cut short
+    QList<QByteArray> m_waiting; // commands sent before the server took the password
+    QTimer m_silence;
+    QTimer m_packetWait;
+    std::optional<Silence> m_silenceSaid;
+};

@@ -1,0 +1,484 @@
+#include "detectingsession.h"
+#include "loopbackserver.h"
+#include "sourcepacket.h"
+#include "sourcesession.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+// A packet as the wire carries it, spelled out here rather than by the encoder under test.
+QByteArray Wire(qint32 id, qint32 type, const QByteArray &body)
+{
+    QByteArray bytes(12, '\0');
+    qToLittleEndian<qint32>(static_cast<qint32>(body.size() + 10), bytes.data());
+    qToLittleEndian<qint32>(id, bytes.data() + 4);
+    qToLittleEndian<qint32>(type, bytes.data() + 8);
+    return bytes + body + QByteArray(2, '\0');
+}
+
+QByteArray SizeOnly(qint32 size)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(size, bytes.data());
+    return bytes;
+}
+
+// The server side of a TCP exchange scripted by the test: it takes one connection at a time on
+// 127.0.0.1, reads the client's packets and writes what the test gives it.
+struct ScriptedTcpServer {
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+    SourcePacketReader reader;
+    int connections = 0;
+
+    explicit ScriptedTcpServer(quint16 port = 0)
+    {
+        server.listen(QHostAddress::LocalHost, port);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            peer = server.nextPendingConnection();
+            reader = SourcePacketReader();
+            ++connections;
+        });
+    }
+    quint16 Port() const { return server.serverPort(); }
+
+    // The client's next packet, or none within the time.
+    std::optional<SourcePacket> Receive(int waitMs = 5000)
+    {
+        std::optional<SourcePacket> packet;
+        (void)QTest::qWaitFor(
+            [&] {
+                if (peer)
+                    reader.Add(peer->readAll());
+                packet = reader.Next();
+                return packet.has_value();
+            },
+            waitMs);
+        return packet;
+    }
+    void Write(const QByteArray &bytes)
+    {
+        peer->write(bytes);
+        peer->flush();
+    }
+    // The two packets a Source server answers a password with.
+    void AnswerPassword(qint32 id)
+    {
+        Write(Wire(id == -1 ? 0 : id, SourcePacket::ResponseValue, {}) + Wire(id, SourcePacket::AuthResponse, {}));
+    }
+};
+
+// A session logged in on the server: the password's packet read and taken.
+bool LogIn(SourceSession &session, ScriptedTcpServer &server, const QByteArray &password = "secret")
+{
+    if (session.Open(QStringLiteral("127.0.0.1"), server.Port(), password) != RemoteSession::OpenResult::Opened)
+        return false;
+    const auto auth = server.Receive();
+    if (!auth || auth->Type != SourcePacket::Auth || auth->Body != password)
+        return false;
+    server.AnswerPassword(auth->Id);
+    return QTest::qWaitFor([&] { return session.Authenticated(); });
+}
+
+struct SentCommand {
+    qint32 commandId = 0;
+    qint32 endId = 0;
+};
+
+// The command and the empty packet after it, as the server reads them.
+std::optional<SentCommand> ReceiveCommand(ScriptedTcpServer &server, const QByteArray &command)
+{
+    const auto sent = server.Receive();
+    const auto end = server.Receive();
+    if (!sent || !end || sent->Type != SourcePacket::Command || sent->Body != command ||
+        end->Type != SourcePacket::ResponseValue || !end->Body.isEmpty() || end->Id == sent->Id)
+        return std::nullopt;
+    return SentCommand{sent->Id, end->Id};
+}
+
+// The end of a reply as real servers send it: the empty packet mirrored, then one more.
+QByteArray ReplyEnd(qint32 endId)
+{
+    return Wire(endId, SourcePacket::ResponseValue, {}) +
+           Wire(endId, SourcePacket::ResponseValue, QByteArray("\0\0\0\x01", 4));
+}
+
+QByteArray Joined(const QSignalSpy &spy)
+{
+    QByteArray all;
+    for (const QList<QVariant> &arguments : spy)
+        all += arguments.first().toByteArray();
+    return all;
+}
+
+} // namespace
+
+class TestSourceSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The stream arrives in pieces of any size; whole packets come out, and what is no packet of
+    // this protocol stops the reader with its reason.
+    void readsPacketsFromTheStream_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("pieceSize"); // 0: all at once
+        QTest::addColumn<QList<QByteArray>>("bodies");
+        QTest::addColumn<QByteArray>("fault");
+        const QByteArray two = Wire(1, 0, "first") + Wire(2, 0, "second");
+        QTest::newRow("two packets at once") << two << 0 << QList<QByteArray>{"first", "second"} << QByteArray();
+        QTest::newRow("byte by byte") << two << 1 << QList<QByteArray>{"first", "second"} << QByteArray();
+        QTest::newRow("pieces across the sizes") << two << 3 << QList<QByteArray>{"first", "second"} << QByteArray();
+        QTest::newRow("an empty body") << Wire(5, 2, {}) << 0 << QList<QByteArray>{""} << QByteArray();
+        QTest::newRow("a packet not ended yet")
+            << Wire(1, 0, "whole") + Wire(2, 0, "cut").chopped(3) << 0 << QList<QByteArray>{"whole"} << QByteArray();
+        QTest::newRow("a size under 10") << Wire(1, 0, "ok") + SizeOnly(9) + QByteArray(9, '\0') << 0
+                                         << QList<QByteArray>{"ok"}
+                                         << QByteArray("a packet of 9 bytes, where a packet holds 10 to 65536");
+        QTest::newRow("a negative size") << SizeOnly(-1) << 0 << QList<QByteArray>{}
+                                         << QByteArray("a packet of -1 bytes, where a packet holds 10 to 65536");
+        QTest::newRow("a size past the largest")
+            << SizeOnly(65537) << 0 << QList<QByteArray>{}
+            << QByteArray("a packet of 65537 bytes, where a packet holds 10 to 65536");
+        QTest::newRow("the largest size")
+            << Wire(1, 0, QByteArray(65526, 'x')) << 7000 << QList<QByteArray>{QByteArray(65526, 'x')} << QByteArray();
+        QByteArray unended = Wire(1, 0, "abc");
+        unended[unended.size() - 1] = 'x';
+        QTest::newRow("a body not ended by two NULs")
+            << unended + Wire(2, 0, "never read") << 0 << QList<QByteArray>{}
+            << QByteArray("a packet whose body does not end as the protocol's do");
+        QTest::newRow("text of another protocol")
+            << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") << 0 << QList<QByteArray>{}
+            << QByteArray("a packet of 1347703880 bytes, where a packet holds 10 to 65536");
+    }
+    void readsPacketsFromTheStream()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, pieceSize);
+        QFETCH(QList<QByteArray>, bodies);
+        QFETCH(QByteArray, fault);
+        SourcePacketReader reader;
+        QList<QByteArray> read;
+        const qsizetype step = pieceSize == 0 ? stream.size() : pieceSize;
+        for (qsizetype at = 0; at < stream.size(); at += step) {
+            reader.Add(stream.mid(at, step));
+            while (const auto packet = reader.Next())
+                read.append(packet->Body);
+        }
+        QCOMPARE(read, bodies);
+        QCOMPARE(reader.Fault(), fault);
+        if (!fault.isEmpty()) {
+            reader.Add(Wire(9, 0, "after the fault"));
+            QVERIFY(!reader.Next());
+        }
+    }
+
+    void encodesWhatItReads()
+    {
+        const SourcePacket packet{-7, SourcePacket::Auth, "pass \"word\""};
+        QCOMPARE(EncodeSourcePacket(packet), Wire(-7, 3, "pass \"word\""));
+    }
+
+    // The password goes once, in its own packet; each command is followed by an empty packet, whose
+    // mirror ends the reply. The output of several packets is one reply.
+    void sendsCommandsAndReadsTheirReplies()
+    {
+        ScriptedTcpServer server;
+        SourceSession session;
+        QSignalSpy texts(&session, &RemoteSession::ReplyText);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QVERIFY(LogIn(session, server, "pass \"word\""));
+        QVERIFY(session.IsOpen());
+
+        session.Send("cvarlist", "pass \"word\"");
+        const auto sent = ReceiveCommand(server, "cvarlist");
+        QVERIFY(sent);
+        server.Write(Wire(sent->commandId, 0, "sv_gravity : 800\n") + Wire(sent->commandId, 0, "2 total convars\n"));
+        QTRY_COMPARE(Joined(texts), QByteArray("sv_gravity : 800\n2 total convars\n"));
+        QCOMPARE(texts.first().at(1).toBool(), true); // the first text begins the reply
+        QCOMPARE(texts.last().at(1).toBool(), false);
+        QCOMPARE(completed.size(), 0);
+        server.Write(ReplyEnd(sent->endId));
+        QTRY_COMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().toByteArray(), QByteArray("sv_gravity : 800\n2 total convars\n"));
+
+        // A command that prints nothing is answered all the same, and shows as answered.
+        texts.clear();
+        session.Send("sv_gravity 100", "pass \"word\"");
+        const auto quiet = ReceiveCommand(server, "sv_gravity 100");
+        QVERIFY(quiet);
+        server.Write(Wire(quiet->commandId, 0, {}) + ReplyEnd(quiet->endId));
+        QTRY_COMPARE(completed.size(), 2);
+        QCOMPARE(completed.last().first().toByteArray(), QByteArray());
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first(), (QList<QVariant>{QByteArray(), true}));
+        QTest::qWait(50);
+        QCOMPARE(completed.size(), 2); // the packet after the mirror ends nothing more
+        QCOMPARE(server.connections, 1);
+    }
+
+    // Output is split into packets by bytes; a UTF-8 character cut in two arrives whole.
+    void keepsACutCharacterWhole()
+    {
+        ScriptedTcpServer server;
+        SourceSession session;
+        QSignalSpy texts(&session, &RemoteSession::ReplyText);
+        QVERIFY(LogIn(session, server));
+        session.Send("status", "secret");
+        const auto sent = ReceiveCommand(server, "status");
+        QVERIFY(sent);
+        const QByteArray name = QStringLiteral("Ονομα €\n").toUtf8();
+        server.Write(Wire(sent->commandId, 0, name.first(2)));
+        QTest::qWait(50);
+        server.Write(Wire(sent->commandId, 0, name.sliced(2, 1)));
+        QTest::qWait(50);
+        server.Write(Wire(sent->commandId, 0, name.sliced(3, name.size() - 5)));
+        QTest::qWait(50);
+        server.Write(Wire(sent->commandId, 0, name.last(2)) + ReplyEnd(sent->endId));
+        QTRY_COMPARE(Joined(texts), name);
+        for (const QList<QVariant> &arguments : texts)
+            QVERIFY2(arguments.first().toByteArray().isValidUtf8(),
+                     arguments.first().toByteArray().toHex().constData());
+
+        // A reply that ends inside a character gives its bytes as they are, at the end.
+        texts.clear();
+        session.Send("echo", "secret");
+        const auto cut = ReceiveCommand(server, "echo");
+        QVERIFY(cut);
+        server.Write(Wire(cut->commandId, 0, "ab\xCE") + ReplyEnd(cut->endId));
+        QTRY_COMPARE(Joined(texts), QByteArray("ab\xCE"));
+    }
+
+    // A wrong password runs nothing; the next command tries the password as it is then, also on
+    // a new connection when the server closed the old one.
+    void triesTheNewPasswordAfterARefusal_data()
+    {
+        QTest::addColumn<bool>("serverCloses");
+        QTest::newRow("the connection stays") << false;
+        QTest::newRow("the server closes the connection") << true;
+    }
+    void triesTheNewPasswordAfterARefusal()
+    {
+        QFETCH(bool, serverCloses);
+        ScriptedTcpServer server;
+        SourceSession session;
+        QSignalSpy said(&session, &RemoteSession::Said);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QSignalSpy closed(&session, &RemoteSession::Closed);
+        QSignalSpy answered(&session, &SourceSession::AuthAnswered);
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), server.Port(), "guess"), RemoteSession::OpenResult::Opened);
+        session.Send("status", "guess"); // waits for the password's answer
+        const auto auth = server.Receive();
+        QVERIFY(auth);
+        QCOMPARE(auth->Body, QByteArray("guess"));
+        server.AnswerPassword(-1);
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(answered.first().first().toBool(), false);
+        QCOMPARE(said.first().first().toString(),
+                 QStringLiteral("127.0.0.1:%1 refused the password, so no command was run. Check the password, then "
+                                "send again.")
+                     .arg(server.Port()));
+        QVERIFY(!server.Receive(200)); // the command waiting for the password is dropped
+        if (serverCloses) {
+            server.peer->disconnectFromHost();
+            QTest::qWait(100);
+        }
+        QVERIFY(session.IsOpen());
+        QCOMPARE(closed.size(), 0);
+
+        session.Send("status", "secret");
+        const auto again = server.Receive();
+        QVERIFY(again);
+        QCOMPARE(again->Type, qint32(SourcePacket::Auth));
+        QCOMPARE(again->Body, QByteArray("secret"));
+        server.AnswerPassword(again->Id);
+        QVERIFY(ReceiveCommand(server, "status"));
+        QCOMPARE(server.connections, serverCloses ? 2 : 1);
+    }
+
+    // The server going, or sending what is no packet, ends the session with words for the user;
+    // before it ever answered a password, the session only reports it unreachable.
+    void saysWhyTheSessionEnded_data()
+    {
+        QTest::addColumn<QByteArray>("sent"); // after the login; empty: the server closes
+        QTest::addColumn<QString>("why");     // %1: the server
+        QTest::newRow("closed") << QByteArray() << QStringLiteral("%1 closed the connection.");
+        QTest::newRow("garbage") << QByteArray("garbage!")
+                                 << QStringLiteral(
+                                        "The server sent a packet of 1651663207 bytes, where a packet holds 10 to "
+                                        "65536, so it speaks no remote console known here; the session ends.");
+        QTest::newRow("a body not ended") << Wire(1, 0, "ab").replace(QByteArray("ab\0\0", 4), QByteArray("abcd"))
+                                          << QStringLiteral("The server sent a packet whose body does not end as the "
+                                                            "protocol's do, so it speaks no remote console known "
+                                                            "here; the session ends.");
+    }
+    void saysWhyTheSessionEnded()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, why);
+        ScriptedTcpServer server;
+        SourceSession session;
+        QSignalSpy closed(&session, &RemoteSession::Closed);
+        QSignalSpy unreachable(&session, &SourceSession::Unreachable);
+        QVERIFY(LogIn(session, server));
+        if (sent.isEmpty())
+            server.peer->disconnectFromHost();
+        else
+            server.Write(sent);
+        QTRY_COMPARE(closed.size(), 1);
+        if (why.contains(QLatin1String("%1")))
+            why = why.arg(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        QCOMPARE(closed.first().first().toString(), why);
+        QVERIFY(!session.IsOpen());
+        QCOMPARE(unreachable.size(), 0);
+
+        // The next command connects again.
+        session.Send("status", "secret");
+        QTRY_COMPARE(server.connections, 2);
+        QVERIFY(session.IsOpen());
+    }
+
+    void saysWhenTheServerCannotBeReachedAgain()
+    {
+        ScriptedTcpServer server;
+        SourceSession session;
+        QSignalSpy closed(&session, &RemoteSession::Closed);
+        QVERIFY(LogIn(session, server));
+        const quint16 port = server.Port();
+        server.server.close();
+        server.peer->disconnectFromHost();
+        QTRY_COMPARE(closed.size(), 1);
+        session.Send("status", "secret");
+        QTRY_COMPARE(closed.size(), 2);
+        QVERIFY2(closed.last().first().toString().startsWith(
+                     QStringLiteral("Cannot connect to 127.0.0.1:%1 over TCP: ").arg(port)),
+                 qPrintable(closed.last().first().toString()));
+        QVERIFY(closed.last().first().toString().endsWith(". Check that the server is running, then send again."));
+    }
+
+    void saysWhenThePasswordGoesUnanswered()
+    {
+        ScriptedTcpServer server;
+        SourceSession session;
+        session.SetSilenceSeconds(1);
+        QSignalSpy silent(&session, &RemoteSession::Silent);
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), server.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        QVERIFY(server.Receive());
+        QTRY_COMPARE_WITH_TIMEOUT(silent.size(), 1, 3000);
+        QCOMPARE(silent.first().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Command);
+    }
+
+    // A session destroyed with its connection open goes quietly.
+    void goesWithItsConnectionOpen()
+    {
+        ScriptedTcpServer server;
+        auto *session = new SourceSession;
+        QVERIFY(LogIn(*session, server));
+        delete session;
+        QTRY_VERIFY(!server.peer || server.peer->state() != QAbstractSocket::ConnectedState);
+    }
+};
+
+// Which protocol a server speaks is found at Open: the password taken over TCP makes the session
+// TCP's; a refused or silent TCP port leaves it on UDP. Commands sent meanwhile wait, then go.
+class TestDetectingSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usesUdpWhenTcpIsRefused()
+    {
+        LoopbackServer udp;
+        DetectingSession session(QStringLiteral("wsk"));
+        QSignalSpy said(&session, &RemoteSession::Said);
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        session.Send("status", "secret");
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
+        QVERIFY2(waited.elapsed() < DetectingSession::FindingMs, "a refused connection decides at once");
+        QVERIFY(said.isEmpty()); // the usual case goes unsaid
+    }
+
+    void usesUdpWhenTcpSaysNothing_data()
+    {
+        QTest::addColumn<QByteArray>("tcpSays");
+        QTest::newRow("silent") << QByteArray();
+        QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n");
+    }
+    void usesUdpWhenTcpSaysNothing()
+    {
+        QFETCH(QByteArray, tcpSays);
+        LoopbackServer udp;
+        ScriptedTcpServer tcp(udp.Port());
+        if (!tcp.server.isListening())
+            QSKIP("another program holds the TCP port of the UDP port the system picked");
+        DetectingSession session(QStringLiteral("wsk"));
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        session.Send("status", "secret");
+        QVERIFY(udp.Receive() == QByteArray(4, '\xFF') + "challenge rcon");
+        QVERIFY(tcp.Receive());
+        if (!tcpSays.isEmpty())
+            tcp.Write(tcpSays);
+        QCOMPARE(udp.Receive(DetectingSession::FindingMs + 2000), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
+        QTRY_VERIFY(!tcp.peer || tcp.peer->state() != QAbstractSocket::ConnectedState);
+    }
+
+    void usesTcpWhenTheServerTakesThePassword_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("password taken") << true;
+        QTest::newRow("password refused") << false;
+    }
+    void usesTcpWhenTheServerTakesThePassword()
+    {
+        QFETCH(bool, accepted);
+        LoopbackServer udp;
+        ScriptedTcpServer tcp(udp.Port());
+        if (!tcp.server.isListening())
+            QSKIP("another program holds the TCP port of the UDP port the system picked");
+        DetectingSession session(QStringLiteral("wsk"));
+        QSignalSpy said(&session, &RemoteSession::Said);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        session.Send("status", "secret");
+        const auto auth = tcp.Receive();
+        QVERIFY(auth);
+        tcp.AnswerPassword(accepted ? auth->Id : -1);
+        QTRY_VERIFY(!said.isEmpty());
+        const QString server = QStringLiteral("127.0.0.1:%1").arg(udp.Port());
+        QCOMPARE(said.first().first().toString(),
+                 server + " answers over TCP, as Source servers do: this session uses TCP.");
+        if (!accepted) {
+            QTRY_COMPARE(said.size(), 2);
+            QVERIFY(said.last().first().toString().startsWith(server + " refused the password"));
+            QVERIFY(!tcp.Receive(200)); // the held command is not run, nor the password tried again
+        } else {
+            const auto sent = ReceiveCommand(tcp, "status");
+            QVERIFY(sent);
+            tcp.Write(Wire(sent->commandId, 0, "hostname: Practice\n") + ReplyEnd(sent->endId));
+            QTRY_COMPARE(completed.size(), 1);
+        }
+        // UDP carried the challenge request only.
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QCOMPARE(udp.Receive(200), QByteArray());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestSourceSession source;
+    TestDetectingSession detecting;
+    return QTest::qExec(&source, argc, argv) | QTest::qExec(&detecting, argc, argv);
+}
+
+#include "test_sourcesession.moc"
