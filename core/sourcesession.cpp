@@ -160,9 +160,7 @@ void SourceSession::Handle(const SourcePacket &packet)
             m_waiting.clear(); // none of them runs; the next command tries the password again
             emit AuthAnswered(false);
             // The server gives no words of its own, only an id that is not the password's.
-            emit Said(QStringLiteral("%1 refused the password, so no command was run. Check the password, then "
-                                     "send again.")
-                          .arg(m_serverName));
+            emit Said(QStringLiteral("The server refused the password."));
             emit Refused(QByteArrayLiteral("wrong password"));
             return;
         }

@@ -281,10 +281,7 @@ private slots:
         server.AnswerPassword(-1);
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(answered.first().first().toBool(), false);
-        QCOMPARE(said.first().first().toString(),
-                 QStringLiteral("127.0.0.1:%1 refused the password, so no command was run. Check the password, then "
-                                "send again.")
-                     .arg(server.Port()));
+        QCOMPARE(said.first().first().toString(), QStringLiteral("The server refused the password."));
         QVERIFY(!server.Receive(200)); // the command waiting for the password is dropped
         if (serverCloses) {
             server.peer->disconnectFromHost();
@@ -459,7 +456,7 @@ private slots:
                  server + " answers over TCP, as Source servers do: this session uses TCP.");
         if (!accepted) {
             QTRY_COMPARE(said.size(), 2);
-            QVERIFY(said.last().first().toString().startsWith(server + " refused the password"));
+            QCOMPARE(said.last().first().toString(), QStringLiteral("The server refused the password."));
             QVERIFY(!tcp.Receive(200)); // the held command is not run, nor the password tried again
         } else {
             const auto sent = ReceiveCommand(tcp, "status");

@@ -718,8 +718,8 @@ private slots:
         QTest::addColumn<QByteArray>("protocols"); // as the listening line names them
         QTest::addColumn<bool>("udp");
         QTest::addColumn<bool>("tcp");
-        QTest::newRow("udp, by default") << QStringList{} << QByteArray("(UDP)") << true << false;
-        QTest::newRow("both") << QStringList{"--protocol", "both"} << QByteArray("(UDP and TCP)") << true << true;
+        QTest::newRow("both, by default") << QStringList{} << QByteArray("(UDP and TCP)") << true << true;
+        QTest::newRow("udp") << QStringList{"--protocol", "udp"} << QByteArray("(UDP)") << true << false;
         QTest::newRow("tcp") << QStringList{"--protocol", "tcp"} << QByteArray("(TCP)") << false << true;
     }
     void listensOnTheProtocolsAsked()

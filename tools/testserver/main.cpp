@@ -27,7 +27,7 @@ struct CommandLine {
         QStringLiteral("protocol"),
         QStringLiteral("Which remote-console protocols to speak: udp (the challenge protocol, in the ways of "
                        "--style), tcp (the TCP protocol of Source servers) or both, on the one port number."),
-        QStringLiteral("protocols"), QStringLiteral("udp")};
+        QStringLiteral("protocols"), QStringLiteral("both")};
     QCommandLineOption password{QStringLiteral("password"),
                                 QStringLiteral("Remote-console password (or RCON_TESTSERVER_PASSWORD); required."),
                                 QStringLiteral("password")};

@@ -37,7 +37,8 @@ struct PracticeServerOptions {
     int bots = 0;             // status lists them, users never does
     int connecting = 0;       // still connecting: users and the xash status list them, the rehlds status counts them
     int restartAfter = 0;     // after this many accepted commands every challenge is forgotten; 0: never
-    ServerProtocol protocol = ServerProtocol::Udp; // as a GoldSrc server: no TCP
+    // UDP alone unless asked, as a GoldSrc server; the command line asks for both unless told.
+    ServerProtocol protocol = ServerProtocol::Udp;
 };
 
 class PracticeServer : public QObject
