@@ -21,55 +21,48 @@ DetectingSession::DetectingSession(const QString &endpointName, QObject *parent)
         if (m_protocol == Protocol::Finding)
             Decide(Protocol::Udp);
     });
+    // A server that answers the challenge is a GoldSrc server, unless its TCP side answers the
+    // password soon after: where TCP is dropped unanswered, commands need not wait the whole time.
+    connect(&m_udp, &RemoteSession::ReplyText, this, [this] {
+        if (m_protocol == Protocol::Finding && m_finding.remainingTime() > ChallengeAnsweredMs)
+            m_finding.start(ChallengeAnsweredMs);
+    });
     Forward(m_udp, Protocol::Udp);
     Forward(m_tcp, Protocol::Tcp);
 }
 
-// What the side in use says is the session's word; while the protocol is not known yet, the
-// UDP side speaks (the challenge's answer shows at once, as it always did).
+// What the side in use says is the session's word. While the protocol is not known yet, what
+// the UDP side says waits: it follows the line that names the protocol, or goes with the UDP side.
 void DetectingSession::Forward(RemoteSession &from, Protocol when)
 {
-    const auto speaks = [this, when] {
-        return m_protocol == when || (m_protocol == Protocol::Finding && when == Protocol::Udp);
+    const auto pass = [this, when](std::function<void()> say) {
+        if (m_protocol == when)
+            say();
+        else if (m_protocol == Protocol::Finding && when == Protocol::Udp)
+            m_udpSaid.append(std::move(say));
     };
-    connect(&from, &RemoteSession::ReplyText, this, [this, speaks](const QByteArray &text, bool begins) {
-        if (speaks())
-            emit ReplyText(text, begins);
-    });
-    connect(&from, &RemoteSession::ReplyComplete, this, [this, speaks](const QByteArray &text) {
-        if (speaks())
-            emit ReplyComplete(text);
-    });
-    connect(&from, &RemoteSession::Refused, this, [this, speaks](const QByteArray &words) {
-        if (speaks())
-            emit Refused(words);
-    });
-    connect(&from, &RemoteSession::ChallengeRenewed, this, [this, speaks](const QByteArray &words) {
-        if (speaks())
-            emit ChallengeRenewed(words);
-    });
-    connect(&from, &RemoteSession::Silent, this, [this, speaks](Silence after) {
-        if (speaks())
-            emit Silent(after);
-    });
-    connect(&from, &RemoteSession::RepliesHandled, this, [this, speaks] {
-        if (speaks())
-            emit RepliesHandled();
-    });
-    connect(&from, &RemoteSession::Said, this, [this, speaks](const QString &line) {
-        if (speaks())
-            emit Said(line);
-    });
-    connect(&from, &RemoteSession::Closed, this, [this, speaks](const QString &why) {
-        if (speaks())
-            emit Closed(why);
-    });
+    connect(&from, &RemoteSession::ReplyText, this,
+            [this, pass](const QByteArray &text, bool begins) { pass([=, this] { emit ReplyText(text, begins); }); });
+    connect(&from, &RemoteSession::ReplyComplete, this,
+            [this, pass](const QByteArray &text) { pass([=, this] { emit ReplyComplete(text); }); });
+    connect(&from, &RemoteSession::Refused, this,
+            [this, pass](const QByteArray &words) { pass([=, this] { emit Refused(words); }); });
+    connect(&from, &RemoteSession::ChallengeRenewed, this,
+            [this, pass](const QByteArray &words) { pass([=, this] { emit ChallengeRenewed(words); }); });
+    connect(&from, &RemoteSession::Silent, this,
+            [this, pass](Silence after) { pass([=, this] { emit Silent(after); }); });
+    connect(&from, &RemoteSession::RepliesHandled, this, [this, pass] { pass([this] { emit RepliesHandled(); }); });
+    connect(&from, &RemoteSession::Said, this,
+            [this, pass](const QString &line) { pass([=, this] { emit Said(line); }); });
+    connect(&from, &RemoteSession::Closed, this,
+            [this, pass](const QString &why) { pass([=, this] { emit Closed(why); }); });
 }
 
 RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 port, const QByteArray &password)
 {
     m_protocol = Protocol::Finding;
     m_held.clear();
+    m_udpSaid.clear();
     m_tcp.Close();
     const OpenResult opened = m_udp.Open(host, port, password);
     if (opened != OpenResult::Opened)
@@ -77,7 +70,7 @@ RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 po
     if (m_tcp.Open(host, port, password) != OpenResult::Opened)
         Decide(Protocol::Udp);
     else if (m_protocol == Protocol::Finding)
-        m_finding.start();
+        m_finding.start(FindingMs);
     return opened;
 }
 
@@ -98,6 +91,7 @@ void DetectingSession::Close()
 {
     m_finding.stop();
     m_held.clear();
+    m_udpSaid.clear();
     m_udp.Close();
     m_tcp.Close();
 }
@@ -128,12 +122,17 @@ void DetectingSession::Decide(Protocol protocol)
     m_finding.stop();
     m_protocol = protocol;
     if (protocol == Protocol::Tcp) {
+        // The challenge's answer of a server that speaks both is no answer to anything typed.
+        m_udpSaid.clear();
         m_udp.Close();
         emit Said(
             QStringLiteral("%1 answers over TCP, as Source servers do: this session uses TCP.").arg(ServerName()));
     } else {
-        // The usual case, a GoldSrc server, goes unsaid: the challenge's answer shows it already.
         m_tcp.Close();
+        emit Said(QStringLiteral("%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
+                      .arg(ServerName()));
+        for (const std::function<void()> &say : std::exchange(m_udpSaid, {}))
+            say();
     }
     for (auto &[command, password] : std::exchange(m_held, {}))
         Send(command, password);

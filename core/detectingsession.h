@@ -5,18 +5,24 @@
 
 #include <QTimer>
 
+#include <functional>
+
 // The session both programs use: it finds by itself which remote console the server speaks.
 // Open sends the UDP challenge and opens a TCP connection at once; a server that answers the
 // password over TCP is a Source server for this session, and the UDP side ends. A connection
-// refused, closed before the password was answered, or not answered within FindingMs leaves the
-// session on UDP, as a GoldSrc server. Commands sent while it is finding out wait for the answer
-// (on a network where TCP is refused at once, not noticeably).
+// refused or closed before the password was answered, or no answer within FindingMs (within
+// ChallengeAnsweredMs of the challenge's answer), leaves the session on UDP, as a GoldSrc server.
+// Commands sent while it is finding out wait for the answer; on a network that refuses TCP at
+// once, or where the server answers the challenge, not noticeably. Once found, the protocol is
+// said in one line, before anything the server said meanwhile.
 class DetectingSession : public RemoteSession
 {
     Q_OBJECT
 
 public:
     static constexpr int FindingMs = 1500;
+    // How long TCP still has once the UDP challenge is answered.
+    static constexpr int ChallengeAnsweredMs = 200;
 
     DetectingSession(const QString &endpointName, QObject *parent = nullptr);
 
@@ -39,4 +45,5 @@ private:
     Protocol m_protocol = Protocol::Finding;
     QTimer m_finding;
     QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
+    QList<std::function<void()>> m_udpSaid;          // what the UDP side said while finding
 };

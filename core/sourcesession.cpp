@@ -21,8 +21,7 @@ SourceSession::SourceSession(QObject *parent) : RemoteSession(parent)
     connect(&m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         // A connection that was never made; one that went is told by Disconnected.
         if (!m_closing && !m_connected)
-            Ended(QStringLiteral("Cannot connect to %1 over TCP: %2. Check that the server is running, then send "
-                                 "again.")
+            Ended(QStringLiteral("Cannot connect to %1 over TCP: %2. Check that the server is running.")
                       .arg(m_serverName, m_socket.errorString()));
     });
     connect(&m_silence, &QTimer::timeout, this, &SourceSession::SilenceRanOut);

@@ -20,6 +20,7 @@
 #include <QScreen>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -79,7 +80,7 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     connect(m_session, &RemoteSession::Refused, this, &frmWeb::ShowRefusal);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmWeb::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Silent, this, &frmWeb::NoAnswer);
-    connect(m_session, &RemoteSession::Said, this, &frmWeb::ShowStatus);
+    connect(m_session, &RemoteSession::Said, this, &frmWeb::ShowSaid);
     connect(m_session, &RemoteSession::Closed, this,
             [this](const QString &why) { ShowStatus(why + QStringLiteral(" The next poll connects again.")); });
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
@@ -207,7 +208,12 @@ void frmWeb::Start()
     cmdStart->setEnabled(false);
     m_silenceSeconds = qMax(ShortestSilence, 2 * *seconds);
     m_session->SetSilenceSeconds(m_silenceSeconds);
-    switch (m_session->Open(txtIP->text(), static_cast<quint16>(*port), ToAnsi(txtPassword->text()))) {
+    m_opening = true;
+    m_saidWhileOpening.clear();
+    const RemoteSession::OpenResult opened =
+        m_session->Open(txtIP->text(), static_cast<quint16>(*port), ToAnsi(txtPassword->text()));
+    m_opening = false;
+    switch (opened) {
     case RemoteSession::OpenResult::HostNotFound:
         cmdStart->setEnabled(true);
         return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
@@ -228,12 +234,14 @@ void frmWeb::Start()
         m_listed = false;
     }
     // The page stays as it is until a list comes: the challenge's answer says nothing of players.
-    if (*seconds > 0)
-        ShowStatus(QStringLiteral("Waiting for the first player list from %1.").arg(m_session->ServerName()));
-    else
-        ShowStatus(QStringLiteral("Asked %1 for a challenge. An interval of 0 asks for no player list, so the page "
-                                  "is left as it is.")
-                       .arg(m_session->ServerName()));
+    const QString started =
+        *seconds > 0 ? QStringLiteral("Waiting for the first player list from %1.").arg(m_session->ServerName())
+                     : QStringLiteral("Asked %1 for a challenge. An interval of 0 asks for no player list, so the "
+                                      "page is left as it is.")
+                           .arg(m_session->ServerName());
+    ShowStatus(m_saidWhileOpening.isEmpty() ? started : started + QLatin1Char(' ') + m_saidWhileOpening);
+    if (m_saidWhileOpening.isEmpty())
+        m_startStatus = started;
     tmrWeb.setInterval(*seconds * 1000);
     // An interval of 0 means no polling: a zero-interval QTimer would fire on every idle pass.
     if (*seconds > 0)
@@ -348,9 +356,22 @@ void frmWeb::NoAnswer()
     ShowStatus(QStringLiteral("No answer from %1 in %2 seconds.").arg(m_session->ServerName()).arg(m_silenceSeconds));
 }
 
+// What the session says of itself, such as the protocol it found, follows Start's own word on
+// the line while nothing else has come, rather than replacing it.
+void frmWeb::ShowSaid(const QString &line)
+{
+    if (m_opening) {
+        m_saidWhileOpening = line;
+        return;
+    }
+    const QString started = std::exchange(m_startStatus, {});
+    ShowStatus(started.isEmpty() ? line : started + QLatin1Char(' ') + line);
+}
+
 // The status line: the time of day, then what happened.
 void frmWeb::ShowStatus(const QString &text)
 {
+    m_startStatus.clear();
     ShowStatusText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
 }
 

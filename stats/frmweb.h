@@ -50,6 +50,7 @@ private:
     void ShowRefusal(const QByteArray &words);
     void SayChallengeRenewed(const QByteArray &words);
     void NoAnswer();
+    void ShowSaid(const QString &line);
     void ShowStatus(const QString &text);
     void ShowStatusText(const QString &text, const QString &whole = {});
 
@@ -84,7 +85,10 @@ private:
     // holds for the server it was made for, until Start with another address or port.
     QByteArray m_listCommand;
     QString m_listServer;
-    bool m_listed = false; // the server has answered the list command with a list
+    bool m_listed = false;      // the server has answered the list command with a list
+    bool m_opening = false;     // inside the session's Open
+    QString m_saidWhileOpening; // what the session said there, shown with Start's word
+    QString m_startStatus;      // Start's word, while nothing else has been shown
     QPointer<frmPath> m_picker;
 
     bool m_stopping = false;       // inside Stop's wait

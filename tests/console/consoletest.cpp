@@ -10,6 +10,7 @@
 #include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 ScratchFolder::ScratchFolder()
@@ -120,6 +121,14 @@ QLineEdit *ConsoleWindow::txtSend() const
 QPlainTextEdit *ConsoleWindow::txtGet() const
 {
     return m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+}
+
+QString ConsoleWindow::Log() const
+{
+    static const QRegularExpression protocolLine(
+        QStringLiteral("^[^\\n]* takes no TCP remote console: this session uses UDP, as GoldSrc servers do\\.\\n"),
+        QRegularExpression::MultilineOption);
+    return txtGet()->toPlainText().remove(protocolLine);
 }
 
 QPushButton *ConsoleWindow::cmdConnect() const

@@ -83,6 +83,8 @@ public:
     QLineEdit *txtPassword() const;
     QLineEdit *txtSend() const;
     QPlainTextEdit *txtGet() const;
+    // The log without the line that says a session uses UDP: what the server's replies made of it.
+    QString Log() const;
     QPushButton *cmdConnect() const;
     QPushButton *cmdDisconnect() const;
     QPushButton *cmdSend() const;

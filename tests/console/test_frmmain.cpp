@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(labels.mid(0, 4),
                  (QStringList{"Enter IP Address", "Enter Port Number", "RCon Password", "RCon Command"}));
         QVERIFY(HasStates(console, Disconnected));
-        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+        QVERIFY(console.Log().isEmpty());
     }
 
     void restoresTheLastServerAtLoad_data()
@@ -261,7 +261,7 @@ private slots:
         console.cmdConnect()->click();
         QCOMPARE(m_messages->Messages, (QList<ShownMessage>{{message, QMessageBox::Critical}}));
         QVERIFY(HasStates(console, Disconnected));
-        QCOMPARE(console.txtGet()->toPlainText(), QStringLiteral("earlier reply"));
+        QCOMPARE(console.Log(), QStringLiteral("earlier reply"));
         QTest::qWait(50);
         QVERIFY(server.Received.isEmpty());
     }
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(console.txtIP()->text(), address);
 
         server.Reply(Challenge);
-        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QTRY_VERIFY(!console.Log().isEmpty());
         console.cmdSend()->click();
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"" + password.toLatin1() + "\" ");
@@ -334,22 +334,88 @@ private slots:
         QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
         const QString challengeLine =
             Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost)) + "\n";
-        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine);
+        QTRY_COMPARE(console.Log(), challengeLine);
 
         QTest::keyClicks(console.txtSend(), "echo hello");
         QTest::keyClick(console.txtSend(), Qt::Key_Return);
         QTRY_COMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo hello"});
         QVERIFY(console.txtSend()->text().isEmpty());
-        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeLine + Banner + "hello \n");
+        QTRY_COMPARE(console.Log(), challengeLine + Banner + "hello \n");
         QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->document()->characterCount() - 1);
 
         // A long reply comes as several datagrams, the first one split; all of it is shown.
         console.txtSend()->setText("cvarlist");
         console.cmdSend()->click();
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("120 total convars\n"));
-        QVERIFY(console.txtGet()->toPlainText().contains("sv_cvar_0000"));
-        QVERIFY(!console.txtGet()->toPlainText().contains(QChar(0xFE)));
+        QTRY_VERIFY(console.Log().endsWith("120 total convars\n"));
+        QVERIFY(console.Log().contains("sv_cvar_0000"));
+        QVERIFY(!console.Log().contains(QChar(0xFE)));
         QCOMPARE(console.Window().windowTitle(), caption);
+    }
+
+    // GoldSrc servers speak UDP alone, Source servers TCP alone; the console finds which by itself,
+    // says so first, and talks to a server that answers both over TCP (the challenge's answer, no
+    // answer to anything typed, is not shown then). Over TCP each reply stands under one banner
+    // however many packets it came in, a wrong password is said, and a server that closes the
+    // connection leaves the window disconnected.
+    void talksToEachKindOfServer_data()
+    {
+        QTest::addColumn<ServerProtocol>("protocol");
+        QTest::addColumn<bool>("overTcp");
+        QTest::newRow("GoldSrc: UDP alone") << ServerProtocol::Udp << false;
+        QTest::newRow("Source: TCP alone") << ServerProtocol::Tcp << true;
+        QTest::newRow("both: TCP is taken") << ServerProtocol::Both << true;
+    }
+    void talksToEachKindOfServer()
+    {
+        QFETCH(ServerProtocol, protocol);
+        QFETCH(bool, overTcp);
+        PracticeServerOptions options{0, "secret", 3, false};
+        options.protocol = protocol;
+        std::optional<PracticeServer> server(std::in_place, options);
+        QVERIFY(server->Start());
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+        const QString protocolLine =
+            name + (overTcp ? " answers over TCP, as Source servers do: this session uses TCP.\n"
+                            : " takes no TCP remote console: this session uses UDP, as GoldSrc servers do.\n");
+        ConsoleWindow console;
+        console.ConnectTo(server->Port());
+        const auto send = [&](const QString &command) {
+            console.txtSend()->setText(command);
+            console.cmdSend()->click();
+        };
+        const auto log = [&] { return console.txtGet()->toPlainText(); };
+
+        send("echo hello");
+        QTRY_VERIFY(log().endsWith(Banner + "hello \n"));
+        QVERIFY2(log().startsWith(protocolLine), qPrintable(log().left(300)));
+        QCOMPARE(log().count(" this session uses "), 1);
+        QCOMPARE(log().contains(Banner + "challenge rcon "), !overTcp);
+        send("cvarlist");
+        QTRY_VERIFY(log().endsWith(overTcp ? "120 total convars/concommands\n" : "120 total convars\n"));
+        QVERIFY(log().contains("sv_cvar_0119"));
+        if (!overTcp) {
+            QVERIFY(!log().contains("secret"));
+            return;
+        }
+        QCOMPARE(log().count(Banner), 2); // one a reply
+
+        // The password goes once, when the connection is made.
+        console.cmdDisconnect()->click();
+        console.txtPassword()->setText("guess");
+        console.cmdConnect()->click();
+        send("echo not run");
+        QTRY_VERIFY2(log().endsWith("\nThe server refused the password.\n"), qPrintable(log().right(300)));
+        console.txtPassword()->setText("secret");
+        send("echo run");
+        QTRY_VERIFY(log().endsWith(Banner + "run \n"));
+        QCOMPARE(server->AcceptedCommands(), (QList<QByteArray>{"echo hello", "cvarlist", "echo run"}));
+        QVERIFY(!log().contains("secret"));
+        QVERIFY(!log().contains("guess"));
+        QVERIFY(HasStates(console, Connected));
+
+        server.reset();
+        QTRY_VERIFY(log().endsWith("\n" + name + " closed the connection.\n"));
+        QVERIFY(HasStates(console, Disconnected));
     }
 
     // Xash3D never answers the challenge but takes commands with an empty one, heads each line
@@ -363,18 +429,18 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY_WITH_TIMEOUT(console.txtGet()->toPlainText().contains("to the challenge in 5 seconds. Some servers "
-                                                                          "never answer it"),
+        QTRY_VERIFY_WITH_TIMEOUT(console.Log().contains("to the challenge in 5 seconds. Some servers "
+                                                        "never answer it"),
                                  7000);
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "Warning: Unknown command \"users\"\n"));
+        QTRY_VERIFY(console.Log().endsWith(Banner + "Warning: Unknown command \"users\"\n"));
         console.txtSend()->setText("status");
         console.cmdSend()->click();
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains(Banner + "map: "));
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains("   Alpha\t"));
-        QCOMPARE(console.txtGet()->toPlainText().count(Banner), 2);
-        QVERIFY(!console.txtGet()->toPlainText().contains("^"));
+        QTRY_VERIFY(console.Log().contains(Banner + "map: "));
+        QTRY_VERIFY(console.Log().contains("   Alpha\t"));
+        QCOMPARE(console.Log().count(Banner), 2);
+        QVERIFY(!console.Log().contains("^"));
         QCOMPARE(server.AcceptedCommands(), (QList<QByteArray>{"users", "status"}));
     }
 
@@ -389,24 +455,23 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY(console.txtGet()->toPlainText().startsWith(Banner + "challenge rcon "));
+        QTRY_VERIFY(console.Log().startsWith(Banner + "challenge rcon "));
         const auto send = [&](const QString &command) {
             console.txtSend()->setText(command);
             console.cmdSend()->click();
         };
         send("echo one");
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "one \n"));
+        QTRY_VERIFY(console.Log().endsWith(Banner + "one \n"));
         send("echo two");
-        QTRY_VERIFY(
-            console.txtGet()->toPlainText().contains(Banner + "No challenge for your address.\n" + RenewedLine));
+        QTRY_VERIFY(console.Log().contains(Banner + "No challenge for your address.\n" + RenewedLine));
         QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains(
-            Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost))));
+        QTRY_VERIFY(console.Log().contains(Banner + "challenge rcon " +
+                                           QString::number(server.ChallengeFor(QHostAddress::LocalHost))));
         QTest::qWait(300);
         QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo one"});
         send("echo three");
         QTRY_COMPARE(server.AcceptedCommands(), (QList<QByteArray>{"echo one", "echo three"}));
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith(Banner + "three \n"));
+        QTRY_VERIFY(console.Log().endsWith(Banner + "three \n"));
     }
 
     void sendsTheCommandBoxAsItStands_data()
@@ -433,13 +498,13 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server, password));
         server.Reply(Challenge);
-        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QTRY_VERIFY(!console.Log().isEmpty());
         console.txtSend()->setText(command);
         console.cmdSend()->click();
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), datagram);
         QVERIFY(console.txtSend()->text().isEmpty());
-        QCOMPARE(console.txtGet()->toPlainText(), Banner + "challenge rcon 12345\n"); // nothing sent is echoed
+        QCOMPARE(console.Log(), Banner + "challenge rcon 12345\n"); // nothing sent is echoed
     }
 
     void commandsCarryTheLatestChallenge()
@@ -456,7 +521,7 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         QCOMPARE(send("a"), Prefix + "rcon  \"secret\" a"); // no challenge reply yet
         server.Reply(Prefix + "challenge rcon 111\n" + '\0');
-        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QTRY_VERIFY(!console.Log().isEmpty());
         QCOMPARE(send("b"), Prefix + "rcon 111 \"secret\" b");
 
         console.cmdDisconnect()->click();
@@ -464,7 +529,7 @@ private slots:
         QTRY_COMPARE(server.Received.last(), Prefix + "challenge rcon");
         QCOMPARE(send("c"), Prefix + "rcon 111 \"secret\" c"); // the new reply is not in yet
         server.Reply(Prefix + "challenge rcon 222\n" + '\0');
-        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QTRY_VERIFY(!console.Log().isEmpty());
         QCOMPARE(send("d"), Prefix + "rcon 222 \"secret\" d");
     }
 
@@ -517,8 +582,8 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         for (const QByteArray &datagram : datagrams)
             server.Reply(datagram);
-        QTRY_COMPARE(console.txtGet()->toPlainText(), log);
-        QCOMPARE(console.txtGet()->textCursor().position(), log.size());
+        QTRY_COMPARE(console.Log(), log);
+        QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->toPlainText().size());
     }
 
     void disconnectReturnsToTheStart()
@@ -529,18 +594,18 @@ private slots:
         const QString caption = console.Window().windowTitle();
         QVERIFY(ConnectToScripted(console, server));
         server.Reply(Challenge);
-        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QTRY_VERIFY(!console.Log().isEmpty());
 
         console.cmdDisconnect()->click();
         QVERIFY(HasStates(console, Disconnected));
-        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+        QVERIFY(console.Log().isEmpty());
         QVERIFY(console.txtIP()->hasFocus());
         QCOMPARE(console.Window().windowTitle(), caption);
         QCOMPARE(server.Received.size(), 1); // nothing is sent on disconnecting
 
         server.Reply(Prefix + "llate\n"); // the endpoint is closed: nothing reaches the log
         QTest::qWait(100);
-        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+        QVERIFY(console.Log().isEmpty());
 
         QTest::keyClick(console.txtIP(), Qt::Key_Return); // Connect is the default button again
         QTRY_COMPARE(server.Received.size(), 2);
@@ -821,23 +886,23 @@ private slots:
         const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
                                                "port and the password.\n")
                                     .arg(server.Port());
-        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), challengeSilence, 7000);
+        QTRY_COMPARE_WITH_TIMEOUT(console.Log(), challengeSilence, 7000);
         QVERIFY(console.cmdDisconnect()->isEnabled());
 
         console.txtSend()->setText("status");
         console.cmdSend()->click();
         console.Action("mnuAuto")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(), challengeSilence + silence, 7000);
+        QTRY_COMPARE_WITH_TIMEOUT(console.Log(), challengeSilence + silence, 7000);
         QTest::qWait(5600); // a tick of Auto-Status, and its five seconds
         QVERIFY(server.Received.size() >= 3);
-        QCOMPARE(console.txtGet()->toPlainText(), challengeSilence + silence);
+        QCOMPARE(console.Log(), challengeSilence + silence);
 
         server.Reply(Challenge);
-        QTRY_COMPARE(console.txtGet()->toPlainText(), challengeSilence + silence + Banner + "challenge rcon 12345\n");
+        QTRY_COMPARE(console.Log(), challengeSilence + silence + Banner + "challenge rcon 12345\n");
         console.Action("mnuAuto")->trigger(); // off
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(console.txtGet()->toPlainText(),
+        QTRY_COMPARE_WITH_TIMEOUT(console.Log(),
                                   challengeSilence + silence + Banner + "challenge rcon 12345\n" + silence, 7000);
     }
 
@@ -850,8 +915,8 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         for (int part = 1; part <= 3; ++part)
             server.Reply(Fixture(QStringLiteral("real-engines/rehlds32-status-%1.bin").arg(part)));
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("26 users\n"));
-        const QString log = console.txtGet()->toPlainText();
+        QTRY_VERIFY(console.Log().endsWith("26 users\n"));
+        const QString log = console.Log();
         QVERIFY(log.startsWith(Banner + "hostname:  Half-Life\n"));
         QVERIFY(log.contains("\n#25 \"Bot_Number_18_with_a_long_name\" 25 BOT   0 00:35    0    0\n#26 "));
         QCOMPARE(log.count("Kestrow"), 1);
@@ -864,11 +929,10 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
         server.Reply(Prefix + "lno line end" + '\0' + '\0');
-        QTRY_COMPARE(console.txtGet()->toPlainText(), Banner + "no line end");
+        QTRY_COMPARE(console.Log(), Banner + "no line end");
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(console.txtGet()->toPlainText().startsWith(Banner + "no line end\nNo answer from "),
-                                 7000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.Log().startsWith(Banner + "no line end\nNo answer from "), 7000);
     }
 
     void exitClosesTheEndpoint()
@@ -879,7 +943,7 @@ private slots:
         console.Action("mnuExit")->trigger();
         server.Reply(Prefix + "llate\n");
         QTest::qWait(100);
-        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+        QVERIFY(console.Log().isEmpty());
     }
 
     void completesAsTheUserTypes_data()
@@ -1013,7 +1077,7 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY(!console.txtGet()->toPlainText().isEmpty());
+        QTRY_VERIFY(!console.Log().isEmpty());
         console.txtSend()->setText("half-typed");
 
         QAction *autoStatus = console.Action("mnuAuto");
@@ -1025,7 +1089,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.AcceptedCommands(), QList<QByteArray>{"status"}, 7000);
         const QByteArray challenge = QByteArray::number(server.ChallengeFor(QHostAddress::LocalHost));
         QCOMPARE(server.ReceivedDatagrams().last(), BuildCommandPacket(challenge, "secret", "status"));
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains("hostname:  Practice Server"));
+        QTRY_VERIFY(console.Log().contains("hostname:  Practice Server"));
         QCOMPARE(console.txtSend()->text(), QStringLiteral("half-typed"));
 
         autoStatus->trigger();

@@ -87,7 +87,7 @@ struct ConnectedConsole {
         console.ConnectTo(server.Port());
         CONSOLE_VERIFY(QTest::qWaitFor([this] { return !server.Received.isEmpty(); }));
         server.Reply(Challenge);
-        CONSOLE_VERIFY(QTest::qWaitFor([this] { return !console.txtGet()->toPlainText().isEmpty(); }));
+        CONSOLE_VERIFY(QTest::qWaitFor([this] { return !console.Log().isEmpty(); }));
         console.txtGet()->clear();
         endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
         CONSOLE_VERIFY(endpoint);
@@ -99,7 +99,7 @@ struct ConnectedConsole {
         for (const Shown &shown : burst)
             server.Reply(shown.Datagram);
     }
-    QString Log() const { return console.txtGet()->toPlainText(); }
+    QString Log() const { return console.Log(); }
 };
 
 } // namespace
@@ -148,7 +148,7 @@ private slots:
         QTRY_COMPARE(missingWhenTheLoopTurned.size(), size);
         QCOMPARE(missingWhenTheLoopTurned, QList<qsizetype>(size, 0));
         QCOMPARE(connected.Log(), LogOf(burst, size));
-        QCOMPARE(connected.console.txtGet()->textCursor().position(), connected.Log().size());
+        QCOMPARE(connected.console.txtGet()->textCursor().position(), connected.console.txtGet()->toPlainText().size());
     }
 
     void clearingTheLogDropsTheRepliesOfThePass_data()

@@ -357,7 +357,7 @@ private slots:
         QVERIFY2(closed.last().first().toString().startsWith(
                      QStringLiteral("Cannot connect to 127.0.0.1:%1 over TCP: ").arg(port)),
                  qPrintable(closed.last().first().toString()));
-        QVERIFY(closed.last().first().toString().endsWith(". Check that the server is running, then send again."));
+        QVERIFY(closed.last().first().toString().endsWith(". Check that the server is running."));
     }
 
     void saysWhenThePasswordGoesUnanswered()
@@ -402,7 +402,11 @@ private slots:
         waited.start();
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
         QVERIFY2(waited.elapsed() < DetectingSession::FindingMs, "a refused connection decides at once");
-        QVERIFY(said.isEmpty()); // the usual case goes unsaid
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(
+            said.first().first().toString(),
+            QStringLiteral("127.0.0.1:%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
+                .arg(udp.Port()));
     }
 
     void usesUdpWhenTcpSaysNothing_data()
@@ -419,6 +423,7 @@ private slots:
         if (!tcp.server.isListening())
             QSKIP("another program holds the TCP port of the UDP port the system picked");
         DetectingSession session(QStringLiteral("wsk"));
+        QSignalSpy said(&session, &RemoteSession::Said);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
         session.Send("status", "secret");
         QVERIFY(udp.Receive() == QByteArray(4, '\xFF') + "challenge rcon");
@@ -426,7 +431,36 @@ private slots:
         if (!tcpSays.isEmpty())
             tcp.Write(tcpSays);
         QCOMPARE(udp.Receive(DetectingSession::FindingMs + 2000), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said.first().first().toString().endsWith(" this session uses UDP, as GoldSrc servers do."));
         QTRY_VERIFY(!tcp.peer || tcp.peer->state() != QAbstractSocket::ConnectedState);
+    }
+
+    // A GoldSrc server whose TCP port drops the connection unanswered: its challenge's answer
+    // cuts the wait short, and shows after the line that names the protocol.
+    void saysTheProtocolBeforeTheChallengesAnswer()
+    {
+        LoopbackServer udp;
+        ScriptedTcpServer tcp(udp.Port());
+        if (!tcp.server.isListening())
+            QSKIP("another program holds the TCP port of the UDP port the system picked");
+        DetectingSession session(QStringLiteral("wsk"));
+        QStringList heard;
+        connect(&session, &RemoteSession::Said, this, [&heard](const QString &line) { heard << line; });
+        connect(&session, &RemoteSession::ReplyText, this,
+                [&heard](const QByteArray &text, bool) { heard << QString::fromUtf8(text); });
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        session.Send("status", "secret");
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QVERIFY(tcp.Receive());
+        udp.Reply(QByteArray(4, '\xFF') + "challenge rcon 1234567\n" + '\0');
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon 1234567 \"secret\" status");
+        QVERIFY2(waited.elapsed() < DetectingSession::FindingMs, "an answered challenge shortens the wait");
+        QTRY_COMPARE(heard.size(), 2);
+        QVERIFY(heard.first().endsWith(" this session uses UDP, as GoldSrc servers do."));
+        QVERIFY(heard.last().contains("1234567"));
     }
 
     void usesTcpWhenTheServerTakesThePassword_data()

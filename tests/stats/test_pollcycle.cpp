@@ -144,9 +144,11 @@ private slots:
     }
 
     // Each kind of server lists its players its own way; the page shows the first ten of the
-    // whole list and the status line counts every player in it.
+    // whole list and the status line counts every player in it. Source servers speak TCP and
+    // have no users: their status is read, found by the window itself.
     void listsThePlayersOfEveryKindOfServer_data()
     {
+        QTest::addColumn<ServerProtocol>("protocol");
         QTest::addColumn<int>("style");
         QTest::addColumn<int>("players");
         QTest::addColumn<int>("bots");
@@ -157,16 +159,25 @@ private slots:
 
         const int rehlds = int(ServerStyle::Rehlds);
         QTest::newRow("users in two datagrams, a line broken between them")
-            << rehlds << 60 << 0 << 0 << TenNames << 60 << QByteArray("users");
+            << ServerProtocol::Udp << rehlds << 60 << 0 << 0 << TenNames << 60 << QByteArray("users");
         QTest::newRow("users lists clients still connecting, never bots")
-            << rehlds << 2 << 3 << 1 << QByteArray("<td>Alpha<br>Bravo<br>") << 3 << QByteArray("users");
+            << ServerProtocol::Udp << rehlds << 2 << 3 << 1 << QByteArray("<td>Alpha<br>Bravo<br>") << 3
+            << QByteArray("users");
         QTest::newRow("Xash3D has no users: its status, bots and players, not those connecting")
-            << int(ServerStyle::Xash) << 2 << 4 << 1
+            << ServerProtocol::Udp << int(ServerStyle::Xash) << 2 << 4 << 1
             << QByteArray("<td>Alpha<br>Bravo<br>Alice<br>Bob<br>Carol<br>Dave:the&lt;b&gt;Destroyer_of_all_wor<br>")
             << 6 << QByteArray("status");
+        const QByteArray sourceNames(
+            "<td>Alpha<br>Bravo<br>Alice<br>Bob<br>Carol<br>Dave:the&lt;b&gt;Destroyer_of_all_wor<br>");
+        QTest::newRow("Source over TCP: status, players and bots in the game, not one spawning")
+            << ServerProtocol::Tcp << rehlds << 2 << 4 << 1 << sourceNames << 6 << QByteArray("status");
+        QTest::newRow("a server of both protocols is polled over TCP")
+            << ServerProtocol::Both << rehlds << 2 << 4 << 1 << sourceNames << 6 << QByteArray("status");
     }
+
     void listsThePlayersOfEveryKindOfServer()
     {
+        QFETCH(ServerProtocol, protocol);
         QFETCH(int, style);
         QFETCH(int, players);
         QFETCH(int, bots);
@@ -178,6 +189,7 @@ private slots:
         options.style = ServerStyle(style);
         options.bots = bots;
         options.connecting = connecting;
+        options.protocol = protocol;
         PracticeServer server(options);
         QVERIFY(server.Start());
         StatsWindow stats;
@@ -190,6 +202,43 @@ private slots:
         QTest::qWait(1200);
         if (polled == "status")
             QCOMPARE(server.AcceptedCommands().count("users"), users);
+        if (protocol != ServerProtocol::Udp) {
+            for (const QByteArray &datagram : server.ReceivedDatagrams())
+                QVERIFY2(!datagram.startsWith(QByteArray(4, '\xFF') + "rcon "), datagram.constData());
+        }
+    }
+
+    // Over TCP a wrong password writes no page and is said; a server that goes away is said too,
+    // and the polls go on connecting until it is back.
+    void saysWhatASourceServerDid()
+    {
+        PracticeServerOptions options{0, Password, 3, false};
+        options.protocol = ServerProtocol::Tcp;
+        std::optional<PracticeServer> server(std::in_place, options);
+        QVERIFY(server->Start());
+        const quint16 port = server->Port();
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(port);
+        StatsWindow stats;
+        stats.Fill(QStringLiteral("127.0.0.1"), port, QStringLiteral("1"), QStringLiteral("guess"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Status().endsWith(QStringLiteral(" The server refused: wrong password")));
+        QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(stats.page));
+        QVERIFY(server->AcceptedCommands().isEmpty());
+
+        stats.Box("txtPassword")->setText(QString::fromLatin1(Password));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Page written with 3 players: ")));
+        server.reset();
+        QTRY_VERIFY(stats.Status().endsWith(name + " closed the connection. The next poll connects again."));
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Cannot connect to %1 over TCP: ").arg(name)));
+
+        options.port = port;
+        server.emplace(options);
+        if (!server->Start())
+            QSKIP("another program took the port while the server was away");
+        QFile::remove(stats.page);
+        QTRY_VERIFY_WITH_TIMEOUT(stats.Status().contains(QStringLiteral(" Page written with 3 players: ")), 5000);
     }
 
     // A server that restarts forgets the challenge: the page comes back by itself, with a new

@@ -141,10 +141,14 @@ public:
         connect(session, &RemoteSession::ReplyText, this, &FloodRig::Passed);
         connect(session, &RemoteSession::ChallengeRenewed, this, &FloodRig::Renewed);
         const QByteArray challenge = Fixture("challenge-reply.bin");
+        // The session says first which protocol it found: no TCP listens on the server's port.
+        ExpectedLog = QStringLiteral("127.0.0.1:%1 takes no TCP remote console: this session uses UDP, as GoldSrc "
+                                     "servers do.\n")
+                          .arg(m_sockets.front()->localPort());
         ExpectedText = ReadServerDatagram(challenge).Text;
         ExpectedDeliveries = 1;
         m_sockets.front()->writeDatagram(challenge, QHostAddress::LocalHost, m_consolePort);
-        CONSOLE_VERIFY(QTest::qWaitFor([this] { return Delivered == 1; }));
+        CONSOLE_VERIFY(QTest::qWaitFor([this] { return Delivered == 1 && PassedText == ExpectedText; }));
         return true;
     }
 

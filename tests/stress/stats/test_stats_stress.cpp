@@ -655,6 +655,9 @@ private slots:
         const quint16 port = endpoint->LocalPort();
         QVERIFY(sockets.Send(0, Fixture(QStringLiteral("users-3.bin")), port));
         QTRY_COMPARE(delivered, 1);
+        // An answer that comes before the session knows it speaks UDP is handled once it does.
+        QTRY_VERIFY(!stats.Page().isEmpty());
+        written.insert(Digest(stats.Page()));
         const QByteArray firstPage = stats.Page();
         const QByteArray firstLine = firstPage.left(firstPage.indexOf("\r\n") + 2);
         QVERIFY(firstLine.startsWith("<HTML><title>Under fire - "));
