@@ -129,14 +129,17 @@ void SourceSession::SendAuth()
         m_silence.start();
 }
 
+// One turn for all that one read brought: the window shows a long output in a few insertions
+// into its log, not one a packet.
 void SourceSession::Readable()
 {
     m_reader.Add(m_socket.readAll());
     while (const auto packet = m_reader.Next()) {
         Handle(*packet);
         if (m_socket.state() != QAbstractSocket::ConnectedState)
-            return; // a handler ended the session
+            return EndTurn(); // a handler ended the session
     }
+    EndTurn();
     if (!m_reader.Fault().isEmpty())
         return EndWith(
             QStringLiteral("The server sent %1, so it speaks no remote console known here; the session ends.")
@@ -176,7 +179,7 @@ void SourceSession::Handle(const SourcePacket &packet)
         if (!m_replyBegun && m_heldBytes.isEmpty())
             emit ReplyText({}, !std::exchange(m_replyBegun, true));
         EndReply();
-        emit RepliesHandled();
+        m_textUnhandled = true;
         return;
     }
     if (packet.Id != m_commandId || packet.Body.isEmpty())
@@ -191,7 +194,13 @@ void SourceSession::Handle(const SourcePacket &packet)
     text.chop(cut);
     if (!text.isEmpty())
         emit ReplyText(text, !std::exchange(m_replyBegun, true));
-    emit RepliesHandled();
+    m_textUnhandled = true;
+}
+
+void SourceSession::EndTurn()
+{
+    if (std::exchange(m_textUnhandled, false))
+        emit RepliesHandled();
 }
 
 void SourceSession::EndReply()

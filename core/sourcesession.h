@@ -49,6 +49,7 @@ private:
     void Readable();
     void Disconnected();
     void Handle(const SourcePacket &packet);
+    void EndTurn();
     void EndReply();
     void SendPacket(qint32 id, qint32 type, const QByteArray &body);
     void EndWith(const QString &why);
@@ -74,6 +75,7 @@ private:
     qint32 m_commandId = 0;
     qint32 m_endId = 0;
     bool m_replyBegun = false;
+    bool m_textUnhandled = false; // reply text passed on in this read, RepliesHandled not yet said
     QByteArray m_reply;
     QByteArray m_heldBytes;      // the start of a UTF-8 character the last packet cut short
     QList<QByteArray> m_waiting; // commands sent before the server took the password
