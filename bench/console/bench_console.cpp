@@ -1,8 +1,9 @@
 // Figures for the console: appending replies to a reply log that grows to 20 MB (near the start
 // against near the end, and the memory it takes), start-up with a comms.txt of 32,767 lines
 // (reading and sorting, with a plain exchange sort beside the library sort, and the program's
-// start to its first paint), one completion with that list, and a flood of replies through the
-// window's socket.
+// start to its first paint), one completion with that list, a flood of replies through the
+// window's socket, and one 1 MB output shown in the log over TCP beside the same over UDP.
+#include "bigoutput.h"
 #include "commandlist.h"
 #include "consoletext.h"
 #include "frmmain.h"
@@ -236,7 +237,8 @@ void BenchCompletion(const CommandList &commands)
 
 } // namespace
 
-// With no arguments every figure; otherwise those named: start-up, program, completion, flood, log.
+// With no arguments every figure; otherwise those named: start-up, program, completion, flood, log,
+// big-output.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -272,6 +274,11 @@ int main(int argc, char *argv[])
         BenchUnbrokenReplies();
         out.flush();
         BenchReplyLog();
+        out.flush();
+    }
+    if (wanted("big-output")) {
+        BenchBigOutput(out);
+        out.flush();
     }
     return 0;
 }

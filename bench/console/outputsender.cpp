@@ -1,0 +1,221 @@
+#include "outputsender.h"
+
+#include "practiceserver.h"
+#include "sourcepacket.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray Prefix(4, '\xFF');
+const QByteArray SplitPrefix("\xFE\xFF\xFF\xFF", 4);
+const QByteArray ChallengeReply = Prefix + "challenge rcon 554554554\n" + '\0';
+// As the practice server: a datagram past this travels as split fragments of LargestSplitPayload.
+constexpr qsizetype LongestUnsplitDatagram = 1400;
+constexpr qsizetype LargestSplitPayload = 1391;
+constexpr qsizetype LongestBody = 4096; // Source servers' packets, longer output going on in further ones
+constexpr qsizetype IdPlace = 4;        // after the size field
+
+// The datagrams of one print text, as the practice server sends them.
+QList<QByteArray> PrintDatagrams(const QByteArray &text, qint32 sequence)
+{
+    const QByteArray datagram = Prefix + 'l' + text + '\0' + '\0';
+    if (datagram.size() <= LongestUnsplitDatagram)
+        return {datagram};
+    const int count = static_cast<int>((datagram.size() + LargestSplitPayload - 1) / LargestSplitPayload);
+    QList<QByteArray> fragments;
+    for (int index = 0; index < count; ++index) {
+        QByteArray fragment = SplitPrefix;
+        char sequenceBytes[4];
+        qToLittleEndian<qint32>(sequence, sequenceBytes);
+        fragment.append(sequenceBytes, 4);
+        fragment.append(static_cast<char>(index << 4 | count));
+        fragment.append(datagram.mid(index * LargestSplitPayload, LargestSplitPayload));
+        fragments.append(fragment);
+    }
+    return fragments;
+}
+
+QByteArray EndPackets(qint32 id)
+{
+    return EncodeSourcePacket({id, SourcePacket::ResponseValue, {}}) +
+           EncodeSourcePacket({id, SourcePacket::ResponseValue, QByteArray("\0\0\0\1", 4)});
+}
+
+} // namespace
+
+std::optional<qint64> ReceiveQueueBytes(quint16 port)
+{
+    std::optional<qint64> queued;
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile file{QLatin1String(table)};
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines.mid(1)) {
+            // "sl local_address rem_address st tx_queue:rx_queue ...", the numbers in hex
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 5)
+                continue;
+            const QByteArray local = fields.at(1);
+            if (local.mid(local.indexOf(':') + 1).toUShort(nullptr, 16) != port)
+                continue;
+            const QByteArray queues = fields.at(4);
+            queued = queued.value_or(0) + queues.mid(queues.indexOf(':') + 1).toLongLong(nullptr, 16);
+        }
+    }
+    return queued;
+}
+
+qint64 GrantedReceiveBuffer(int asked)
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    if (probe < 0 || ::setsockopt(probe, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked) != 0 ||
+        ::getsockopt(probe, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0)
+        granted = asked;
+    if (probe >= 0)
+        ::close(probe);
+    return granted;
+}
+
+OutputSender::OutputSender(Protocol protocol, Pacing pacing, const QByteArray &output, const QElapsedTimer &clock)
+    : m_protocol(protocol), m_pacing(pacing), m_ceiling(GrantedReceiveBuffer(ConsoleReceiveBuffer) / 2), m_clock(clock),
+      m_context(std::make_unique<QObject>())
+{
+    if (protocol == Protocol::Udp) {
+        qint32 sequence = 1000;
+        for (const QByteArray &text : SplitIntoPrintTexts(output))
+            m_datagrams += PrintDatagrams(text, ++sequence);
+        m_messages = static_cast<int>(m_datagrams.size());
+        for (const QByteArray &datagram : std::as_const(m_datagrams))
+            m_bytes += datagram.size();
+    } else {
+        for (qsizetype start = 0; start < output.size(); start += LongestBody) {
+            m_idPlaces.append(m_stream.size() + IdPlace);
+            m_stream += EncodeSourcePacket({0, SourcePacket::ResponseValue, output.mid(start, LongestBody)});
+        }
+        m_messages = static_cast<int>(m_idPlaces.size()) + 2;
+        m_bytes = m_stream.size() + EndPackets(0).size();
+    }
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { m_protocol == Protocol::Udp ? StartUdp() : StartTcp(); },
+        Qt::BlockingQueuedConnection);
+}
+
+OutputSender::~OutputSender()
+{
+    // The sockets go on their own thread, while it still runs.
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { qDeleteAll(m_context->children()); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void OutputSender::StartUdp()
+{
+    auto *socket = new QUdpSocket(m_context.get());
+    if (!socket->bind(QHostAddress::LocalHost, 0))
+        qFatal("the scripted UDP server cannot bind a port on 127.0.0.1");
+    m_port = socket->localPort();
+    QObject::connect(socket, &QUdpSocket::readyRead, socket, [this, socket] {
+        while (socket->hasPendingDatagrams()) {
+            const QNetworkDatagram request = socket->receiveDatagram();
+            const QByteArray data = request.data();
+            const QHostAddress client = request.senderAddress();
+            const auto clientPort = static_cast<quint16>(request.senderPort());
+            if (data.startsWith(Prefix + "challenge rcon")) {
+                socket->writeDatagram(ChallengeReply, client, clientPort);
+            } else if (data.startsWith(Prefix + "rcon ") && m_commandNs == 0) {
+                m_commandNs = m_clock.nsecsElapsed();
+                SendDatagrams(socket, client, clientPort);
+                m_lastSentNs = m_clock.nsecsElapsed();
+                m_done = true;
+            }
+        }
+    });
+}
+
+// The whole output at once, or a burst at a time while the receiver's queue has room. Nothing
+// else waits on this thread, so the waits are short sleeps.
+void OutputSender::SendDatagrams(QUdpSocket *socket, const QHostAddress &client, quint16 clientPort)
+{
+    for (qsizetype next = 0; next < m_datagrams.size();) {
+        while (m_pacing == Pacing::UnderReceiverBuffer && !m_queueUnknown) {
+            const std::optional<qint64> queued = ReceiveQueueBytes(clientPort);
+            if (!queued) {
+                m_queueUnknown = true; // then all at once: the drops will say what that cost
+                break;
+            }
+            if (next > 0 && *queued == 0)
+                ++m_foundEmpty;
+            if (*queued <= m_ceiling)
+                break;
+            ++m_foundFull;
+            QThread::usleep(50);
+        }
+        const qsizetype burst = next == 0 ? FirstBurst : Burst;
+        const qsizetype end =
+            m_pacing == Pacing::AllAtOnce ? m_datagrams.size() : std::min<qsizetype>(next + burst, m_datagrams.size());
+        for (; next < end; ++next) {
+            const QByteArray &datagram = m_datagrams.at(next);
+            if (socket->writeDatagram(datagram, client, clientPort) != datagram.size())
+                ++m_refused;
+        }
+    }
+}
+
+void OutputSender::StartTcp()
+{
+    auto *server = new QTcpServer(m_context.get());
+    if (!server->listen(QHostAddress::LocalHost, 0))
+        qFatal("the scripted TCP server cannot listen on 127.0.0.1");
+    m_port = server->serverPort();
+    QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
+            // Without it the kernel holds the output's last short segment until the receiver's
+            // delayed acknowledgement of the one before comes, up to 40 ms: a wait of the sender's.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            auto reader = std::make_shared<SourcePacketReader>();
+            auto endQueued = std::make_shared<bool>(false);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, reader, endQueued] {
+                reader->Add(socket->readAll());
+                while (const auto packet = reader->Next()) {
+                    if (packet->Type == SourcePacket::Auth) {
+                        socket->write(EncodeSourcePacket({packet->Id, SourcePacket::ResponseValue, {}}));
+                        socket->write(EncodeSourcePacket({packet->Id, SourcePacket::AuthResponse, {}}));
+                    } else if (packet->Type == SourcePacket::Command && m_commandNs == 0) {
+                        m_commandNs = m_clock.nsecsElapsed();
+                        for (const qsizetype place : std::as_const(m_idPlaces))
+                            qToLittleEndian<qint32>(packet->Id, m_stream.data() + place);
+                        socket->write(m_stream);
+                    } else if (packet->Type == SourcePacket::ResponseValue && m_commandNs != 0 && !*endQueued) {
+                        // Mirrored once the output before it is out, as the practice server does.
+                        socket->write(EndPackets(packet->Id));
+                        *endQueued = true;
+                    }
+                }
+            });
+            // The kernel has taken the last byte once nothing waits in the socket's own buffer.
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, endQueued] {
+                if (*endQueued && !m_done && socket->bytesToWrite() == 0) {
+                    m_lastSentNs = m_clock.nsecsElapsed();
+                    m_done = true;
+                }
+            });
+        }
+    });
+}
