@@ -1,16 +1,126 @@
 // Figures for the shared core: the console's 17 settings reads at window load, the cleaning of
-// one reply, and the reassembly of one split reply.
+// one reply, the reassembly of one split reply, and how long a session takes to find which
+// protocol a server speaks.
 #include "benchtimer.h"
 #include "datagrams.h"
+#include "detectingsession.h"
+#include "practiceserver.h"
 #include "protocol.h"
 #include "serverreply.h"
 #include "settings.h"
 #include "splitreassembly.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A firewall that lets a TCP connection in and drops everything on it: nothing refuses the
+// connection, nothing answers the password.
+class SilentTcpPort : public QObject
+{
+public:
+    explicit SilentTcpPort(quint16 port)
+    {
+        m_server.listen(QHostAddress::LocalHost, port);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *peer = m_server.nextPendingConnection())
+                m_peers.emplace_back(peer);
+        });
+    }
+    bool IsListening() const { return m_server.isListening(); }
+
+private:
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<QTcpSocket>> m_peers;
+};
+
+// From Open to the line that names the protocol, in milliseconds, over runs against one server;
+// empty where a run said nothing within five seconds.
+std::vector<double> FindingTimes(quint16 port, int runs)
+{
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        DetectingSession session(QStringLiteral("bench"));
+        QEventLoop loop;
+        QElapsedTimer clock;
+        double found = -1;
+        QObject::connect(&session, &RemoteSession::Said, &loop, [&] {
+            if (found < 0)
+                found = clock.nsecsElapsed() / 1e6;
+            loop.quit();
+        });
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        clock.start();
+        session.Open(QStringLiteral("127.0.0.1"), port, "bench-secret");
+        if (found < 0)
+            loop.exec();
+        if (found < 0)
+            return {};
+        times.push_back(found);
+    }
+    return times;
+}
+
+void BenchFinding(QTextStream &out)
+{
+    constexpr int Runs = 21;
+    const auto say = [&](const char *server, const std::vector<double> &measured) {
+        out << "finding the protocol, " << server << ": ";
+        if (measured.empty()) {
+            out << "nothing said within 5 s\n";
+            return;
+        }
+        std::vector<double> times = measured;
+        std::sort(times.begin(), times.end());
+        out << "median " << times[times.size() / 2] << " ms, fastest " << times.front() << " ms, slowest "
+            << times.back() << " ms over " << times.size() << " runs\n";
+    };
+    const auto practice = [&](const char *server, ServerProtocol protocol, ServerStyle style) {
+        PracticeServerOptions options{0, "bench-secret", 3, false};
+        options.protocol = protocol;
+        options.style = style;
+        PracticeServer practiceServer(options);
+        if (!practiceServer.Start()) {
+            out << "finding the protocol, " << server
+                << ": skipped, the practice server could not start: " << practiceServer.StartErrorText() << "\n";
+            return;
+        }
+        say(server, FindingTimes(practiceServer.Port(), Runs));
+    };
+    practice("GoldSrc server, UDP alone (TCP refused)", ServerProtocol::Udp, ServerStyle::Rehlds);
+    practice("Source server, TCP alone", ServerProtocol::Tcp, ServerStyle::Rehlds);
+    practice("a server of both (TCP taken)", ServerProtocol::Both, ServerStyle::Rehlds);
+    // Where TCP connections are let in and dropped, the challenge's answer decides, or the wait.
+    const auto dropped = [&](const char *server, ServerStyle style) {
+        PracticeServerOptions options{0, "bench-secret", 3, false};
+        options.style = style;
+        PracticeServer practiceServer(options);
+        if (!practiceServer.Start())
+            return;
+        SilentTcpPort silent(practiceServer.Port());
+        if (!silent.IsListening()) {
+            out << "finding the protocol, " << server << ": skipped, the TCP port was taken\n";
+            return;
+        }
+        say(server, FindingTimes(practiceServer.Port(), 5));
+    };
+    dropped("GoldSrc server behind a firewall that drops TCP, challenge answered", ServerStyle::Rehlds);
+    dropped("Xash3D server behind a firewall that drops TCP, challenge never answered", ServerStyle::Xash);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -72,5 +182,8 @@ int main(int argc, char *argv[])
         reassembler.Add(SplitFragment(sequence, 1, 2, payload), 0);
     });
     out << "endpoint: joining a reply of two full fragments: " << join << " us\n";
+    out.flush();
+
+    BenchFinding(out);
     return 0;
 }
