@@ -5,6 +5,7 @@
 #include "consoletext.h"
 #include "detectingsession.h"
 #include "endpoint.h"
+#include "floodsender.h"
 #include "frmmain.h"
 #include "kerneldrops.h"
 #include "outputsender.h"
@@ -251,15 +252,6 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     if (run.endNs != 0 && !run.complete)
         run.trouble = QStringLiteral("the log's text is not the output");
     return run;
-}
-
-sockaddr_in Loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
 }
 
 bool WaitReadable(int socket, int waitMs)

@@ -43,15 +43,6 @@ void WriteReply(char *reply, qint64 number)
     *std::to_chars(reply + ReplyStart.size(), reply + FloodSender::ReplyBytes - ReplyTail, number).ptr = ' ';
 }
 
-sockaddr_in Loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 } // namespace
 
 FloodSender::FloodSender(int threads) : m_threads(std::max(threads, 1))
@@ -174,4 +165,13 @@ std::optional<qint64> BacklogDrops()
             drops += fields.at(1).toLongLong(nullptr, 16);
     }
     return drops;
+}
+
+sockaddr_in Loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
 }

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -88,3 +90,6 @@ private:
 // of the network stack, summed over /proc/net/softnet_stat (Linux); nothing where it does not say.
 // For the whole machine, so read it before a flood and after.
 std::optional<qint64> BacklogDrops();
+
+// 127.0.0.1 and the port, for the system's own socket calls.
+sockaddr_in Loopback(quint16 port);

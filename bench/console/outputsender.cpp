@@ -1,5 +1,7 @@
 #include "outputsender.h"
 
+#include "datagrams.h"
+#include "kerneldrops.h"
 #include "practiceserver.h"
 #include "sourcepacket.h"
 
@@ -18,7 +20,6 @@
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
-const QByteArray SplitPrefix("\xFE\xFF\xFF\xFF", 4);
 const QByteArray ChallengeReply = Prefix + "challenge rcon 554554554\n" + '\0';
 // As the practice server: a datagram past this travels as split fragments of LargestSplitPayload.
 constexpr qsizetype LongestUnsplitDatagram = 1400;
@@ -34,15 +35,9 @@ QList<QByteArray> PrintDatagrams(const QByteArray &text, qint32 sequence)
         return {datagram};
     const int count = static_cast<int>((datagram.size() + LargestSplitPayload - 1) / LargestSplitPayload);
     QList<QByteArray> fragments;
-    for (int index = 0; index < count; ++index) {
-        QByteArray fragment = SplitPrefix;
-        char sequenceBytes[4];
-        qToLittleEndian<qint32>(sequence, sequenceBytes);
-        fragment.append(sequenceBytes, 4);
-        fragment.append(static_cast<char>(index << 4 | count));
-        fragment.append(datagram.mid(index * LargestSplitPayload, LargestSplitPayload));
-        fragments.append(fragment);
-    }
+    for (int index = 0; index < count; ++index)
+        fragments.append(
+            SplitFragment(sequence, index, count, datagram.mid(index * LargestSplitPayload, LargestSplitPayload)));
     return fragments;
 }
 
@@ -53,29 +48,6 @@ QByteArray EndPackets(qint32 id)
 }
 
 } // namespace
-
-std::optional<qint64> ReceiveQueueBytes(quint16 port)
-{
-    std::optional<qint64> queued;
-    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        QFile file{QLatin1String(table)};
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (const QByteArray &line : lines.mid(1)) {
-            // "sl local_address rem_address st tx_queue:rx_queue ...", the numbers in hex
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 5)
-                continue;
-            const QByteArray local = fields.at(1);
-            if (local.mid(local.indexOf(':') + 1).toUShort(nullptr, 16) != port)
-                continue;
-            const QByteArray queues = fields.at(4);
-            queued = queued.value_or(0) + queues.mid(queues.indexOf(':') + 1).toLongLong(nullptr, 16);
-        }
-    }
-    return queued;
-}
 
 qint64 GrantedReceiveBuffer(int asked)
 {

@@ -102,10 +102,6 @@ private:
     std::atomic<bool> m_queueUnknown = false;
 };
 
-// The bytes of the kernel's memory that the UDP sockets on this local port hold unread, from the
-// rx_queue column of /proc/net/udp and /proc/net/udp6 (Linux); nothing where it does not say.
-std::optional<qint64> ReceiveQueueBytes(quint16 port);
-
 // The receive buffer the kernel gives a UDP socket that asks for so many bytes, as the console's
 // endpoint does: Linux doubles what is asked for, within its limit.
 qint64 GrantedReceiveBuffer(int asked);
