@@ -22,6 +22,10 @@ std::optional<QString> OpenPlainFileForRewriting(QFile &file, const QString &pat
 // a FIFO, a device), or nothing when it names a plain file or nothing at all.
 std::optional<QString> WhyNotAPlainFile(const QString &path);
 
+// Whether a new file can be made in the folder (the save makes its copy there), as the system
+// would answer the save itself.
+bool FolderTakesNewFiles(const QString &folder);
+
 // Flushes what was written and makes the system put it on the disk; a write that only reached
 // the system's cache does not count.
 std::optional<QString> SyncFileToDisk(QFileDevice &file);

@@ -76,6 +76,12 @@ std::optional<QString> WhyNotAPlainFile(const QString &path)
     return KindOf(status.st_mode);
 }
 
+bool FolderTakesNewFiles(const QString &folder)
+{
+    // Qt asks access(2), which knows the mode bits, the access lists and a read-only mount.
+    return QFileInfo(folder).isWritable();
+}
+
 std::optional<QString> SyncFileToDisk(QFileDevice &file)
 {
     if (!file.flush())

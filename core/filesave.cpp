@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString CopyMark = QStringLiteral(".kestrow-");
@@ -29,7 +32,7 @@ std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
 bool OnlyTheFileIsWritable(const QString &path)
 {
     const QFileInfo file(path);
-    return file.isFile() && file.isWritable() && !QFileInfo(file.absolutePath()).isWritable();
+    return file.isFile() && file.isWritable() && !FolderTakesNewFiles(file.absolutePath());
 }
 
 // The whole content from the start in one write, then the length: a reader may see the new front
@@ -108,30 +111,35 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
     const QString folder = info.absolutePath();
     RemoveStaleCopies(folder, info.fileName());
 
-    QTemporaryFile copy(
-        QDir(folder).filePath(QLatin1Char('.') + info.fileName() + CopyMark + QStringLiteral("XXXXXX")));
-    if (!copy.open()) {
+    std::optional<QTemporaryFile> copy(
+        std::in_place, QDir(folder).filePath(QLatin1Char('.') + info.fileName() + CopyMark + QStringLiteral("XXXXXX")));
+    if (!copy->open()) {
         if (inPlace == InPlace::Rewrite && OnlyTheFileIsWritable(target))
             return RewriteInPlace(target, bytes);
-        return copy.errorString();
+        return copy->errorString();
     }
     // Until the rename the copy is removed whatever goes wrong: it goes with the object. It is
     // written unbuffered, so that a short write comes back at once and the next one brings the
     // system's reason ("No space left on device").
-    if (!TakeOwnerAndModeOf(copy, target) && inPlace == InPlace::Rewrite && info.exists())
+    if (!TakeOwnerAndModeOf(*copy, target) && inPlace == InPlace::Rewrite && info.exists())
         return RewriteInPlace(target, bytes); // the same file, its owner and group kept
     QFile out;
-    if (!out.open(copy.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+    if (!out.open(copy->handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return out.errorString();
     if (const auto failure = WriteAll(out, bytes))
         return failure;
     if (const auto failure = SyncFileToDisk(out))
         return failure;
     out.close();
-    copy.close();
-    if (const auto failure = ReplaceFile(copy.fileName(), target))
+    // QTemporaryFile::close() keeps the file open for a reopen, and Windows renames no file held
+    // open so: the object goes before the rename, and the copy is removed by name if it fails.
+    const QString copyName = copy->fileName();
+    copy->setAutoRemove(false);
+    copy.reset();
+    if (const auto failure = ReplaceFile(copyName, target)) {
+        QFile::remove(copyName);
         return failure;
-    copy.setAutoRemove(false);
+    }
     // The new name is on the disk only once the folder is.
     if (const auto failure = SyncFolderToDisk(folder))
         return QStringLiteral("the file was replaced, but the change of its folder did not reach the disk: ") +

@@ -351,7 +351,7 @@ QString UserSettingsFolder()
 bool CanSaveAt(const QString &path)
 {
     const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isWritable())
+    if (!FolderTakesNewFiles(info.absolutePath()))
         return false;
     return !Exists(path) || (info.isFile() && info.isWritable() && info.permission(QFileDevice::WriteOwner));
 }
@@ -402,7 +402,7 @@ std::optional<QString> WriteSettings(const QList<SettingValue> &values, const Se
     if (const auto failure = WhyNotAPlainFile(real))
         return failure;
     if (Exists(real) && !CanSaveAt(real))
-        return QFileInfo(QFileInfo(real).absolutePath()).isWritable()
+        return FolderTakesNewFiles(QFileInfo(real).absolutePath())
                    ? QStringLiteral("the file is read-only")
                    : QStringLiteral("its folder takes no new files, and settings are never rewritten in place");
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <utility>
+
 namespace {
 bool endAskedBySystem = false;
 
@@ -12,6 +14,15 @@ void EndAsTheSystemAsks()
     endAskedBySystem = true;
     QApplication::closeAllWindows();
 }
+
+// The session's end, on every system: X11's session manager on Linux, WM_QUERYENDSESSION at a
+// logoff or a shutdown on Windows. The windows are closed, and have saved, before the answer
+// goes back; Windows may end the process once it has it.
+void EndWithTheSession()
+{
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { EndAsTheSystemAsks(); });
+}
+
 } // namespace
 
 bool EndAskedBySystem()
@@ -49,7 +60,7 @@ void CloseWindowsOnTerminationSignals()
         [[maybe_unused]] const auto read = ::read(signalPipe[1], &signalled, 1);
         EndAsTheSystemAsks();
     });
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { EndAsTheSystemAsks(); });
+    EndWithTheSession();
     struct sigaction action {
     };
     action.sa_handler = NoteSignal;
@@ -61,10 +72,14 @@ void CloseWindowsOnTerminationSignals()
 
 #else
 
-// Windows has no such signals; the session's end comes through the session manager.
+// Windows has no such signals: a logoff or a shutdown comes as the session's end, and taskkill
+// without /F as WM_CLOSE, which is the close box's own message.
 void CloseWindowsOnTerminationSignals()
 {
-    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &) { EndAsTheSystemAsks(); });
+    static bool connected = false;
+    if (std::exchange(connected, true))
+        return;
+    EndWithTheSession();
 }
 
 #endif
