@@ -192,20 +192,29 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("A practice server for the remote console, on 127.0.0.1 only. The password can also come "
                        "from the environment variable RCON_TESTSERVER_PASSWORD, which keeps it off the process list."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const CommandLine line;
     parser.addOptions({line.port, line.protocol, line.password, line.players, line.header, line.style, line.echoUnknown,
                        line.bots, line.connecting, line.restartAfter});
 
     QTextStream err(stderr);
-    // Qt's process() would end an unknown option with a status of its own; parse() leaves the
-    // statuses to this program, and process() then only answers --help, --help-all and --version.
+    // Qt's process() would end an unknown option with a status of its own, and on Windows answer
+    // --help in a message box where no console shows (Wine's, a pipe): this console program
+    // answers on standard output itself.
     if (!parser.parse(QCoreApplication::arguments())) {
         err << name << ": " << parser.errorText() << "\nTry '" << name << " --help' for more information.\n";
         return BadCommandLine;
     }
-    parser.process(app);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+                            << '\n';
+        return 0;
+    }
 
     PracticeServerOptions options;
     if (const auto fault = ReadOptions(parser, line, options)) {
