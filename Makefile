@@ -8,10 +8,12 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_GENERATOR ?= Ninja
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_BUILD_TYPE ?= Release
 PORT ?= 27015
 export CMAKE_GENERATOR
 
-.PHONY: all deps package-deps test-deps configure build test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
+.PHONY: all deps package-deps test-deps configure build windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
 
 all: build
 
@@ -36,6 +38,22 @@ build: configure
 
 test: test-deps build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The programs for 64-bit Windows, cross-built with mingw-w64 against Qt built once from Debian's
+# source (scripts/build-qt-windows, cached outside the tree) through Qt's own toolchain file,
+# then $(WINDOWS_BUILD_DIR)/kestrow-<version>-windows-x64.zip and .msi. A build folder made
+# against another Qt is configured afresh. Only the programs are built here (KESTROW_TESTS=OFF):
+# the tests build in a folder configured the same way with KESTROW_TESTS=ON.
+windows:
+	scripts/install-deps --windows
+	qt=$$(scripts/build-qt-windows) && qt=$$(printf '%s\n' "$$qt" | tail -n 1) && \
+	  toolchain=$$qt/lib/cmake/Qt6/qt.toolchain.cmake && \
+	  { grep -qsxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$$toolchain" $(WINDOWS_BUILD_DIR)/CMakeCache.txt || \
+	    rm -rf $(WINDOWS_BUILD_DIR)/CMakeCache.txt $(WINDOWS_BUILD_DIR)/CMakeFiles; } && \
+	  cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) -DKESTROW_TESTS=OFF \
+	    -DCMAKE_TOOLCHAIN_FILE=$$toolchain -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows/mingw-w64-x86_64.cmake && \
+	  cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target rcon marbrel rcon-testserver && \
+	  packaging/windows/make-packages $(WINDOWS_BUILD_DIR) $$qt
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: test-deps
