@@ -1,14 +1,31 @@
 # add_unit_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 # One Qt Test executable per module, registered with CTest and run headless. The user's
 # configuration folder points into the build tree, so no test reaches the real home folder; a
-# test that uses it makes a temporary one of its own.
+# test that uses it makes a temporary one of its own. A test the system cannot run (see
+# tests/CMakeLists.txt) is neither built nor registered.
+
+# The variable that names the user's configuration folder, below which the programs keep their
+# per-user files. Wine sets %APPDATA% itself, to the folder in its prefix.
+if(WIN32)
+  set(KESTROW_USER_CONFIG_VARIABLE APPDATA)
+else()
+  set(KESTROW_USER_CONFIG_VARIABLE XDG_CONFIG_HOME)
+endif()
+
 function(add_unit_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(COMMAND test_left_out)
+    test_left_out(${ARG_NAME} left_out)
+    if(left_out)
+      return()
+    endif()
+  endif()
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KESTROW_UNIT_TESTS ${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTROW_BIN_DIR=${KESTROW_BIN_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/no-user-config"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTROW_BIN_DIR=${KESTROW_BIN_DIR};${KESTROW_USER_CONFIG_VARIABLE}=${CMAKE_BINARY_DIR}/tests/no-user-config"
     TIMEOUT 300)
 endfunction()

@@ -4,8 +4,8 @@
 #include "fixtures.h"
 #include "practiceserver.h"
 #include "protocol.h"
-#include "refusals.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "userconfig.h"
 #include "windowdesign.h"
 
@@ -783,6 +783,8 @@ private slots:
         const QString path = program.filePath(file);
         if (file != "rcon.ini")
             QVERIFY(QFile::copy(KESTROW_SOURCE_DIR "/data/rcon.ini", program.filePath("rcon.ini")));
+        if (const auto whyNot = WhyNoFifosOrDevices(); whyNot && kind != "folder")
+            QSKIP(qPrintable(*whyNot));
         if (kind == "fifo")
             QVERIFY(MakeFifo(path));
         else if (kind == "device")

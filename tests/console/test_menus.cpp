@@ -236,7 +236,8 @@ private slots:
         ConsoleWindow console;
         console.Action("mnuWeb")->trigger();
         console.Action("mnuWeb")->trigger(); // twice is two starts: the console does not look
-        const std::pair<QString, QString> start{QDir(console.Folder.Path()).filePath("marbrel"), QDir::rootPath()};
+        const std::pair<QString, QString> start{QDir(console.Folder.Path()).filePath("marbrel" KESTROW_EXE_SUFFIX),
+                                                QDir::rootPath()};
         QCOMPARE(m_launches->Started, (QList<std::pair<QString, QString>>{start, start}));
         QVERIFY(m_launches->Opened.isEmpty());
     }

@@ -2,6 +2,7 @@
 #include "filesave.h"
 #include "refusals.h"
 #include "settings.h"
+#include "specialfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,8 +12,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -44,13 +43,6 @@ const QByteArray ShippedFile = "; colours\r\n"
                                "FormBack=15723753\r\n"
                                "DefFormFore=0\r\n"
                                "DefFormBack=15723753\r\n";
-
-ino_t Inode(const QString &path)
-{
-    struct stat info {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
 
 } // namespace
 
@@ -242,7 +234,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("rcon.ini");
         WriteBytes(file, ShippedFile);
-        const ino_t before = Inode(file);
+        const quint64 before = FileNumber(file);
         QCOMPARE(
             WriteSettings(
                 {{"MAIN", "LastIP", "10.0.0.1"}, {"SCHEME", "FormBack", "255"}, {"MAIN", "LastPort", "27015"}}, file),
@@ -250,7 +242,7 @@ private slots:
         QCOMPARE(ReadBytes(file),
                  QByteArray("; colours\r\n[SCHEME]\r\nFormFore=0\r\nFormBack=255\r\nDefFormFore=0\r\n"
                             "DefFormBack=15723753\r\n[MAIN]\r\nLastIP=10.0.0.1\r\nLastPort=27015\r\n"));
-        QVERIFY(Inode(file) != before); // replaced in one step
+        QVERIFY(FileNumber(file) != before); // replaced in one step
 
         const QByteArray utf16 = Utf16(u"[MAIN]\r\nLastIP=x\r\n"_qs).chopped(1);
         WriteBytes(file, utf16);
@@ -337,6 +329,8 @@ private slots:
         if (arrangement == "large") {
             WriteBytes(file, "[MAIN]\r\nLastIP=x\r\n");
             QVERIFY(QFile::resize(file, 1024 * 1024 + 1)); // sparse: no disk is filled
+        } else if (const auto whyNot = WhyNoFifosOrDevices()) {
+            QSKIP(qPrintable(*whyNot));
         } else if (arrangement == "device") {
             if (!QFile::exists("/dev/zero"))
                 QSKIP("no /dev/zero here");
@@ -386,8 +380,12 @@ private slots:
         if (arrangement == "folder") {
             QVERIFY(QDir().mkdir(shipped));
         } else if (arrangement == "loop") {
-            QVERIFY(QFile::link(program + "/other.ini", shipped));
-            QVERIFY(QFile::link(shipped, program + "/other.ini"));
+            if (const auto whyNot = WhyNoSymbolicLinks())
+                QSKIP(qPrintable(*whyNot));
+            QVERIFY(MakeSymbolicLink(program + "/other.ini", shipped));
+            QVERIFY(MakeSymbolicLink(shipped, program + "/other.ini"));
+        } else if (const auto whyNot = WhyNoFifosOrDevices()) {
+            QSKIP(qPrintable(*whyNot));
         } else {
             if (!QFile::exists("/dev/zero"))
                 QSKIP("no /dev/zero here");
@@ -397,11 +395,12 @@ private slots:
         const SettingsLocation location(user + "/rcon.ini", shipped);
         const auto failure = WriteSetting("MAIN", "LastIP", "x", location);
         QVERIFY(failure);
-        QVERIFY2(failure->startsWith("the shipped settings file " + shipped + " cannot be read: " + reason),
+        QVERIFY2(failure->startsWith("the shipped settings file " + QDir::toNativeSeparators(shipped) +
+                                     " cannot be read: " + reason),
                  qPrintable(*failure));
         QVERIFY(!QFileInfo::exists(dir.filePath("config")));
         const auto told = SettingsReadFailure(location);
-        QVERIFY(told && told->contains(shipped));
+        QVERIFY(told && told->contains(QDir::toNativeSeparators(shipped)));
     }
 
     // Each row arranges a file the writer must not or cannot change, and names what the reason
@@ -502,6 +501,8 @@ private slots:
         if (inPlace) {
             // Settings are never rewritten in place: such a folder is refused before anything.
             const FolderTakingNoNewFiles refusing(folder, {file});
+            if (!refusing.Active())
+                QSKIP(qPrintable("no folder that takes no new files to be had: " + refusing.WhyNot()));
             QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer", {file, "MAIN", "1"}), 1);
         } else {
             const auto failure = WriteSetting("MAIN", "LastIP", QString(200, 'x'), file);
@@ -518,12 +519,14 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("rcon.ini"));
         WriteBytes(file, ShippedFile);
-        const auto chosen = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-        QFile::setPermissions(file, chosen);
-        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
-        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QStringLiteral("x"));
         const auto mask = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                           QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        // As the system keeps them: Windows keeps only whether the file may be written.
+        const auto chosen = QFileInfo(file).permissions() & mask;
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("x"), file);
+        QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QStringLiteral("x"));
         QCOMPARE(QFileInfo(file).permissions() & mask, chosen);
     }
 
@@ -631,7 +634,7 @@ private slots:
                                      "rcon.ini.zzzzzZ",
                                      "rcon.ini.vwiDRc",
                                      "rcon.ini.HLOKCT",
-                                     "rcon.ini.backup",
+                                     "rcon.ini.backed",
                                      "rcon.ini~",
                                      ".rcon.ini.swp",
                                      "rcon.ini.kestrow-abcdef",
@@ -687,12 +690,14 @@ private slots:
         if (!planted.isEmpty()) {
             QVERIFY(QDir().mkdir(kestrow));
             QVERIFY(GiveToNobody(kestrow));
-            QVERIFY(QFile::link(target, kestrow + '/' + planted));
+            QVERIFY(MakeSymbolicLink(target, kestrow + '/' + planted));
             QVERIFY(GiveToNobody(kestrow + '/' + planted)); // the link is the user's
         }
-        const mode_t before = ::umask(077);
-        const auto failure = WriteSetting("MAIN", "LastIP", "10.0.0.1", location);
-        ::umask(before);
+        std::optional<QString> failure;
+        {
+            const TightUmask roots;
+            failure = WriteSetting("MAIN", "LastIP", "10.0.0.1", location);
+        }
         QCOMPARE(ReadBytes(target), QByteArray("root's\n"));
         if (!planted.isEmpty()) {
             QVERIFY(failure);
@@ -720,7 +725,9 @@ private slots:
         const QString shipped = dir.filePath("rcon.ini.shipped");
         WriteBytes(shipped, ShippedFile);
         const QString link = dir.filePath("rcon.ini");
-        QVERIFY(QFile::link(dir.filePath("elsewhere.ini"), link));
+        if (const auto whyNot = WhyNoSymbolicLinks())
+            QSKIP(qPrintable(*whyNot));
+        QVERIFY(MakeSymbolicLink(dir.filePath("elsewhere.ini"), link));
         const SettingsLocation location(link, shipped);
         QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
         QCOMPARE(SettingsReadFailure(location), std::nullopt);
@@ -782,8 +789,11 @@ private slots:
         QProcess stats;
         // A portable copy whose rcon.ini links to the user's own file: one file, two paths.
         const QString consoleFile = byALink ? dir.filePath(QStringLiteral("link.ini")) : file;
-        if (byALink)
-            QVERIFY(QFile::link(file, consoleFile));
+        if (byALink) {
+            if (const auto whyNot = WhyNoSymbolicLinks())
+                QSKIP(qPrintable(*whyNot));
+            QVERIFY(MakeSymbolicLink(file, consoleFile));
+        }
         console.start(writer, {consoleFile, QStringLiteral("MAIN"), QString::number(Rounds)});
         if (otherUser)
             StartAsNobody(stats, writer, {file, QStringLiteral("MARBREL"), QString::number(Rounds)});
@@ -886,6 +896,8 @@ private slots:
         WriteBytes(file, ShippedFile);
         {
             const FolderTakingNoNewFiles refusing(folder, {file});
+            if (!refusing.Active())
+                QSKIP(qPrintable("no folder that takes no new files to be had: " + refusing.WhyNot()));
             QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + "/settings-writer",
                                   {folder, "MARBREL", "3", user + "/kestrow"}),
                      0);

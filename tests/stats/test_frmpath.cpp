@@ -8,6 +8,10 @@
 
 namespace {
 
+// The root of the file system as the picker shows it, with the system's separator: "/", or
+// "C:\" on Windows.
+const QString Root = QDir::toNativeSeparators(QDir::rootPath());
+
 // A folder with a few subfolders, made the process's current folder while the test runs.
 struct CurrentFolder {
     QTemporaryDir dir;
@@ -19,10 +23,11 @@ struct CurrentFolder {
         QDir::setCurrent(dir.path());
     }
     ~CurrentFolder() { QDir::setCurrent(previous); }
+    // As the picker shows paths: with the system's separators.
     QString Path(const char *sub = nullptr) const
     {
         const QString path = QDir(dir.path()).canonicalPath();
-        return sub ? path + u'/' + QLatin1String(sub) : path;
+        return QDir::toNativeSeparators(sub ? path + u'/' + QLatin1String(sub) : path);
     }
 };
 
@@ -131,10 +136,11 @@ private slots:
         Picker picker;
         QVERIFY(picker.Open());
         QCOMPARE(picker.picker->ChosenFolder(), current.Path());
-        QCOMPARE(picker.Way(), (QStringList{QStringLiteral("/")} + current.Path().split(u'/', Qt::SkipEmptyParts)));
+        QCOMPARE(picker.Way(),
+                 (QStringList{Root} + current.Path().mid(Root.size()).split(QDir::separator(), Qt::SkipEmptyParts)));
         QCOMPARE(picker.Subfolders(), TopSubfolders);
         QVERIFY(current.Path().startsWith(picker.Drive1()->currentText()));
-        QVERIFY(picker.Drive1()->findText(QStringLiteral("/")) >= 0);
+        QVERIFY(picker.Drive1()->findText(Root) >= 0);
         for (int i = 0; i < picker.Drive1()->count(); ++i)
             QVERIFY2(QFileInfo(picker.Drive1()->itemText(i)).isDir(), qPrintable(picker.Drive1()->itemText(i)));
     }
@@ -151,7 +157,7 @@ private slots:
                           picker.Dir1()->visualItemRect(picker.Named(QStringLiteral("inner"))).center());
 
         QTest::mouseClick(picker.Command1(), Qt::LeftButton);
-        const QString stored = current.Path("gamma") + u'/';
+        const QString stored = current.Path("gamma") + QDir::separator();
         QCOMPARE(picker.StoredPath(), stored);
         QCOMPARE(picker.stats.Box("txtDir")->text(), stored);
         QTRY_VERIFY(!picker.stats.window.findChild<frmPath *>());
@@ -174,11 +180,11 @@ private slots:
         Picker picker;
         QVERIFY(picker.Open());
         picker.DoubleClick(picker.Dir1()->topLevelItem(0));
-        QCOMPARE(picker.picker->ChosenFolder(), QStringLiteral("/"));
-        QCOMPARE(picker.Way(), QStringList{QStringLiteral("/")});
+        QCOMPARE(picker.picker->ChosenFolder(), Root);
+        QCOMPARE(picker.Way(), QStringList{Root});
         QTest::mouseClick(picker.Command1(), Qt::LeftButton);
-        QCOMPARE(picker.StoredPath(), QStringLiteral("//"));
-        QCOMPARE(picker.stats.Box("txtDir")->text(), QStringLiteral("//"));
+        QCOMPARE(picker.StoredPath(), Root + QDir::separator());
+        QCOMPARE(picker.stats.Box("txtDir")->text(), Root + QDir::separator());
     }
 
     // Volumes stand in the drive list as their mount folders; two folders here play them.

@@ -1,10 +1,11 @@
 #include "captions.h"
+#include "cputime.h"
 #include "fixtures.h"
 #include "frmpath.h"
 #include "messagerecorder.h"
 #include "playerlist.h"
-#include "refusals.h"
 #include "settings.h"
+#include "specialfiles.h"
 #include "statspage.h"
 #include "waitseconds.h"
 #include "windowdesign.h"
@@ -13,8 +14,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-
-#include <ctime>
 
 namespace {
 
@@ -174,6 +173,8 @@ private slots:
         MessageRecorder messages;
         QTemporaryDir dir;
         const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
+        if (const auto whyNot = WhyNoFifosOrDevices(); whyNot && kind != QStringLiteral("folder"))
+            QSKIP(qPrintable(*whyNot));
         if (kind == QStringLiteral("fifo"))
             QVERIFY(MakeFifo(settings));
         else if (kind == QStringLiteral("device"))
@@ -183,7 +184,8 @@ private slots:
         frmWeb window(settings);
         QCOMPARE(messages.Messages.size(), 1);
         QCOMPARE(messages.Messages.first().Icon, QMessageBox::Warning);
-        QVERIFY2(messages.Messages.first().Text.contains(settings + QStringLiteral(" cannot be read: ") + reason),
+        QVERIFY2(messages.Messages.first().Text.contains(QDir::toNativeSeparators(settings) +
+                                                         QStringLiteral(" cannot be read: ") + reason),
                  qPrintable(messages.Messages.first().Text));
         QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("txtIP"))->text().isEmpty());
     }
@@ -429,9 +431,11 @@ private slots:
             happening == QStringLiteral("no folder") ? stats.dir.filePath(QStringLiteral("missing")) : stats.pageFolder;
         const QString time = StartAtNoon(stats, server, QStringLiteral("1"), folder);
         QVERIFY(!time.isEmpty());
-        QCOMPARE(
-            stats.Status(),
-            QStringLiteral("%1 Waiting for the first player list from 127.0.0.1:%2.").arg(time).arg(server.Port()));
+        // What the session found of the server's protocols may follow at once: a refused TCP
+        // connection on loopback can come back before the challenge is read (under Wine it does).
+        const QString waiting =
+            QStringLiteral("%1 Waiting for the first player list from 127.0.0.1:%2.").arg(time).arg(server.Port());
+        QVERIFY2(stats.Status().startsWith(waiting), qPrintable(stats.Status()));
 
         if (happening == QStringLiteral("stop")) {
             QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
@@ -535,9 +539,9 @@ private slots:
         ticker.start(50);
         QElapsedTimer wall;
         wall.start();
-        const std::clock_t cpuBefore = std::clock();
+        const double cpuBefore = ProcessorSeconds();
         WaitSeconds(1);
-        const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const double cpuSeconds = ProcessorSeconds() - cpuBefore;
         QVERIFY2(wall.elapsed() >= 950 && wall.elapsed() < 3000, qPrintable(QString::number(wall.elapsed())));
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         QVERIFY2(cpuSeconds < 0.5, qPrintable(QString::number(cpuSeconds)));

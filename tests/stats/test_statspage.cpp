@@ -1,5 +1,6 @@
 #include "filesave.h"
 #include "refusals.h"
+#include "specialfiles.h"
 #include "statspage.h"
 
 #include <QDir>
@@ -9,24 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The file's number on its file system: the same while the file is rewritten in place, a new one
-// when another file was renamed over it.
-ino_t Inode(const QString &path)
-{
-    struct stat info {
-    };
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 QStringList Listing(const QString &folder)
@@ -120,9 +109,12 @@ private slots:
         QTest::newRow("empty: the current folder") << QString() << QStringLiteral("marbrel.html");
         QTest::newRow("with a trailing separator")
             << QStringLiteral("/srv/www/") << QStringLiteral("/srv/www/marbrel.html");
+        // The one added is the system's own.
         QTest::newRow("without one, one is added")
-            << QStringLiteral("/srv/www") << QStringLiteral("/srv/www/marbrel.html");
-        QTest::newRow("relative, without one") << QStringLiteral("www") << QStringLiteral("www/marbrel.html");
+            << QStringLiteral("/srv/www")
+            << QStringLiteral("/srv/www") + QDir::separator() + QStringLiteral("marbrel.html");
+        QTest::newRow("relative, without one")
+            << QStringLiteral("www") << QStringLiteral("www") + QDir::separator() + QStringLiteral("marbrel.html");
         QTest::newRow("root as the picker stores it") << QStringLiteral("//") << QStringLiteral("//marbrel.html");
 #ifdef Q_OS_WIN
         QTest::newRow("backslash folder") << QStringLiteral("C:\\www\\") << QStringLiteral("C:\\www\\marbrel.html");
@@ -143,12 +135,14 @@ private slots:
         const QString path = StatsPagePath(dir.path());
         QCOMPARE(SaveStatsPage(path, "first\r\n"), std::nullopt);
         QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        const QFile::Permissions ownerGroupOther(0x7077);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        // As the system keeps them: Windows keeps only whether the file may be written.
+        const QFile::Permissions chosen = QFile::permissions(path) & ownerGroupOther;
         QCOMPARE(SaveStatsPage(path, "second\r\n"), std::nullopt);
         QCOMPARE(ReadAll(path), QByteArray("second\r\n"));
         // A web server that could read the old page can read the new one.
-        const QFile::Permissions ownerGroupOther(0x7077);
-        QCOMPARE(QFile::permissions(path) & ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        QCOMPARE(QFile::permissions(path) & ownerGroupOther, chosen);
         QCOMPARE(Listing(dir.path()), QStringList{QStringLiteral("marbrel.html")});
     }
 
@@ -174,16 +168,18 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
         file.close();
-        const ino_t oldInode = Inode(page);
+        const quint64 oldNumber = FileNumber(page);
         {
             const FolderTakingNoNewFiles refusing(folder, {page});
+            if (!refusing.Active())
+                QSKIP(qPrintable(QStringLiteral("no folder that takes no new files to be had: ") + refusing.WhyNot()));
             QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
                                   {page, QString::fromLatin1(after)}),
                      0);
         }
         QCOMPARE(ReadAll(page), after);
         QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
-        QCOMPARE(Inode(page), oldInode);
+        QCOMPARE(FileNumber(page), oldNumber);
     }
 
     // On a full disk the old page stays whole, for the web server to go on serving: written
@@ -217,6 +213,8 @@ private slots:
 
         if (inPlace) {
             const FolderTakingNoNewFiles refusing(folder, {page});
+            if (!refusing.Active())
+                QSKIP(qPrintable(QStringLiteral("no folder that takes no new files to be had: ") + refusing.WhyNot()));
             QCOMPARE(refusing.Run(QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
                                   {page, QString::fromLatin1(longer)}),
                      1);
@@ -242,11 +240,21 @@ private slots:
     void aPageThatCannotBeWrittenChangesNothing()
     {
         QFETCH(QString, where);
+        // Every arrangement at once, so each row shows that a failed save touches none of them;
+        // where the system has no FIFOs or devices, the others.
+        const auto noFifosOrDevices = WhyNoFifosOrDevices();
+        if (noFifosOrDevices && (where == QStringLiteral("fifo/") || where == QStringLiteral("device/")))
+            QSKIP(qPrintable(*noFifosOrDevices));
         QTemporaryDir dir;
         QDir(dir.path()).mkpath(QStringLiteral("taken/marbrel.html"));
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("fifo")) && QDir(dir.path()).mkpath(QStringLiteral("device")));
-        QVERIFY(MakeFifo(dir.filePath(QStringLiteral("fifo/marbrel.html"))));
-        QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device/marbrel.html"))));
+        QStringList arranged{QStringLiteral("taken"), QStringLiteral("read-only")};
+        if (!noFifosOrDevices) {
+            QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("fifo")) &&
+                    QDir(dir.path()).mkpath(QStringLiteral("device")));
+            QVERIFY(MakeFifo(dir.filePath(QStringLiteral("fifo/marbrel.html"))));
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("device/marbrel.html"))));
+            arranged << QStringLiteral("fifo") << QStringLiteral("device");
+        }
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("read-only")));
         QFile readOnly(dir.filePath(QStringLiteral("read-only/marbrel.html")));
         QVERIFY(readOnly.open(QIODevice::WriteOnly));
@@ -269,16 +277,18 @@ private slots:
             QCOMPARE(*failure, QStringLiteral("the file is read-only"));
         QCOMPARE(Listing(dir.path()), before);
         QCOMPARE(ReadAll(readOnly.fileName()), QByteArray("kept"));
-        for (const char *folder : {"taken", "fifo", "device", "read-only"})
-            QCOMPARE(Listing(dir.filePath(QLatin1String(folder))), QStringList{QStringLiteral("marbrel.html")});
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("fifo/marbrel.html"))).exists());
-        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("device/marbrel.html"))).symLinkTarget(),
-                 QStringLiteral("/dev/null"));
+        for (const QString &folder : arranged)
+            QCOMPARE(Listing(dir.filePath(folder)), QStringList{QStringLiteral("marbrel.html")});
+        if (!noFifosOrDevices) {
+            QVERIFY(QFileInfo(dir.filePath(QStringLiteral("fifo/marbrel.html"))).exists());
+            QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("device/marbrel.html"))).symLinkTarget(),
+                     QStringLiteral("/dev/null"));
+        }
         QCOMPARE(ReadAll(plain.fileName()), QByteArray("kept"));
     }
 
     // A person's files beside the page survive every write, whatever their names; only the
-    // program's own old copies go. A page that is a link is written where the link leads.
+    // program's own old copies go.
     void onlyItsOwnOldCopiesGoFromTheWebFolder()
     {
         QTemporaryDir dir;
@@ -302,11 +312,17 @@ private slots:
         QCOMPARE(Listing(dir.path()), expected);
         for (const QString &name : persons)
             QCOMPARE(ReadAll(dir.filePath(name)), QByteArray("a person's"));
+    }
 
-        // A page that is a link is written where the link leads, the link kept.
-        QVERIFY(QFile::remove(page));
+    // A page that is a link is written where the link leads, the link kept.
+    void aPageThatIsALinkIsWrittenWhereItLeads()
+    {
+        if (const auto whyNot = WhyNoSymbolicLinks())
+            QSKIP(qPrintable(*whyNot));
+        QTemporaryDir dir;
+        const QString page = StatsPagePath(dir.path());
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real/page.html")), page));
+        QVERIFY(MakeSymbolicLink(dir.filePath(QStringLiteral("real/page.html")), page));
         QCOMPARE(SaveStatsPage(page, "linked\r\n"), std::nullopt);
         QVERIFY(QFileInfo(page).isSymLink());
         QCOMPARE(ReadAll(dir.filePath(QStringLiteral("real/page.html"))), QByteArray("linked\r\n"));
@@ -328,9 +344,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("old\r\n");
         file.close();
-        constexpr gid_t WebServers = 33;
+        constexpr uint WebServers = 33;
         QVERIFY(GiveToNobody(folder) && GiveToNobody(page));
-        QVERIFY(::chown(QFile::encodeName(page).constData(), static_cast<uid_t>(-1), WebServers) == 0);
+        QVERIFY(GiveToGroup(page, WebServers));
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                       QFile::ReadOther | QFile::ExeOther));
@@ -370,8 +386,11 @@ private slots:
         file.write(longPage);
         file.close();
         std::unique_ptr<FolderTakingNoNewFiles> refusing;
-        if (inPlace)
+        if (inPlace) {
             refusing = std::make_unique<FolderTakingNoNewFiles>(folder, QStringList{page});
+            if (!refusing->Active())
+                QSKIP(qPrintable(QStringLiteral("no folder that takes no new files to be had: ") + refusing->WhyNot()));
+        }
 
         QRandomGenerator random(554);
         int tails = 0;
@@ -418,6 +437,8 @@ private slots:
         file.write(longPage);
         file.close();
         const FolderTakingNoNewFiles refusing(folder, {page});
+        if (!refusing.Active())
+            QSKIP(qPrintable(QStringLiteral("no folder that takes no new files to be had: ") + refusing.WhyNot()));
         QProcess writer;
         refusing.Start(writer, QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
                        {page, QString::fromLatin1(longPage), QString::fromLatin1(shortPage)});

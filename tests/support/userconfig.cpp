@@ -2,14 +2,14 @@
 
 #include <QFile>
 
-UserConfigFolder::UserConfigFolder() : m_previous(qgetenv("XDG_CONFIG_HOME"))
+UserConfigFolder::UserConfigFolder() : m_previous(qgetenv(KESTROW_USER_CONFIG_VARIABLE))
 {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+    qputenv(KESTROW_USER_CONFIG_VARIABLE, QFile::encodeName(m_dir.path()));
 }
 
 UserConfigFolder::~UserConfigFolder()
 {
-    qputenv("XDG_CONFIG_HOME", m_previous);
+    qputenv(KESTROW_USER_CONFIG_VARIABLE, m_previous);
 }
 
 void UserConfigFolder::MakeUnusable()
@@ -18,5 +18,5 @@ void UserConfigFolder::MakeUnusable()
     QFile file(plainFile);
     if (file.open(QIODevice::WriteOnly))
         file.write("not a folder");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(plainFile));
+    qputenv(KESTROW_USER_CONFIG_VARIABLE, QFile::encodeName(plainFile));
 }

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A configuration folder of the test's own ($XDG_CONFIG_HOME) while this lives, so the programs'
-// per-user files land in it and never in the real home folder.
+// A configuration folder of the test's own ($XDG_CONFIG_HOME, %APPDATA% on Windows) while this
+// lives, so the programs' per-user files land in it and never in the real home folder.
 class UserConfigFolder
 {
 public:

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "specialfiles.h"
 
 #include <QDir>
 #include <QNetworkDatagram>
@@ -59,7 +60,8 @@ QString BuiltServer()
 }
 
 // The built server started as the given command: rcon-testserver itself, or kestrow-testserver,
-// the name the package's link gives it. The password comes only from what the caller sets.
+// the name the package's link gives it (where links can be made: see InstalledName). The
+// password comes only from what the caller sets.
 struct ServerRun {
     QTemporaryDir links;
     QProcess process;
@@ -69,7 +71,7 @@ struct ServerRun {
         QString program = BuiltServer();
         if (command != QLatin1String("rcon-testserver")) {
             program = links.filePath(command);
-            QFile::link(BuiltServer(), program);
+            MakeSymbolicLink(BuiltServer(), program);
         }
         QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
         inherited.remove(QStringLiteral("RCON_TESTSERVER_PASSWORD"));
@@ -77,6 +79,7 @@ struct ServerRun {
             inherited.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         process.setProcessEnvironment(inherited);
         process.start(program, arguments);
+        process.setTextModeEnabled(true); // Windows ends the lines with CR LF
     }
     ~ServerRun()
     {
@@ -101,6 +104,13 @@ struct ServerRun {
         return line.startsWith(said) ? line.sliced(said.size()).split(' ').constFirst().toUShort() : 0;
     }
 };
+
+// The name the package's link gives the server, or where no link can be made (Windows under
+// Wine), the built one's.
+QString InstalledName()
+{
+    return WhyNoSymbolicLinks() ? QStringLiteral("rcon-testserver") : QStringLiteral("kestrow-testserver");
+}
 
 // A bare client socket: sends one request and collects what comes back within a short wait.
 struct Client {
@@ -665,6 +675,8 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QByteArray, standardOutput);
         QFETCH(QByteArray, standardError);
+        if (const auto whyNot = WhyNoSymbolicLinks(); whyNot && command != QLatin1String("rcon-testserver"))
+            QSKIP(qPrintable(QStringLiteral("no link to start the server by another name: ") + *whyNot));
         ServerRun run(command, arguments, environment);
         QVERIFY(run.process.waitForFinished(10000));
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
@@ -701,15 +713,15 @@ private slots:
         else
             QVERIFY(udpHolder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
         const QString port = QString::number(tcpTaken ? tcpHolder.serverPort() : udpHolder.localPort());
-        ServerRun run(QStringLiteral("kestrow-testserver"),
-                      {QStringLiteral("--port"), port, QStringLiteral("--password"), QStringLiteral("secret"),
-                       QStringLiteral("--protocol"), QStringLiteral("both")});
+        const QString name = InstalledName();
+        ServerRun run(name, {QStringLiteral("--port"), port, QStringLiteral("--password"), QStringLiteral("secret"),
+                             QStringLiteral("--protocol"), QStringLiteral("both")});
         QVERIFY(run.process.waitForFinished(10000));
         QCOMPARE(run.process.exitCode(), 3);
         QCOMPARE(QString::fromLocal8Bit(run.process.readAllStandardError()),
-                 QStringLiteral("kestrow-testserver: cannot listen on 127.0.0.1:%1: the address is already in use: "
+                 QStringLiteral("%1: cannot listen on 127.0.0.1:%2: the address is already in use: "
                                 "another program has that port\n")
-                     .arg(port));
+                     .arg(name, port));
     }
 
     void listensOnTheProtocolsAsked_data()

@@ -1,24 +1,14 @@
 // The built programs themselves, as a user starts them: the command line they answer without a
-// window, and how they end when the system asks them to.
+// window. How they meet a POSIX session (no display, signals) is test_programsession's.
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 namespace {
 
 QString Built(const QString &program)
 {
     return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(program);
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -52,12 +42,6 @@ private slots:
             QTest::addRow("%s unknown option", qPrintable(program))
                 << program << QStringList{"--frobnicate"} << 1 << ""
                 << program + ": Unknown option 'frobnicate'.\nTry '" + program + " --help' for more information.\n";
-            // Started for its window where there is no display: said plainly, not Qt's abort.
-            QTest::addRow("%s without a display", qPrintable(program))
-                << program << QStringList{} << 1 << ""
-                << program + ": no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY is set: this is "
-                             "not a desktop session. Start it from a desktop session, or with "
-                             "QT_QPA_PLATFORM=offscreen to run it without a display.\n";
         }
     }
     void answersItsCommandLineWithoutAWindow()
@@ -75,93 +59,14 @@ private slots:
         environment.remove("QT_QPA_PLATFORM");
         run.setProcessEnvironment(environment);
         run.start(Built(program), arguments);
+        run.setTextModeEnabled(true); // Windows ends the lines with CR LF
         QVERIFY(run.waitForFinished(10000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), exitCode);
         const QString out = QString::fromLocal8Bit(run.readAllStandardOutput());
         QVERIFY2(out.contains(standardOutput), qPrintable(out));
-        // Qt's own word on the display it tried comes first; the program's is the last line.
         const QString err = QString::fromLocal8Bit(run.readAllStandardError());
-        if (arguments.isEmpty())
-            QVERIFY2(err.endsWith(standardError), qPrintable(err));
-        else
-            QCOMPARE(err, standardError);
-    }
-
-    // Told to end by the system (a logout, kill), each program closes its window as the close
-    // box would, and so saves its settings.
-    void savesItsSettingsWhenTheSystemEndsIt_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::addColumn<int>("signalNumber");
-        QTest::addColumn<QByteArray>("saved");
-        QTest::newRow("console, SIGTERM") << "rcon" << SIGTERM << QByteArray("[MAIN]\r\nLastIP=\r\nLastPort=\r\n");
-        QTest::newRow("console, SIGINT") << "rcon" << SIGINT << QByteArray("[MAIN]\r\nLastIP=\r\nLastPort=\r\n");
-        QTest::newRow("statistics, SIGHUP")
-            << "marbrel" << SIGHUP << QByteArray("[MARBREL]\r\nLastIP=\r\nLastPort=\r\nLastPoll=\r\nLastTitle=\r\n");
-    }
-    void savesItsSettingsWhenTheSystemEndsIt()
-    {
-        QFETCH(QString, program);
-        QFETCH(int, signalNumber);
-        QFETCH(QByteArray, saved);
-        // A portable copy of the program, so its settings land in a folder of the test's own.
-        QTemporaryDir folder;
-        QVERIFY(QFile::copy(Built(program), folder.filePath(program)));
-        QVERIFY(QFile::copy(Built("rcon.ini"), folder.filePath("rcon.ini")));
-        QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner | QFile::WriteOwner);
-        const QByteArray shipped = ReadBytes(folder.filePath("rcon.ini"));
-
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        run.setProcessEnvironment(environment);
-        run.start(folder.filePath(program));
-        QVERIFY(run.waitForStarted());
-        QTest::qWait(1000); // its window up and its event loop running
-        ::kill(run.processId(), signalNumber);
-        QVERIFY(run.waitForFinished(15000));
-        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.exitCode(), 0);
-        const QByteArray after = ReadBytes(folder.filePath("rcon.ini"));
-        QVERIFY(after.startsWith(shipped));
-        QVERIFY2(after.contains(saved), after.constData());
-    }
-
-    // A close the system asked for whose save fails ends all the same, with the reason on
-    // standard error, instead of waiting on a box nobody will press.
-    void saysOnStandardErrorWhenASaveTheSystemAskedForFails_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::newRow("console") << "rcon";
-        QTest::newRow("statistics") << "marbrel";
-    }
-    void saysOnStandardErrorWhenASaveTheSystemAskedForFails()
-    {
-        QFETCH(QString, program);
-        QTemporaryDir folder;
-        QVERIFY(QFile::copy(Built(program), folder.filePath(program)));
-        QVERIFY(QFile::copy(Built("rcon.ini"), folder.filePath("rcon.ini")));
-        // The program folder's file may not be written, and the user's folder cannot be made.
-        QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner);
-        QFile blocker(folder.filePath("plain-file"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", folder.filePath("plain-file/config"));
-        run.setProcessEnvironment(environment);
-        run.start(folder.filePath(program));
-        QVERIFY(run.waitForStarted());
-        QTest::qWait(1000);
-        ::kill(run.processId(), SIGTERM);
-        QVERIFY(run.waitForFinished(15000));
-        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-        const QByteArray said = run.readAllStandardError();
-        QVERIFY2(said.contains("The settings could not be saved to ") && said.contains("cannot be made"),
-                 said.constData());
+        QCOMPARE(err, standardError);
     }
 };
 

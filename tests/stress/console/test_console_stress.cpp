@@ -580,13 +580,15 @@ private:
 int main(int argc, char **argv)
 {
     // Everything the process writes goes below one folder, so that the password test can read
-    // all of it: the program folders (temporary folders), and whatever Qt keeps in the home folder.
+    // all of it: the program folders (temporary folders), and whatever Qt keeps in the home folder;
+    // the last five are their names on Windows.
     QTemporaryDir root;
     if (!root.isValid())
         qFatal("no temporary folder");
     PrivateRoot() = root.path();
-    for (const char *variable : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char *variable :
+         {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
+          "TEMP", "TMP", "APPDATA", "LOCALAPPDATA", "USERPROFILE"}) {
         const QString folder = root.filePath(QString::fromLatin1(variable).toLower());
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

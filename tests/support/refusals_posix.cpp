@@ -41,9 +41,16 @@ bool GiveToNobody(const QString &path)
     return lchown(QFile::encodeName(path).constData(), Nobody, NoGroup) == 0;
 }
 
-bool MakeFifo(const QString &path)
+bool GiveToGroup(const QString &path, uint group)
 {
-    return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0;
+}
+
+TightUmask::TightUmask() : m_before(::umask(077)) {}
+
+TightUmask::~TightUmask()
+{
+    ::umask(static_cast<mode_t>(m_before));
 }
 
 FolderTakingNoNewFiles::FolderTakingNoNewFiles(const QString &folder, const QStringList &writableFiles)
