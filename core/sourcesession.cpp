@@ -71,6 +71,7 @@ void SourceSession::Send(QByteArray command, QByteArray password)
         // A refused password is tried again with what the user has typed now.
         if (m_authAnswered && m_socket.state() == QAbstractSocket::ConnectedState) {
             m_authAnswered = false;
+            m_authRetried = true;
             SendAuth();
         }
         m_waiting.append(command);
@@ -93,7 +94,7 @@ void SourceSession::Close()
     m_socket.abort();
     m_closing = false;
     m_reader = SourcePacketReader();
-    m_connected = m_authAnswered = m_authenticated = false;
+    m_connected = m_authAnswered = m_authenticated = m_authRetried = false;
     m_commandId = m_endId = 0;
     m_reply.clear();
     m_heldBytes.clear();
@@ -158,6 +159,7 @@ void SourceSession::Handle(const SourcePacket &packet)
         if (packet.Type != SourcePacket::AuthResponse)
             return; // the empty packet that comes before the answer to the password
         m_authAnswered = m_spoken = true;
+        m_authRetried = false;
         if (packet.Id != m_authId) {
             m_waiting.clear(); // none of them runs; the next command tries the password again
             emit AuthAnswered(false);
@@ -224,6 +226,14 @@ void SourceSession::Disconnected()
     // command connects again with the password as it is then.
     if (refused)
         return;
+    // A command typed before that close was seen sent the password again on the closing
+    // connection: it goes again on a new one, with the commands that wait for it.
+    if (std::exchange(m_authRetried, false)) {
+        m_reader = SourcePacketReader();
+        m_silence.start();
+        m_socket.connectToHost(m_address, m_port);
+        return;
+    }
     // Before the password was answered, whatever took the connection was no remote console,
     // unless the server spoke this protocol earlier in the session.
     Ended(answered ? QStringLiteral("%1 closed the connection.").arg(m_serverName)

@@ -117,6 +117,9 @@ QByteArray Joined(const QSignalSpy &spy)
     return all;
 }
 
+// When the server closes a connection whose password it refused.
+enum class ServerCloses { No, BeforeTheNextCommand, AsTheNextCommandGoes };
+
 } // namespace
 
 class TestSourceSession : public QObject
@@ -257,16 +260,18 @@ private slots:
     }
 
     // A wrong password runs nothing; the next command tries the password as it is then, also on
-    // a new connection when the server closed the old one.
+    // a new connection when the server closed the old one, even when that close is seen only
+    // after the password went again on it.
     void triesTheNewPasswordAfterARefusal_data()
     {
-        QTest::addColumn<bool>("serverCloses");
-        QTest::newRow("the connection stays") << false;
-        QTest::newRow("the server closes the connection") << true;
+        QTest::addColumn<ServerCloses>("serverCloses");
+        QTest::newRow("the connection stays") << ServerCloses::No;
+        QTest::newRow("the server closes the connection") << ServerCloses::BeforeTheNextCommand;
+        QTest::newRow("the close comes after the next command") << ServerCloses::AsTheNextCommandGoes;
     }
     void triesTheNewPasswordAfterARefusal()
     {
-        QFETCH(bool, serverCloses);
+        QFETCH(ServerCloses, serverCloses);
         ScriptedTcpServer server;
         SourceSession session;
         QSignalSpy said(&session, &RemoteSession::Said);
@@ -278,26 +283,36 @@ private slots:
         const auto auth = server.Receive();
         QVERIFY(auth);
         QCOMPARE(auth->Body, QByteArray("guess"));
-        server.AnswerPassword(-1);
+        if (serverCloses == ServerCloses::AsTheNextCommandGoes) {
+            // The user's next command goes while the refusal is read, before the close is.
+            connect(&session, &RemoteSession::Refused, this, [&] { session.Send("status", "secret"); });
+            server.AnswerPassword(-1);
+            server.peer->disconnectFromHost();
+        } else {
+            server.AnswerPassword(-1);
+        }
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(answered.first().first().toBool(), false);
         QCOMPARE(said.first().first().toString(), QStringLiteral("The server refused the password."));
-        QVERIFY(!server.Receive(200)); // the command waiting for the password is dropped
-        if (serverCloses) {
-            server.peer->disconnectFromHost();
-            QTest::qWait(100);
+        if (serverCloses != ServerCloses::AsTheNextCommandGoes) {
+            QVERIFY(!server.Receive(200)); // the command waiting for the password is dropped
+            if (serverCloses == ServerCloses::BeforeTheNextCommand) {
+                server.peer->disconnectFromHost();
+                QTest::qWait(100);
+            }
+            QVERIFY(session.IsOpen());
+            session.Send("status", "secret");
         }
-        QVERIFY(session.IsOpen());
-        QCOMPARE(closed.size(), 0);
 
-        session.Send("status", "secret");
         const auto again = server.Receive();
         QVERIFY(again);
         QCOMPARE(again->Type, qint32(SourcePacket::Auth));
         QCOMPARE(again->Body, QByteArray("secret"));
         server.AnswerPassword(again->Id);
         QVERIFY(ReceiveCommand(server, "status"));
-        QCOMPARE(server.connections, serverCloses ? 2 : 1);
+        QCOMPARE(server.connections, serverCloses == ServerCloses::No ? 1 : 2);
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(refused.size(), 1);
     }
 
     // The server going, or sending what is no packet, ends the session with words for the user;
