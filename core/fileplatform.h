@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 #include <optional>
 
 class QFile;
-class QFileDevice;
+
+// Why the file's last operation failed, as a clause set inside the caller's sentence: Qt's words,
+// without the full stop the Windows messages end with.
+inline QString FileReason(const QFileDevice &file)
+{
+    QString reason = file.errorString();
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
 
 // What the file functions need of the system that differs from one to the next: one function
 // each, in fileplatform_posix.cpp and fileplatform_windows.cpp.

@@ -48,7 +48,7 @@ std::optional<QString> OpenPlainFile(QFile &file, const QString &path, int acces
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return file.errorString();
+        return FileReason(file);
     }
     return std::nullopt;
 }
@@ -85,7 +85,7 @@ bool FolderTakesNewFiles(const QString &folder)
 std::optional<QString> SyncFileToDisk(QFileDevice &file)
 {
     if (!file.flush())
-        return file.errorString();
+        return FileReason(file);
     if (::fsync(file.handle()) != 0)
         return SystemReason();
     return std::nullopt;

@@ -151,7 +151,7 @@ std::optional<QString> OpenPlainFile(QFile &file, const QString &path, DWORD acc
     }
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         _close(fd);
-        return file.errorString();
+        return FileReason(file);
     }
     return std::nullopt;
 }
@@ -213,7 +213,7 @@ bool FolderTakesNewFiles(const QString &folder)
 std::optional<QString> SyncFileToDisk(QFileDevice &file)
 {
     if (!file.flush())
-        return file.errorString();
+        return FileReason(file);
     const HANDLE handle = HandleOf(file);
     if (handle == INVALID_HANDLE_VALUE)
         return QStringLiteral("the file has no handle to put it on the disk by");

@@ -22,7 +22,7 @@ std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
     for (qsizetype done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
         if (written <= 0)
-            return file.errorString();
+            return FileReason(file);
         done += written;
     }
     return std::nullopt;
@@ -46,11 +46,11 @@ std::optional<QString> RewriteInPlace(const QString &path, const QByteArray &byt
     if (const auto failure = ClaimRoom(file, bytes.size()))
         return failure;
     if (!file.seek(0))
-        return file.errorString();
+        return FileReason(file);
     if (const auto failure = WriteAll(file, bytes))
         return failure;
     if (file.size() > bytes.size() && !file.resize(bytes.size()))
-        return file.errorString();
+        return FileReason(file);
     return SyncFileToDisk(file);
 }
 
@@ -116,7 +116,7 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
     if (!copy->open()) {
         if (inPlace == InPlace::Rewrite && OnlyTheFileIsWritable(target))
             return RewriteInPlace(target, bytes);
-        return copy->errorString();
+        return FileReason(*copy);
     }
     // Until the rename the copy is removed whatever goes wrong: it goes with the object. It is
     // written unbuffered, so that a short write comes back at once and the next one brings the
@@ -125,7 +125,7 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
         return RewriteInPlace(target, bytes); // the same file, its owner and group kept
     QFile out;
     if (!out.open(copy->handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        return out.errorString();
+        return FileReason(out);
     if (const auto failure = WriteAll(out, bytes))
         return failure;
     if (const auto failure = SyncFileToDisk(out))

@@ -220,7 +220,7 @@ FileContents ReadWholeFile(const QString &path)
     // What the file says it holds and a byte more, for a file that grew since.
     FileContents contents{file.read(file.size() + 1), {}};
     if (file.error() != QFileDevice::NoError)
-        return {{}, file.errorString()};
+        return {{}, FileReason(file)};
     if (contents.Bytes.size() > LargestSettingsFile)
         return {{}, TooLarge};
     return contents;

@@ -36,6 +36,19 @@ QString StartAtNoon(StatsWindow &stats, LoopbackServer &server, const QString &s
     return StampFor(noon, QLocale::system()).time;
 }
 
+// What the system says when a file is made in a folder that is not there ("No such file or
+// directory"), without the full stop Windows ends it with: the status line gives its own.
+QString ReasonForAMissingFolder(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("probe")));
+    if (file.open(QIODevice::WriteOnly))
+        return {};
+    QString reason = file.errorString();
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
+}
+
 QString Caption(const QWidget *control)
 {
     if (const auto *frame = qobject_cast<const QGroupBox *>(control))
@@ -408,13 +421,14 @@ private slots:
     void theStatusLineSaysWhatHappenedLast_data()
     {
         QTest::addColumn<QString>("happening");
-        QTest::addColumn<QString>("status"); // %1 the time, %2 the server's port, %3 the page
+        // %1 the time, %2 the server's port, %3 the page, %5 the system's reason for a file in a
+        // folder that is not there
+        QTest::addColumn<QString>("status");
         QTest::newRow("page written") << QStringLiteral("users-3")
                                       << QStringLiteral("%1 Page written with 3 players: %4.");
         QTest::newRow("one player") << QStringLiteral("one player")
                                     << QStringLiteral("%1 Page written with 1 player: %4.");
-        QTest::newRow("page not written")
-            << QStringLiteral("no folder") << QStringLiteral("%1 Cannot write %3: No such file or directory.");
+        QTest::newRow("page not written") << QStringLiteral("no folder") << QStringLiteral("%1 Cannot write %3: %5.");
         QTest::newRow("refused") << QStringLiteral("bad-password")
                                  << QStringLiteral("%1 The server refused: Bad rcon_password.");
         QTest::newRow("no answer") << QStringLiteral("silence")
@@ -454,7 +468,8 @@ private slots:
                 .replace(QStringLiteral("%2"), QString::number(server.Port()))
                 .replace(QStringLiteral("%3"),
                          QDir::toNativeSeparators(stats.dir.filePath(QStringLiteral("missing/marbrel.html"))))
-                .replace(QStringLiteral("%4"), QDir::toNativeSeparators(stats.page));
+                .replace(QStringLiteral("%4"), QDir::toNativeSeparators(stats.page))
+                .replace(QStringLiteral("%5"), ReasonForAMissingFolder(stats.dir.filePath(QStringLiteral("missing"))));
         QTRY_COMPARE_WITH_TIMEOUT(stats.Status(), expected, 8000);
     }
 
