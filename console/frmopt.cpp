@@ -98,6 +98,11 @@ frmOpt::frmOpt(frmMain *console)
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     credit->setPalette(grey);
 
+    // A face that sets a caption wider than the design's (Wine's Tahoma, a stand-in) still shows
+    // it whole, as far as the next control allows.
+    for (QLabel *label : fraMa->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        GiveWholeCaption(label);
+
     FillColourLists();
     if (const QScreen *shown = console ? console->screen() : screen())
         move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));

@@ -143,6 +143,10 @@ private slots:
     void everyCaptionShowsWhole()
     {
         QFETCH(bool, standIns);
+#ifdef Q_OS_WIN
+        if (standIns)
+            QSKIP("Windows comes with both design faces, Tahoma and Comic Sans MS: no stand-in is used there");
+#endif
         UseStandInFaces(standIns);
         ConsoleWindow console;
         console.Action("mnuAK")->trigger();
@@ -151,7 +155,8 @@ private slots:
             const QWidget *window =
                 name == QByteArray("frmMain") ? &console.Window() : console.Window().findChild<QWidget *>(name);
             QVERIFY2(window, name);
-            QCOMPARE(CutCaptions(window), QStringList());
+            const QStringList cut = CutCaptions(window);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, cut.join(QStringLiteral("; ")))));
         }
         UseStandInFaces(false);
     }
