@@ -85,18 +85,34 @@ int DatagramEndpoint::State() const
 
 void DatagramEndpoint::ReadPendingDatagrams()
 {
-    // One readyRead may stand for several datagrams. A handler may close the endpoint.
+    // While a posted pass waits, the socket's reports are left unanswered: Qt then holds the next
+    // report back until a read, so a flood cannot keep the system's message queue full.
+    if (!m_passQueued)
+        ReadPass();
+}
+
+// A pass that read its fill continues as a posted event rather than on the socket's next report.
+// Windows delivers socket reports as window messages and serves posted events (the windows' own
+// input among them) only once no message waits, so a flood read report by report would hold
+// every click until it ended; a posted pass takes its turn with them, on every system.
+void DatagramEndpoint::ReadPass()
+{
+    m_passQueued = false;
+    // One report may stand for several datagrams. A handler may close the endpoint.
     // Each read goes straight into a buffer that holds the largest datagram, and the pass reads
     // until a read finds nothing (Qt reports that as a temporary error, which nothing here
     // listens to): asking first whether a datagram waits, or how long it is, would cost another
     // system call for every datagram of a flood.
     bool delivered = false;
+    bool drained = false;
     for (int handled = 0; handled < m_datagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
         QHostAddress sender;
         quint16 senderPort = 0;
         const qint64 size = m_socket.readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);
-        if (size < 0)
-            break; // nothing left, or a failed read: the next readyRead tries again
+        if (size < 0) {
+            drained = true; // nothing left, or a failed read: the next report tries again
+            break;
+        }
         if (!IsFromRemote(sender, senderPort))
             continue;
         const QByteArray datagram(m_buffer.constData(), size);
@@ -110,6 +126,10 @@ void DatagramEndpoint::ReadPendingDatagrams()
     }
     if (delivered)
         emit ArrivalsHandled();
+    if (!drained && m_socket.state() == QAbstractSocket::BoundState) {
+        m_passQueued = true;
+        QMetaObject::invokeMethod(this, &DatagramEndpoint::ReadPass, Qt::QueuedConnection);
+    }
 }
 
 bool DatagramEndpoint::IsFromRemote(const QHostAddress &sender, quint16 senderPort) const

@@ -40,7 +40,7 @@ public:
     quint16 LocalPort() const { return m_socket.localPort(); }
 
     // Datagrams handled in one pass of the event loop, 64 unless set: under a flood, clicks and
-    // timers still get their turn between passes, and the socket reports the rest at once.
+    // timers still get their turn between passes, and the next pass follows them at once.
     void SetDatagramsPerPass(int datagrams);
     int DatagramsPerPass() const { return m_datagramsPerPass; }
 
@@ -63,6 +63,7 @@ signals:
 
 private:
     void ReadPendingDatagrams();
+    void ReadPass();
     bool IsFromRemote(const QHostAddress &sender, quint16 senderPort) const;
     void Deliver(const QByteArray &datagram);
 
@@ -72,6 +73,7 @@ private:
     qint32 m_remotePort = 0;
     quint16 m_requestedPort = 0;
     int m_datagramsPerPass = 64;
+    bool m_passQueued = false; // a full pass left datagrams waiting: the next one is posted
     QByteArray m_buffer; // what a read puts a datagram into
     QByteArray m_current;
     SplitReassembler m_splits;
