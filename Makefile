@@ -13,7 +13,7 @@ WINDOWS_BUILD_TYPE ?= Release
 PORT ?= 27015
 export CMAKE_GENERATOR
 
-.PHONY: all deps package-deps test-deps configure build windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
+.PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
 
 all: build
 
@@ -54,6 +54,15 @@ windows:
 	    -DCMAKE_TOOLCHAIN_FILE=$$toolchain -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows/mingw-w64-x86_64.cmake && \
 	  cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target rcon marbrel rcon-testserver && \
 	  packaging/windows/make-packages $(WINDOWS_BUILD_DIR) $$qt
+
+# The Windows build's tests under Wine, in a Wine prefix of this run, then the zip and the MSI end
+# to end on an Xvfb display against the Linux practice server (scripts/test-windows).
+test-windows: windows build
+	scripts/test-windows $(WINDOWS_BUILD_DIR) $(BUILD_DIR)
+
+# The portable programs' windows under Wine, named as `make screenshots` names the Linux ones.
+screenshots-windows: windows build
+	scripts/test-windows-e2e --screenshots $(WINDOWS_BUILD_DIR)/screenshots $(WINDOWS_BUILD_DIR) $(BUILD_DIR)
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: test-deps
