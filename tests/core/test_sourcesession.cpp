@@ -117,6 +117,24 @@ QByteArray Joined(const QSignalSpy &spy)
     return all;
 }
 
+// A UDP and a TCP server on the one port number, as a server of both protocols has them, and a
+// session that finds which of them answers; Open sends `status` at once, which waits for that.
+struct ServersOnOnePort {
+    LoopbackServer udp;
+    ScriptedTcpServer tcp{udp.Port()};
+    DetectingSession session{QStringLiteral("wsk")};
+
+    // False when another program holds the TCP port of the UDP port the system picked.
+    bool Listening() const { return tcp.server.isListening(); }
+    bool Open()
+    {
+        if (session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret") != RemoteSession::OpenResult::Opened)
+            return false;
+        session.Send("status", "secret");
+        return true;
+    }
+};
+
 // When the server closes a connection whose password it refused.
 enum class ServerCloses { No, BeforeTheNextCommand, AsTheNextCommandGoes };
 
@@ -433,14 +451,12 @@ private slots:
     void usesUdpWhenTcpSaysNothing()
     {
         QFETCH(QByteArray, tcpSays);
-        LoopbackServer udp;
-        ScriptedTcpServer tcp(udp.Port());
-        if (!tcp.server.isListening())
+        ServersOnOnePort servers;
+        if (!servers.Listening())
             QSKIP("another program holds the TCP port of the UDP port the system picked");
-        DetectingSession session(QStringLiteral("wsk"));
+        auto &[udp, tcp, session] = servers;
         QSignalSpy said(&session, &RemoteSession::Said);
-        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
-        session.Send("status", "secret");
+        QVERIFY(servers.Open());
         QVERIFY(udp.Receive() == QByteArray(4, '\xFF') + "challenge rcon");
         QVERIFY(tcp.Receive());
         if (!tcpSays.isEmpty())
@@ -455,17 +471,15 @@ private slots:
     // cuts the wait short, and shows after the line that names the protocol.
     void saysTheProtocolBeforeTheChallengesAnswer()
     {
-        LoopbackServer udp;
-        ScriptedTcpServer tcp(udp.Port());
-        if (!tcp.server.isListening())
+        ServersOnOnePort servers;
+        if (!servers.Listening())
             QSKIP("another program holds the TCP port of the UDP port the system picked");
-        DetectingSession session(QStringLiteral("wsk"));
+        auto &[udp, tcp, session] = servers;
         QStringList heard;
         connect(&session, &RemoteSession::Said, this, [&heard](const QString &line) { heard << line; });
         connect(&session, &RemoteSession::ReplyText, this,
                 [&heard](const QByteArray &text, bool) { heard << QString::fromUtf8(text); });
-        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
-        session.Send("status", "secret");
+        QVERIFY(servers.Open());
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
@@ -487,15 +501,13 @@ private slots:
     void usesTcpWhenTheServerTakesThePassword()
     {
         QFETCH(bool, accepted);
-        LoopbackServer udp;
-        ScriptedTcpServer tcp(udp.Port());
-        if (!tcp.server.isListening())
+        ServersOnOnePort servers;
+        if (!servers.Listening())
             QSKIP("another program holds the TCP port of the UDP port the system picked");
-        DetectingSession session(QStringLiteral("wsk"));
+        auto &[udp, tcp, session] = servers;
         QSignalSpy said(&session, &RemoteSession::Said);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
-        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
-        session.Send("status", "secret");
+        QVERIFY(servers.Open());
         const auto auth = tcp.Receive();
         QVERIFY(auth);
         tcp.AnswerPassword(accepted ? auth->Id : -1);

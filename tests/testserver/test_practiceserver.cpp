@@ -1,3 +1,4 @@
+#include "builtprogram.h"
 #include "endpoint.h"
 #include "fixtures.h"
 #include "practiceserver.h"
@@ -56,7 +57,7 @@ QList<QByteArray> Reassembled(const QList<QByteArray> &raw)
 
 QString BuiltServer()
 {
-    return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(QStringLiteral("rcon-testserver"));
+    return BuiltProgram(QStringLiteral("rcon-testserver"));
 }
 
 // The built server started as the given command: rcon-testserver itself, or kestrow-testserver,

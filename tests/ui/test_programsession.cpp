@@ -1,6 +1,8 @@
 // The built programs in a POSIX desktop session: started where there is no display, and ended
 // by the signals a logout, kill or a terminal's Ctrl+C send. Windows has neither; there the
 // end-to-end run under Wine closes the programs as Windows does (scripts/test-windows-e2e).
+#include "builtprogram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,11 +12,6 @@
 #include <csignal>
 
 namespace {
-
-QString Built(const QString &program)
-{
-    return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(program);
-}
 
 QByteArray ReadBytes(const QString &path)
 {
@@ -40,12 +37,8 @@ private slots:
     {
         QFETCH(QString, program);
         QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-        run.setProcessEnvironment(environment);
-        run.start(Built(program));
+        run.setProcessEnvironment(WithoutADisplay());
+        run.start(BuiltProgram(program));
         QVERIFY(run.waitForFinished(10000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 1);
@@ -77,8 +70,8 @@ private slots:
         QFETCH(QByteArray, saved);
         // A portable copy of the program, so its settings land in a folder of the test's own.
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(Built(program), folder.filePath(program)));
-        QVERIFY(QFile::copy(Built("rcon.ini"), folder.filePath("rcon.ini")));
+        QVERIFY(QFile::copy(BuiltProgram(program), folder.filePath(program)));
+        QVERIFY(QFile::copy(BuiltProgram("rcon.ini"), folder.filePath("rcon.ini")));
         QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray shipped = ReadBytes(folder.filePath("rcon.ini"));
 
@@ -110,8 +103,8 @@ private slots:
     {
         QFETCH(QString, program);
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(Built(program), folder.filePath(program)));
-        QVERIFY(QFile::copy(Built("rcon.ini"), folder.filePath("rcon.ini")));
+        QVERIFY(QFile::copy(BuiltProgram(program), folder.filePath(program)));
+        QVERIFY(QFile::copy(BuiltProgram("rcon.ini"), folder.filePath("rcon.ini")));
         // The program folder's file may not be written, and the user's folder cannot be made.
         QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner);
         QFile blocker(folder.filePath("plain-file"));

@@ -1,17 +1,10 @@
 // The built programs themselves, as a user starts them: the command line they answer without a
 // window. How they meet a POSIX session (no display, signals) is test_programsession's.
+#include "builtprogram.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
-
-namespace {
-
-QString Built(const QString &program)
-{
-    return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(program);
-}
-
-} // namespace
 
 class TestProgramStart : public QObject
 {
@@ -53,12 +46,8 @@ private slots:
         QFETCH(QString, standardError);
         QProcess run;
         // No display at all: a window could not open, so an answer proves none was tried.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
-        run.setProcessEnvironment(environment);
-        run.start(Built(program), arguments);
+        run.setProcessEnvironment(WithoutADisplay());
+        run.start(BuiltProgram(program), arguments);
         run.setTextModeEnabled(true); // Windows ends the lines with CR LF
         QVERIFY(run.waitForFinished(10000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
