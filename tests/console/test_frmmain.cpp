@@ -929,6 +929,19 @@ private slots:
         QCOMPARE(log.count("Kestrow"), 1);
     }
 
+    // A split reply of which only a part came is no answer: the command's silence is still told.
+    void aSplitReplyMissingAPartIsNoAnswer()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        QVERIFY(ConnectToScripted(console, server));
+        console.txtSend()->setText("cvarlist");
+        console.cmdSend()->click();
+        server.Reply(Fixture(QStringLiteral("split-cvarlist-1.bin")));
+        QTRY_VERIFY_WITH_TIMEOUT(console.Log().contains("No answer from "), 7000);
+        QVERIFY(!console.Log().contains("sv_"));
+    }
+
     // A reply that does not end its last line still leaves the silence a line of its own.
     void theSilenceTakesALineOfItsOwn()
     {
