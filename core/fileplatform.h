@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
 
@@ -35,6 +36,10 @@ std::optional<QString> WhyNotAPlainFile(const QString &path);
 // Whether a new file can be made in the folder (the save makes its copy there), as the system
 // would answer the save itself.
 bool FolderTakesNewFiles(const QString &folder);
+
+// Writes all the bytes at the file's position, or says what the system said when it could not
+// ("No space left on device").
+std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes);
 
 // Flushes what was written and makes the system put it on the disk; a write that only reached
 // the system's cache does not count.

@@ -82,6 +82,17 @@ bool FolderTakesNewFiles(const QString &folder)
     return QFileInfo(folder).isWritable();
 }
 
+std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0)
+            return FileReason(file);
+        done += written;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> SyncFileToDisk(QFileDevice &file)
 {
     if (!file.flush())

@@ -210,6 +210,28 @@ bool FolderTakesNewFiles(const QString &folder)
     return false;
 }
 
+// Straight to the system rather than through the C runtime's write, whose errno loses the
+// system's words: under Wine a full disk came back from it as "Invalid argument".
+std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
+{
+    if (!file.flush())
+        return FileReason(file);
+    const HANDLE handle = HandleOf(file);
+    if (handle == INVALID_HANDLE_VALUE)
+        return QStringLiteral("the file has no handle to write by");
+    constexpr qsizetype LargestWrite = 1 << 30; // WriteFile takes a DWORD
+    for (qsizetype done = 0; done < bytes.size();) {
+        DWORD written = 0;
+        const auto size = static_cast<DWORD>(qMin(bytes.size() - done, LargestWrite));
+        if (!WriteFile(handle, bytes.data() + done, size, &written, nullptr))
+            return SystemReason();
+        if (written == 0)
+            return SystemReason(ERROR_DISK_FULL);
+        done += written;
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> SyncFileToDisk(QFileDevice &file)
 {
     if (!file.flush())

@@ -17,17 +17,6 @@ constexpr qsizetype CopyLetters = 6; // QTemporaryFile's XXXXXX
 // A copy only a few seconds old may be another writer's, on its way.
 constexpr int StaleCopySeconds = 10;
 
-std::optional<QString> WriteAll(QFileDevice &file, QByteArrayView bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
-        if (written <= 0)
-            return FileReason(file);
-        done += written;
-    }
-    return std::nullopt;
-}
-
 // The folder will not take a new file, but the file may be changed where it is.
 bool OnlyTheFileIsWritable(const QString &path)
 {

@@ -507,7 +507,7 @@ private slots:
         } else {
             const auto failure = WriteSetting("MAIN", "LastIP", QString(200, 'x'), file);
             QVERIFY(failure);
-            QVERIFY2(failure->contains("No space left on device"), qPrintable(*failure));
+            QVERIFY2(failure->contains(DiskFullReason()), qPrintable(*failure));
         }
         QCOMPARE(ReadBytes(file), contents);
         const QStringList left = inPlace ? QStringList{"rcon.ini"} : QStringList{"rcon.ini", "rcon.ini.lock"};

@@ -221,7 +221,7 @@ private slots:
         } else {
             const auto failure = SaveStatsPage(page, longer);
             QVERIFY(failure);
-            QCOMPARE(*failure, QStringLiteral("No space left on device"));
+            QCOMPARE(*failure, DiskFullReason());
         }
         QCOMPARE(ReadAll(page), old);
         QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});

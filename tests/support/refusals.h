@@ -82,6 +82,9 @@ private:
 
 // A small file system of its own (a tmpfs of the given size) in a fresh temporary folder,
 // unmounted when this goes. Mounting needs root: elsewhere Path() is empty and WhyNot() says why.
+// The system's words for a full disk, as the file functions pass them on.
+QString DiskFullReason();
+
 class SmallDisk
 {
 public:

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +122,11 @@ ReadOnlyFolder::~ReadOnlyFolder()
         RunCommand(QStringLiteral("umount"), {m_folder});
     else if (!RunningAsRoot())
         QFile::setPermissions(m_folder, OpenFolder);
+}
+
+QString DiskFullReason()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
 }
 
 SmallDisk::SmallDisk(int kilobytes)
