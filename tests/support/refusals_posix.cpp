@@ -153,16 +153,3 @@ SmallDisk::~SmallDisk()
     if (!m_folder.isEmpty())
         QDir().rmdir(m_folder);
 }
-
-bool SmallDisk::FillLeaving(int freePages)
-{
-    constexpr qint64 Page = 4096;
-    QFile filler(QDir(m_folder).filePath(QStringLiteral("filler")));
-    if (!m_mounted || !filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray page(Page, 'f');
-    while (filler.write(page) == Page) {
-    }
-    filler.close();
-    return QFile::resize(filler.fileName(), qMax<qint64>(0, filler.size() / Page - freePages) * Page);
-}
