@@ -25,6 +25,26 @@ QStringList Listing(const QString &folder)
 
 const QDateTime Afternoon(QDate(2006, 1, 2), QTime(15, 4, 5), Qt::UTC);
 
+// A web folder holding the long page of the two a page writer alternates between.
+struct AlternatingPages {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("www"));
+    QString page = StatsPagePath(folder);
+    QByteArray longPage = StatsPageText(QStringLiteral("Long"), QByteArray(3000, 'L'), {});
+    QByteArray shortPage = StatsPageText(QStringLiteral("Short"), QByteArray("S"), {});
+
+    bool Make() const
+    {
+        QFile file(page);
+        return QDir().mkdir(folder) && file.open(QIODevice::WriteOnly) && file.write(longPage) == longPage.size();
+    }
+    // page-writer's arguments: it writes the two in turn until it is killed.
+    QStringList WriterArguments() const
+    {
+        return {page, QString::fromLatin1(longPage), QString::fromLatin1(shortPage)};
+    }
+};
+
 } // namespace
 
 class TestStatsPage : public QObject
@@ -375,16 +395,9 @@ private slots:
     {
         QFETCH(bool, inPlace);
         constexpr int Kills = 30;
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("www"));
-        QVERIFY(QDir().mkdir(folder));
-        const QString page = StatsPagePath(folder);
-        const QByteArray longPage = StatsPageText(QStringLiteral("Long"), QByteArray(3000, 'L'), {});
-        const QByteArray shortPage = StatsPageText(QStringLiteral("Short"), QByteArray("S"), {});
-        QFile file(page);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(longPage);
-        file.close();
+        const AlternatingPages pages;
+        QVERIFY(pages.Make());
+        const auto &[dir, folder, page, longPage, shortPage] = pages;
         std::unique_ptr<FolderTakingNoNewFiles> refusing;
         if (inPlace) {
             refusing = std::make_unique<FolderTakingNoNewFiles>(folder, QStringList{page});
@@ -396,7 +409,7 @@ private slots:
         int tails = 0;
         for (int kill = 0; kill < Kills; ++kill) {
             QProcess writer;
-            const QStringList arguments{page, QString::fromLatin1(longPage), QString::fromLatin1(shortPage)};
+            const QStringList arguments = pages.WriterArguments();
             const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer");
             if (refusing)
                 refusing->Start(writer, program, arguments);
@@ -426,22 +439,15 @@ private slots:
     // new one while it is rewritten in place; how often, under a writer that never stops.
     void howOftenAReaderMeetsAMixInPlace()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("www"));
-        QVERIFY(QDir().mkdir(folder));
-        const QString page = StatsPagePath(folder);
-        const QByteArray longPage = StatsPageText(QStringLiteral("Long"), QByteArray(3000, 'L'), {});
-        const QByteArray shortPage = StatsPageText(QStringLiteral("Short"), QByteArray("S"), {});
-        QFile file(page);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(longPage);
-        file.close();
+        const AlternatingPages pages;
+        QVERIFY(pages.Make());
+        const auto &[dir, folder, page, longPage, shortPage] = pages;
         const FolderTakingNoNewFiles refusing(folder, {page});
         if (!refusing.Active())
             QSKIP(qPrintable(QStringLiteral("no folder that takes no new files to be had: ") + refusing.WhyNot()));
         QProcess writer;
         refusing.Start(writer, QCoreApplication::applicationDirPath() + QStringLiteral("/page-writer"),
-                       {page, QString::fromLatin1(longPage), QString::fromLatin1(shortPage)});
+                       pages.WriterArguments());
         QVERIFY(writer.waitForStarted());
         qint64 reads = 0;
         qint64 mixed = 0;
