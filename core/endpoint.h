@@ -74,7 +74,7 @@ private:
     quint16 m_requestedPort = 0;
     int m_datagramsPerPass = 64;
     bool m_passQueued = false; // a full pass left datagrams waiting: the next one is posted
-    QByteArray m_buffer; // what a read puts a datagram into
+    QByteArray m_buffer;       // what a read puts a datagram into
     QByteArray m_current;
     SplitReassembler m_splits;
     QElapsedTimer m_clock;

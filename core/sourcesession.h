@@ -68,7 +68,7 @@ private:
     bool m_authAnswered = false; // the server answered the password, taking it or not
     bool m_authenticated = false;
     bool m_authRetried = false; // the password went again on a connection that refused it, unanswered
-    bool m_spoken = false; // a password has been answered since Open: the server speaks this protocol
+    bool m_spoken = false;      // a password has been answered since Open: the server speaks this protocol
     bool m_closing = false;
     qint32 m_nextId = 1;
     qint32 m_authId = 0;

@@ -63,8 +63,7 @@ bool Settled(const std::function<bool()> &condition)
 // A Unix path as the shell reads it, in single quotes.
 QString Quoted(const QString &path)
 {
-    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
-           QLatin1Char('\'');
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
 // The size of the file system the folder is on, as the Windows code sees it; -1 when unknown.
@@ -87,8 +86,8 @@ bool TakesAFile(const QString &folder)
     return true;
 }
 
-const QString NeedsWineAsRoot =
-    QStringLiteral("mounting a file system needs Wine on a Unix system, run by root there (Wine's start /unix mounts it)");
+const QString NeedsWineAsRoot = QStringLiteral(
+    "mounting a file system needs Wine on a Unix system, run by root there (Wine's start /unix mounts it)");
 
 } // namespace
 
