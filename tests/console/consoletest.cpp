@@ -1,5 +1,6 @@
 #include "consoletest.h"
 
+#include "fixtures.h"
 #include "launch.h"
 #include "settings.h"
 
@@ -27,8 +28,7 @@ QString ScratchFolder::SettingsFile() const
 
 QByteArray ScratchFolder::SettingsBytes() const
 {
-    QFile file(SettingsFile());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return FileBytes(SettingsFile());
 }
 
 void ScratchFolder::WriteSettingsBytes(const QByteArray &contents) const

@@ -1,5 +1,6 @@
 #include "fileplatform.h"
 #include "filesave.h"
+#include "fixtures.h"
 #include "refusals.h"
 #include "settings.h"
 #include "specialfiles.h"
@@ -14,12 +15,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {
@@ -239,7 +234,7 @@ private slots:
             WriteSettings(
                 {{"MAIN", "LastIP", "10.0.0.1"}, {"SCHEME", "FormBack", "255"}, {"MAIN", "LastPort", "27015"}}, file),
             std::nullopt);
-        QCOMPARE(ReadBytes(file),
+        QCOMPARE(FileBytes(file),
                  QByteArray("; colours\r\n[SCHEME]\r\nFormFore=0\r\nFormBack=255\r\nDefFormFore=0\r\n"
                             "DefFormBack=15723753\r\n[MAIN]\r\nLastIP=10.0.0.1\r\nLastPort=27015\r\n"));
         QVERIFY(FileNumber(file) != before); // replaced in one step
@@ -247,7 +242,7 @@ private slots:
         const QByteArray utf16 = Utf16(u"[MAIN]\r\nLastIP=x\r\n"_qs).chopped(1);
         WriteBytes(file, utf16);
         QVERIFY(WriteSettings({{"MARBREL", "LastPoll", "5"}, {"MAIN", "LastIP", "y"}}, file));
-        QCOMPARE(ReadBytes(file), utf16);
+        QCOMPARE(FileBytes(file), utf16);
     }
 
     void missingFileReadsEmptyAndFirstWriteCreatesIt()
@@ -256,9 +251,9 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("rcon.ini"));
         QCOMPARE(ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file), QString());
         WriteSetting(QStringLiteral("MARBREL"), QStringLiteral("LastPoll"), QStringLiteral("10"), file);
-        QCOMPARE(ReadBytes(file), QByteArray("[MARBREL]\r\nLastPoll=10\r\n"));
+        QCOMPARE(FileBytes(file), QByteArray("[MARBREL]\r\nLastPoll=10\r\n"));
         // The lock file stays for the next writer: the lock itself went with the write.
-        QCOMPARE(ReadBytes(file + QStringLiteral(".lock")), QByteArray());
+        QCOMPARE(FileBytes(file + QStringLiteral(".lock")), QByteArray());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  (QStringList{"rcon.ini", "rcon.ini.lock"}));
     }
@@ -303,7 +298,7 @@ private slots:
         QCOMPARE(failure.has_value(), !writable);
         QCOMPARE(ReadSetting("MARBREL", "LastIP", file), writable ? QStringLiteral("y") : QString());
         QCOMPARE(ReadSetting("MAIN", "LastIP", file), lastIP);
-        QVERIFY(ReadBytes(file).startsWith(contents));
+        QVERIFY(FileBytes(file).startsWith(contents));
     }
 
     // A file past 1 MB is no settings file, and what is no plain file at all (a FIFO, whose open
@@ -348,7 +343,7 @@ private slots:
         QVERIFY2(failure->contains(reason), qPrintable(*failure));
         if (arrangement == "large") {
             QCOMPARE(QFileInfo(file).size(), 1024 * 1024 + 1);
-            QVERIFY(ReadBytes(file).startsWith("[MAIN]\r\nLastIP=x\r\n"));
+            QVERIFY(FileBytes(file).startsWith("[MAIN]\r\nLastIP=x\r\n"));
         } else if (arrangement == "device") {
             QCOMPARE(QFileInfo(file).symLinkTarget(), QStringLiteral("/dev/zero"));
         } else {
@@ -452,13 +447,13 @@ private slots:
         } else if (arrangement == "locked") {
             QCOMPARE(otherProgram.TryLock(), FileLock::Result::Locked);
         }
-        const QByteArray before = ReadBytes(location.File);
+        const QByteArray before = FileBytes(location.File);
 
         const auto failure = WriteSetting("MAIN", "LastIP", "x", location);
         QVERIFY(failure);
         QVERIFY2(failure->contains(reason), qPrintable(*failure));
         QVERIFY2(!failure->isEmpty(), "the reason is never empty");
-        QCOMPARE(ReadBytes(location.File), before);
+        QCOMPARE(FileBytes(location.File), before);
         if (arrangement == "folder")
             QVERIFY(QFileInfo(location.File).isDir());
         // Readers take no lock: the other program's write in progress never hides the file.
@@ -509,7 +504,7 @@ private slots:
             QVERIFY(failure);
             QVERIFY2(failure->contains(DiskFullReason()), qPrintable(*failure));
         }
-        QCOMPARE(ReadBytes(file), contents);
+        QCOMPARE(FileBytes(file), contents);
         const QStringList left = inPlace ? QStringList{"rcon.ini"} : QStringList{"rcon.ini", "rcon.ini.lock"};
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), left);
     }
@@ -584,7 +579,7 @@ private slots:
             killed.kill(); // SIGKILL: nothing of the writer runs after it
             QVERIFY(killed.waitForFinished());
 
-            const QByteArray after = ReadBytes(location.File);
+            const QByteArray after = FileBytes(location.File);
             QVERIFY2(after.isEmpty() || after.startsWith(ShippedFile), after.left(200).constData());
             QVERIFY(after.count("[MAIN]") <= 1);
             for (int key = 0; key < 10; ++key) {
@@ -659,7 +654,7 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                  expected);
         for (const QString &name : persons)
-            QCOMPARE(ReadBytes(dir.filePath(name)), ShippedFile);
+            QCOMPARE(FileBytes(dir.filePath(name)), ShippedFile);
     }
 
     // Root's first save of a user's settings, under root's tight umask, makes the folder, the file
@@ -698,7 +693,7 @@ private slots:
             const TightUmask roots;
             failure = WriteSetting("MAIN", "LastIP", "10.0.0.1", location);
         }
-        QCOMPARE(ReadBytes(target), QByteArray("root's\n"));
+        QCOMPARE(FileBytes(target), QByteArray("root's\n"));
         if (!planted.isEmpty()) {
             QVERIFY(failure);
             QVERIFY2(failure->contains(planted == "rcon.ini" ? "another user made" : "symbolic links"),
@@ -733,7 +728,7 @@ private slots:
         QCOMPARE(SettingsReadFailure(location), std::nullopt);
         QCOMPARE(WriteSetting("MAIN", "LastIP", "x", location), std::nullopt);
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(ReadBytes(dir.filePath("elsewhere.ini")), ShippedFile + "[MAIN]\r\nLastIP=x\r\n");
+        QCOMPARE(FileBytes(dir.filePath("elsewhere.ini")), ShippedFile + "[MAIN]\r\nLastIP=x\r\n");
     }
 
     // Root saving a user's settings leaves them the user's, with their permissions.
@@ -813,7 +808,7 @@ private slots:
         QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("DefFormFore"), file), QStringLiteral("0"));
         QCOMPARE(ReadSetting(QStringLiteral("SCHEME"), QStringLiteral("DefFormBack"), file),
                  QStringLiteral("15723753"));
-        QVERIFY(ReadBytes(file).startsWith(ShippedFile));
+        QVERIFY(FileBytes(file).startsWith(ShippedFile));
     }
 
     // Where the settings live follows from what the program folder allows; both programs ask the
@@ -869,13 +864,13 @@ private slots:
         // Until the user's file exists, the shipped one answers.
         QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
         QCOMPARE(WriteSetting("MAIN", "LastIP", "10.0.0.1", location), std::nullopt);
-        QCOMPARE(ReadBytes(location.File), ShippedFile + "[MAIN]\r\nLastIP=10.0.0.1\r\n");
+        QCOMPARE(FileBytes(location.File), ShippedFile + "[MAIN]\r\nLastIP=10.0.0.1\r\n");
         QCOMPARE(WriteSetting("MARBREL", "LastPoll", "5", location), std::nullopt);
         QCOMPARE(ReadSetting("MAIN", "LastIP", location), QStringLiteral("10.0.0.1"));
         QCOMPARE(ReadSetting("MARBREL", "LastPoll", location), QStringLiteral("5"));
         QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
 
-        QCOMPARE(ReadBytes(shipped), ShippedFile);
+        QCOMPARE(FileBytes(shipped), ShippedFile);
         QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"rcon.ini"});
     }
@@ -902,10 +897,10 @@ private slots:
                                   {folder, "MARBREL", "3", user + "/kestrow"}),
                      0);
         }
-        QCOMPARE(ReadBytes(file), ShippedFile);
+        QCOMPARE(FileBytes(file), ShippedFile);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"rcon.ini"});
-        const QByteArray users = ReadBytes(user + "/kestrow/rcon.ini");
+        const QByteArray users = FileBytes(user + "/kestrow/rcon.ini");
         QVERIFY(users.startsWith(ShippedFile));
         for (int key = 0; key < 10; ++key)
             QCOMPARE(FindProfileValue(users, "MARBREL", "Key" + QByteArray::number(key)),

@@ -1,4 +1,5 @@
 #include "filesave.h"
+#include "fixtures.h"
 #include "refusals.h"
 #include "specialfiles.h"
 #include "statspage.h"
@@ -11,12 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList Listing(const QString &folder)
 {
@@ -154,13 +149,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = StatsPagePath(dir.path());
         QCOMPARE(SaveStatsPage(path, "first\r\n"), std::nullopt);
-        QCOMPARE(ReadAll(path), QByteArray("first\r\n"));
+        QCOMPARE(FileBytes(path), QByteArray("first\r\n"));
         const QFile::Permissions ownerGroupOther(0x7077);
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         // As the system keeps them: Windows keeps only whether the file may be written.
         const QFile::Permissions chosen = QFile::permissions(path) & ownerGroupOther;
         QCOMPARE(SaveStatsPage(path, "second\r\n"), std::nullopt);
-        QCOMPARE(ReadAll(path), QByteArray("second\r\n"));
+        QCOMPARE(FileBytes(path), QByteArray("second\r\n"));
         // A web server that could read the old page can read the new one.
         QCOMPARE(QFile::permissions(path) & ownerGroupOther, chosen);
         QCOMPARE(Listing(dir.path()), QStringList{QStringLiteral("marbrel.html")});
@@ -197,7 +192,7 @@ private slots:
                                   {page, QString::fromLatin1(after)}),
                      0);
         }
-        QCOMPARE(ReadAll(page), after);
+        QCOMPARE(FileBytes(page), after);
         QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
         QCOMPARE(FileNumber(page), oldNumber);
     }
@@ -243,7 +238,7 @@ private slots:
             QVERIFY(failure);
             QCOMPARE(*failure, DiskFullReason());
         }
-        QCOMPARE(ReadAll(page), old);
+        QCOMPARE(FileBytes(page), old);
         QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
     }
 
@@ -296,7 +291,7 @@ private slots:
         if (where == QStringLiteral("read-only/"))
             QCOMPARE(*failure, QStringLiteral("the file is read-only"));
         QCOMPARE(Listing(dir.path()), before);
-        QCOMPARE(ReadAll(readOnly.fileName()), QByteArray("kept"));
+        QCOMPARE(FileBytes(readOnly.fileName()), QByteArray("kept"));
         for (const QString &folder : arranged)
             QCOMPARE(Listing(dir.filePath(folder)), QStringList{QStringLiteral("marbrel.html")});
         if (!noFifosOrDevices) {
@@ -304,7 +299,7 @@ private slots:
             QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("device/marbrel.html"))).symLinkTarget(),
                      QStringLiteral("/dev/null"));
         }
-        QCOMPARE(ReadAll(plain.fileName()), QByteArray("kept"));
+        QCOMPARE(FileBytes(plain.fileName()), QByteArray("kept"));
     }
 
     // A person's files beside the page survive every write, whatever their names; only the
@@ -331,7 +326,7 @@ private slots:
         expected.sort();
         QCOMPARE(Listing(dir.path()), expected);
         for (const QString &name : persons)
-            QCOMPARE(ReadAll(dir.filePath(name)), QByteArray("a person's"));
+            QCOMPARE(FileBytes(dir.filePath(name)), QByteArray("a person's"));
     }
 
     // A page that is a link is written where the link leads, the link kept.
@@ -345,7 +340,7 @@ private slots:
         QVERIFY(MakeSymbolicLink(dir.filePath(QStringLiteral("real/page.html")), page));
         QCOMPARE(SaveStatsPage(page, "linked\r\n"), std::nullopt);
         QVERIFY(QFileInfo(page).isSymLink());
-        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("real/page.html"))), QByteArray("linked\r\n"));
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("real/page.html"))), QByteArray("linked\r\n"));
         QCOMPARE(Listing(dir.filePath(QStringLiteral("real"))), QStringList{QStringLiteral("page.html")});
     }
 
@@ -375,7 +370,7 @@ private slots:
                       {page, QStringLiteral("new page\r\n")});
         QVERIFY(writer.waitForFinished());
         QCOMPARE(writer.exitCode(), 0);
-        QCOMPARE(ReadAll(page), QByteArray("new page\r\n"));
+        QCOMPARE(FileBytes(page), QByteArray("new page\r\n"));
         QCOMPARE(QFileInfo(page).groupId(), WebServers);
         QCOMPARE(QFileInfo(page).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
         QCOMPARE(Listing(folder), QStringList{QStringLiteral("marbrel.html")});
@@ -419,7 +414,7 @@ private slots:
             QTest::qWait(static_cast<int>(random.bounded(10, 60)));
             writer.kill();
             QVERIFY(writer.waitForFinished());
-            const QByteArray after = ReadAll(page);
+            const QByteArray after = FileBytes(page);
             if (!inPlace) {
                 QVERIFY2(after == longPage || after == shortPage, after.left(120).constData());
                 continue;
@@ -458,7 +453,7 @@ private slots:
                                    ? qEnvironmentVariableIntValue("KESTROW_MIX_SECONDS")
                                    : 3;
         while (clock.elapsed() < seconds * 1000) {
-            const QByteArray read = ReadAll(page);
+            const QByteArray read = FileBytes(page);
             ++reads;
             mixed += read != longPage && read != shortPage;
         }

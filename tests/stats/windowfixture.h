@@ -1,6 +1,7 @@
 #pragma once
 
 #include "endpoint.h"
+#include "fixtures.h"
 #include "frmweb.h"
 #include "loopbackserver.h"
 
@@ -48,11 +49,7 @@ struct StatsWindow {
 
     QString Status() const { return Find<QLabel>("lblStatus")->text(); }
 
-    QByteArray Page() const
-    {
-        QFile file(page);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray Page() const { return FileBytes(page); }
 
     bool ShowActive()
     {

@@ -2,6 +2,7 @@
 // by the signals a logout, kill or a terminal's Ctrl+C send. Windows has neither; there the
 // end-to-end run under Wine closes the programs as Windows does (scripts/test-windows-e2e).
 #include "builtprogram.h"
+#include "fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,16 +11,6 @@
 #include <QtTest>
 
 #include <csignal>
-
-namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestProgramSession : public QObject
 {
@@ -73,7 +64,7 @@ private slots:
         QVERIFY(QFile::copy(BuiltProgram(program), folder.filePath(program)));
         QVERIFY(QFile::copy(BuiltProgram("rcon.ini"), folder.filePath("rcon.ini")));
         QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner | QFile::WriteOwner);
-        const QByteArray shipped = ReadBytes(folder.filePath("rcon.ini"));
+        const QByteArray shipped = FileBytes(folder.filePath("rcon.ini"));
 
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -86,7 +77,7 @@ private slots:
         QVERIFY(run.waitForFinished(15000));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
-        const QByteArray after = ReadBytes(folder.filePath("rcon.ini"));
+        const QByteArray after = FileBytes(folder.filePath("rcon.ini"));
         QVERIFY(after.startsWith(shipped));
         QVERIFY2(after.contains(saved), after.constData());
     }

@@ -1,5 +1,6 @@
 #include "consoletest.h"
 #include "endpoint.h"
+#include "fixtures.h"
 #include "frmweb.h"
 #include "practiceserver.h"
 #include "settings.h"
@@ -20,12 +21,6 @@ const QByteArray TenNames("<td>Alpha<br>Bravo<br>Charlie<br>Delta<br>Echo<br>Fox
 QLineEdit *Box(const frmWeb &window, const char *name)
 {
     return window.findChild<QLineEdit *>(QLatin1String(name));
-}
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
