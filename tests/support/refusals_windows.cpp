@@ -140,7 +140,9 @@ ReadOnlyFolder::ReadOnlyFolder(const QString &folder) : m_folder(folder)
         m_whyNot = NoAccessLists;
         return;
     }
-    StartUnix(QStringLiteral("mount --bind %1 %1 && mount -o remount,bind,ro %1").arg(Quoted(unixFolder)));
+    // A bind mount that cannot be made read-only goes again at once.
+    StartUnix(
+        QStringLiteral("mount --bind %1 %1 && { mount -o remount,bind,ro %1 || umount %1; }").arg(Quoted(unixFolder)));
     m_mounted = Settled([&] { return !TakesAFile(folder); });
     if (!m_mounted)
         m_whyNot = NoAccessLists + QStringLiteral(", and ") + NeedsWineAsRoot;
