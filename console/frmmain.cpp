@@ -10,6 +10,7 @@
 #include "launch.h"
 #include "menustyle.h"
 #include "messages.h"
+#include "replylog.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -20,13 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QUrl>
 
 #include <utility>
@@ -121,23 +119,6 @@ void CompleteCommand(QLineEdit *box, const CommandList &commands)
     box->setSelection(after->SelectionStart, after->SelectionLength);
 }
 
-void AppendToReplyLog(QPlainTextEdit *log, const QString &text)
-{
-    // Scrolled while its viewport holds its repaints back, the log jumps to the end at once;
-    // otherwise it lays out every line from the old top towards the new one, up to two views of
-    // them that are never shown, and keeps those layouts for good. The caret then moves within
-    // the lines on view. The viewport repaints once when it takes its repaints again.
-    QWidget *viewport = log->viewport();
-    const bool repainting = viewport->updatesEnabled();
-    viewport->setUpdatesEnabled(false);
-    QTextCursor end(log->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
-    log->moveCursor(QTextCursor::End);
-    viewport->setUpdatesEnabled(repainting);
-}
-
 frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     : QMainWindow(parent), m_commands(std::move(commands)), m_programFolder(std::move(programFolder))
 {
@@ -189,20 +170,13 @@ void frmMain::BuildResponseFrame(QWidget *client)
 {
     fraRes = Place(new QGroupBox(QStringLiteral("RCon Response"), client), "fraRes", TwipsRect(120, 120, 9615, 4215));
     fraRes->setFont(ConsoleFont(true));
-    txtGet = Place(new QPlainTextEdit(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
+    txtGet = Place(new ReplyLog(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
     txtGet->setFont(ConsoleFont());
-    txtGet->setReadOnly(true);
-    txtGet->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone for every
     // pass of a flood of replies, without the frames behind it.
     txtGet->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
-    txtGet->setUndoRedoEnabled(false);      // the log only grows; an undo history would double it
-    // Long lines wrap at the edge, as in a terminal. Wrapping at words with a fallback costs time
-    // that grows with the square of an unbroken line: a few 64 KB replies without a break would
-    // freeze the window for a minute.
-    txtGet->setWordWrapMode(QTextOption::WrapAnywhere);
 }
 
 void frmMain::BuildControlsFrame(QWidget *client)
@@ -452,7 +426,7 @@ void frmMain::ShowPendingReplies()
 {
     // Up to a pass of datagrams in one insertion: the log lays out, shapes and scrolls once.
     if (!m_pendingReplies.isEmpty())
-        AppendToReplyLog(txtGet, std::exchange(m_pendingReplies, QString()));
+        txtGet->AppendText(std::exchange(m_pendingReplies, QString()));
 }
 
 void frmMain::ClearReplyLog()
@@ -466,7 +440,7 @@ void frmMain::ClearReplyLog()
 void frmMain::AppendLineToLog(const QString &line)
 {
     ShowPendingReplies();
-    AppendToReplyLog(txtGet, (m_logLineOpen ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
+    txtGet->AppendText((m_logLineOpen ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
     m_logLineOpen = false;
 }
 

@@ -15,8 +15,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
+class ReplyLog;
 class frmAbout;
 class frmOpt;
 
@@ -25,10 +25,6 @@ enum class ColourGroup { GeneralInterface, Console, TextBox };
 
 // One inline completion in a command box, with the commands given.
 void CompleteCommand(QLineEdit *box, const CommandList &commands);
-
-// Adds text at the end of the reply log, never setting the whole text again (so a log of many
-// megabytes stays fast), and puts the caret at the end, so the log shows its newest line.
-void AppendToReplyLog(QPlainTextEdit *log, const QString &text);
 
 // The console window: address, port and password of one server, the command box, the reply log,
 // and the menus. It owns the endpoint and the protocol state for the life of the program.
@@ -114,7 +110,7 @@ private:
     RemoteSession *m_session = nullptr; // its endpoint is wsk
     QTimer *tmrStat = nullptr;
     QGroupBox *fraRes = nullptr;
-    QPlainTextEdit *txtGet = nullptr;
+    ReplyLog *txtGet = nullptr;
     QGroupBox *fraCon = nullptr;
     QLineEdit *txtIP = nullptr;
     QLineEdit *txtPort = nullptr;

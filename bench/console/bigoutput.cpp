@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTextStream>
 #include <QTimer>
 
@@ -178,7 +177,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     OutputSender sender(way.protocol, way.pacing, output, clock);
     ShownConsole console;
     frmMain &window = console.window;
-    QPlainTextEdit *log = console.log;
+    ReplyLog *log = console.log;
     auto *session = window.findChild<DetectingSession *>();
     auto *udp = window.findChild<ChallengeSession *>();
     auto *tcp = window.findChild<SourceSession *>();
@@ -203,18 +202,17 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(); // the window's repaints, before the clock runs
 
-    QTextDocument *document = log->document();
-    const qint64 before = document->characterCount();
+    const qint64 before = log->characterCount();
     const qint64 whole = before + expected.size();
     const qint64 bannerLength = expected.size() - output.size();
     QEventLoop loop;
     bool wholeIn = false;
-    QObject::connect(document, &QTextDocument::contentsChange, &loop, [&] {
+    QObject::connect(log, &ReplyLog::Appended, &loop, [&] {
         run.lastTextNs = clock.nsecsElapsed();
         ++run.insertions;
         if (run.firstTextNs == 0)
             run.firstTextNs = run.lastTextNs;
-        wholeIn = document->characterCount() >= whole;
+        wholeIn = log->characterCount() >= whole;
     });
     // Connected after the window's own handler: the whole output is in the log once the handler
     // that inserted its last piece has returned, the log scrolled to the end.
@@ -246,7 +244,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
         run.taken -= run.drops.value_or(0) + run.refused;
     }
     const QString logged = log->toPlainText();
-    run.textBytes = std::max<qint64>(document->characterCount() - before - bannerLength, 0);
+    run.textBytes = std::max<qint64>(log->characterCount() - before - bannerLength, 0);
     run.complete = run.endNs != 0 && sender.Done() && logged.size() == whole - 1 && logged.endsWith(expected);
     // Short of the output is what the figures show; anything else in the log is said.
     if (run.endNs != 0 && !run.complete)
@@ -568,7 +566,7 @@ void ReportLogAlone(QTextStream &out, const QByteArray &output, int udpInsertion
 {
     const QString text = ReplyLogText(output);
     const qsizetype passPiece = (text.size() + udpInsertions - 1) / std::max(udpInsertions, 1);
-    out << "  the log alone, no network: the output inserted into a fresh console's log with AppendToReplyLog, "
+    out << "  the log alone, no network: the output inserted into a fresh console's log with ReplyLog::AppendText, "
         << "then one event pass:";
     for (const qsizetype piece : {qsizetype(4096), passPiece}) {
         QList<double> times;
@@ -579,7 +577,7 @@ void ReportLogAlone(QTextStream &out, const QByteArray &output, int udpInsertion
             QElapsedTimer clock;
             clock.start();
             for (qsizetype start = 0; start < text.size(); start += piece)
-                AppendToReplyLog(console.log, text.mid(start, piece));
+                console.log->AppendText(text.mid(start, piece));
             QCoreApplication::processEvents();
             if (round >= WarmUpRuns)
                 times.append(clock.nsecsElapsed() / 1e6);

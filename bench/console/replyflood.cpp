@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextCursor>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -80,13 +79,10 @@ void TakeSenderFigures(FloodFigures &figures, const FloodSender &sender, std::op
 }
 
 // The reply path as it was before the replies of a pass were joined: each datagram's text
-// inserted at the end of the log on its own, the caret moved to the end after each.
-void ShowOnItsOwn(QPlainTextEdit *log, const QString &text)
+// appended to the log on its own, the log showing its end after each.
+void ShowOnItsOwn(ReplyLog *log, const QString &text)
 {
-    QTextCursor end(log->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    log->moveCursor(QTextCursor::End);
+    log->AppendText(text);
 }
 
 qint64 ResidentBytes()
@@ -111,7 +107,7 @@ FloodFigures FloodConsole(ReplyPath path)
     FloodSender sender;
     auto console = std::make_unique<ShownConsole>();
     frmMain &window = console->window;
-    QPlainTextEdit *log = console->log;
+    ReplyLog *log = console->log;
     auto *endpoint = window.findChild<DatagramEndpoint *>(QStringLiteral("wsk"));
     if (path == ReplyPath::EachDatagramOnItsOwn) {
         auto *session = window.findChild<RemoteSession *>();
@@ -150,7 +146,7 @@ FloodFigures FloodConsole(ReplyPath path)
     qint64 arrivalsAtLastLook = -1;
     QElapsedTimer quiet;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (log->document()->characterCount() >= LogCharacters || flood.elapsed() > LongestFloodMs)
+        if (log->characterCount() >= LogCharacters || flood.elapsed() > LongestFloodMs)
             sender.Stop();
         if (arrivals != arrivalsAtLastLook) {
             arrivalsAtLastLook = arrivals;
@@ -170,7 +166,7 @@ FloodFigures FloodConsole(ReplyPath path)
     figures.counted = arrivals - 1;
     figures.seconds = lastNs / 1e9;
     figures.threadSeconds = lastThreadSeconds - firstThreadSeconds;
-    figures.logCharacters = log->document()->characterCount() - 1;
+    figures.logCharacters = log->characterCount();
     figures.residentGrowth = ResidentBytes() - residentBefore;
     console.reset();
     malloc_trim(0);

@@ -1,4 +1,5 @@
 #include "consoletest.h"
+#include "replylog.h"
 
 #include "fixtures.h"
 #include "launch.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QNetworkDatagram>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
@@ -118,9 +118,9 @@ QLineEdit *ConsoleWindow::txtSend() const
     return m_window->findChild<QLineEdit *>(QStringLiteral("txtSend"));
 }
 
-QPlainTextEdit *ConsoleWindow::txtGet() const
+ReplyLog *ConsoleWindow::txtGet() const
 {
-    return m_window->findChild<QPlainTextEdit *>(QStringLiteral("txtGet"));
+    return m_window->findChild<ReplyLog *>(QStringLiteral("txtGet"));
 }
 
 QString ConsoleWindow::Log() const

@@ -4,6 +4,7 @@
 #include "frmmain.h"
 #include "messagerecorder.h"
 #include "messages.h"
+#include "replylog.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -17,7 +18,7 @@
 #include <memory>
 
 class QLineEdit;
-class QPlainTextEdit;
+
 class QPushButton;
 
 // A program folder of its own for each test: the shipped rcon.ini, and room for comms.txt.
@@ -82,7 +83,7 @@ public:
     QLineEdit *txtPort() const;
     QLineEdit *txtPassword() const;
     QLineEdit *txtSend() const;
-    QPlainTextEdit *txtGet() const;
+    ReplyLog *txtGet() const;
     // The log without the line that says a session uses UDP: what the server's replies made of it.
     QString Log() const;
     QPushButton *cmdConnect() const;

@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "replylog.h"
 #include "settings.h"
 #include "specialfiles.h"
 #include "userconfig.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -82,7 +82,7 @@ private slots:
                                 << "QGroupBox"
                                 << "" << QRect(8, 8, 641, 281) << "RCon Response" << true;
         QTest::newRow("txtGet") << "txtGet"
-                                << "QPlainTextEdit"
+                                << "ReplyLog"
                                 << "fraRes" << QRect(8, 16, 625, 257) << "" << true;
         QTest::newRow("fraCon") << "fraCon"
                                 << "QGroupBox"
@@ -171,8 +171,6 @@ private slots:
         QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(console.txtPassword()->echoMode(), QLineEdit::Password);
-        QVERIFY(console.txtGet()->isReadOnly());
-        QVERIFY(console.txtGet()->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
         QStringList labels;
         for (const QLabel *label : window.findChild<QGroupBox *>("fraCon")->findChildren<QLabel *>())
             labels.append(label->text());
@@ -346,7 +344,7 @@ private slots:
         QTRY_COMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo hello"});
         QVERIFY(console.txtSend()->text().isEmpty());
         QTRY_COMPARE(console.Log(), challengeLine + Banner + "hello \n");
-        QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->document()->characterCount() - 1);
+        QVERIFY(console.txtGet()->AtEnd());
 
         // A long reply comes as several datagrams, the first one split; all of it is shown.
         console.txtSend()->setText("cvarlist");
@@ -588,7 +586,7 @@ private slots:
         for (const QByteArray &datagram : datagrams)
             server.Reply(datagram);
         QTRY_COMPARE(console.Log(), log);
-        QCOMPARE(console.txtGet()->textCursor().position(), console.txtGet()->toPlainText().size());
+        QVERIFY(console.txtGet()->AtEnd());
     }
 
     void disconnectReturnsToTheStart()

@@ -3,10 +3,10 @@
 #include "consoletest.h"
 #include "endpoint.h"
 #include "fixtures.h"
+#include "replylog.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -148,7 +148,7 @@ private slots:
         QTRY_COMPARE(missingWhenTheLoopTurned.size(), size);
         QCOMPARE(missingWhenTheLoopTurned, QList<qsizetype>(size, 0));
         QCOMPARE(connected.Log(), LogOf(burst, size));
-        QCOMPARE(connected.console.txtGet()->textCursor().position(), connected.console.txtGet()->toPlainText().size());
+        QVERIFY(connected.console.txtGet()->AtEnd());
     }
 
     void clearingTheLogDropsTheRepliesOfThePass_data()

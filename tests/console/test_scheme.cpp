@@ -1,11 +1,11 @@
 #include "consoletest.h"
+#include "replylog.h"
 #include "settings.h"
 #include "widgetcolours.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -78,7 +78,7 @@ private slots:
         if (!drawn.isValid())
             return;
         QWidget *painted = control == "frmMain" ? window.centralWidget() : target;
-        const bool textBox = qobject_cast<QLineEdit *>(target) || qobject_cast<QPlainTextEdit *>(target);
+        const bool textBox = qobject_cast<QLineEdit *>(target) || qobject_cast<ReplyLog *>(target);
         const QPalette::ColorRole role =
             textBox ? (fore ? QPalette::Text : QPalette::Base) : (fore ? QPalette::WindowText : QPalette::Window);
         QCOMPARE(painted->palette().color(QPalette::Active, role), drawn);
@@ -127,7 +127,7 @@ private slots:
             settings += "DefConBack=" + storedDefault.toLatin1() + "\r\n";
         folder.WriteSettingsBytes(settings);
         frmMain window(CommandList{}, folder.Path());
-        auto *log = window.findChild<QPlainTextEdit *>("txtGet");
+        auto *log = window.findChild<ReplyLog *>("txtGet");
         QCOMPARE(ControlColour(log, ColourSide::Back), shown);
         QVERIFY(m_messages->Messages.isEmpty());
     }

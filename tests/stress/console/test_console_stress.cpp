@@ -7,6 +7,7 @@
 #include "kerneldrops.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "replylog.h"
 #include "resident.h"
 #include "serverreply.h"
 #include "settings.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QNetworkDatagram>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -73,9 +73,9 @@ qint64 ResidentBytes()
 }
 
 // The log as the window holds it: paragraph ends as "\n", no-break spaces kept.
-QString LogText(const QPlainTextEdit *log)
+QString LogText(const ReplyLog *log)
 {
-    return log->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return log->toPlainText();
 }
 
 // Where two long texts part, with a little of each from there, for a failure message.

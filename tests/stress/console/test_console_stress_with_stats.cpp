@@ -3,11 +3,11 @@
 #include "fixtures.h"
 #include "frmweb.h"
 #include "practiceserver.h"
+#include "replylog.h"
 #include "settings.h"
 
 #include <QDir>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 

@@ -1,0 +1,438 @@
+#include "replylog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The space around the text, as a text document leaves it, so the log keeps its look.
+constexpr int Margin = 4;
+constexpr int DragScrollMs = 50;
+constexpr qreal TabStop = 80; // pixels, as in a text document
+// A line longer than this is laid out in parts of this length, each from a new row, so text added
+// to a line of megabytes without a break lays out this much again, not the whole line.
+constexpr qsizetype LongestPart = 65536;
+
+QTextOption WrapAnywhere()
+{
+    // Wrapping at words with a fallback costs time that grows with the square of an unbroken
+    // line: a few 64 KB replies without a break would freeze the window for a minute.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    option.setTabStopDistance(TabStop);
+    return option;
+}
+
+bool IsWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+} // namespace
+
+ReplyLog::ReplyLog(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    // Every paint fills what it repaints, so rows scrolled up move as pixels and only new rows are drawn.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long lines wrap
+    verticalScrollBar()->setSingleStep(1);                // the scroll bar counts rows
+    FontChanged();
+}
+
+ReplyLog::~ReplyLog() = default;
+
+void ReplyLog::AppendText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const qsizetype openLine = lineCount() - 1;
+    const qsizetype firstChangedRow = m_firstRow.at(openLine);
+    qsizetype searchFrom = m_text.size();
+    m_text += text;
+    for (;;) {
+        const qsizetype lineEnd = m_text.indexOf(QLatin1Char('\n'), searchFrom);
+        const qsizetype end = lineEnd < 0 ? m_text.size() : lineEnd;
+        while (end - m_lineStart.last() > LongestPart) {
+            qsizetype split = m_lineStart.last() + LongestPart;
+            if (m_text.at(split).isLowSurrogate())
+                --split; // a character never parts
+            m_lineStart.append(split);
+        }
+        if (lineEnd < 0)
+            break;
+        m_lineStart.append(lineEnd + 1);
+        searchFrom = lineEnd + 1;
+    }
+    m_firstRow.resize(m_lineStart.size());
+    m_layouts.erase(openLine);
+    CountRowsFrom(openLine);
+
+    UpdateScrollRange();
+    ShowEnd(); // scrolls the rows on screen up as pixels
+    const int changedTop = Margin + int(std::max<qsizetype>(firstChangedRow - TopRow(), -1)) * m_rowHeight;
+    const QRect changed(0, changedTop, viewport()->width(), viewport()->height() - changedTop);
+    if (changed.intersects(viewport()->rect()))
+        viewport()->update(changed);
+    emit Appended();
+}
+
+void ReplyLog::clear()
+{
+    m_text = QString(); // gives the memory back, not only the length
+    m_lineStart = {0};
+    m_firstRow = {0};
+    m_rowCount = 1;
+    m_layouts.clear();
+    m_anchor = m_caret = 0;
+    UpdateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void ReplyLog::setPlainText(const QString &text)
+{
+    clear();
+    AppendText(text);
+}
+
+bool ReplyLog::AtEnd() const
+{
+    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
+
+QString ReplyLog::selectedText() const
+{
+    const qsizetype start = std::min(m_anchor, m_caret);
+    return m_text.mid(start, std::max(m_anchor, m_caret) - start);
+}
+
+void ReplyLog::selectAll()
+{
+    SetSelection(0, m_text.size());
+    OfferSelection();
+}
+
+void ReplyLog::copy() const
+{
+    const QString selected = selectedText();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected);
+}
+
+void ReplyLog::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const QPalette::ColorGroup group =
+        !isEnabled() ? QPalette::Disabled : (isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+    painter.fillRect(area, palette().brush(group, QPalette::Base));
+    painter.setPen(palette().color(group, QPalette::Text));
+
+    const qsizetype top = TopRow();
+    // Scrolled, the margin above the top row shows the foot of the row before it, as a scrolled
+    // page would: rows scrolled up as pixels leave it there.
+    const auto rowAt = [&](int y) { return top + qFloor(qreal(y - Margin) / m_rowHeight); };
+    const qsizetype firstRow = std::clamp<qsizetype>(rowAt(area.top()), 0, m_rowCount - 1);
+    const qsizetype lastRow = rowAt(area.bottom());
+    const qsizetype selectionStart = std::min(m_anchor, m_caret);
+    const qsizetype selectionEnd = std::max(m_anchor, m_caret);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(group, QPalette::Highlight));
+    selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+    for (qsizetype line = LineOfRow(firstRow); line < lineCount() && m_firstRow.at(line) <= lastRow; ++line) {
+        const qsizetype start = m_lineStart.at(line);
+        const qsizetype end = start + LineText(line).size();
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < end && selectionEnd > start) {
+            const qsizetype from = std::max(selectionStart, start) - start;
+            selections.append({int(from), int(std::min(selectionEnd, end) - start - from), selected});
+        }
+        LayoutOf(line).draw(&painter, QPointF(Margin, Margin + (m_firstRow.at(line) - top) * m_rowHeight), selections,
+                            area);
+    }
+
+    // Layouts are kept only for the lines on view.
+    const qsizetype firstOnView = LineOfRow(top);
+    const qsizetype lastOnView = LineOfRow(top + RowsOnView());
+    std::erase_if(m_layouts, [&](const auto &entry) { return entry.first < firstOnView || entry.first > lastOnView; });
+}
+
+void ReplyLog::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const bool atEnd = AtEnd();
+    if (TextWidth() != m_laidOutWidth) {
+        m_laidOutWidth = TextWidth();
+        m_layouts.clear();
+        CountRowsFrom(0);
+    }
+    UpdateScrollRange();
+    if (atEnd)
+        ShowEnd();
+}
+
+void ReplyLog::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FontChanged();
+    else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange ||
+             event->type() == QEvent::ActivationChange)
+        viewport()->update();
+}
+
+void ReplyLog::scrollContentsBy(int, int dy)
+{
+    if (std::abs(dy) < RowsOnView() + 1)
+        viewport()->scroll(0, dy * m_rowHeight);
+    else
+        viewport()->update();
+}
+
+void ReplyLog::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::MoveToStartOfDocument) {
+        verticalScrollBar()->setValue(0);
+    } else if (event == QKeySequence::MoveToEndOfDocument) {
+        ShowEnd();
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ReplyLog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype position = PositionAt(event->position().toPoint());
+    SetSelection(event->modifiers().testFlag(Qt::ShiftModifier) ? m_anchor : position, position);
+    m_selecting = true;
+}
+
+void ReplyLog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting)
+        return;
+    m_dragPoint = event->position().toPoint();
+    SetSelection(m_anchor, PositionAt(m_dragPoint));
+    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height();
+    if (outside && !m_dragScrollTimer)
+        m_dragScrollTimer = startTimer(DragScrollMs);
+    else if (!outside && m_dragScrollTimer)
+        killTimer(std::exchange(m_dragScrollTimer, 0));
+}
+
+void ReplyLog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return;
+    m_selecting = false;
+    if (m_dragScrollTimer)
+        killTimer(std::exchange(m_dragScrollTimer, 0));
+    OfferSelection();
+}
+
+void ReplyLog::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype position = PositionAt(event->position().toPoint());
+    if (position >= m_text.size())
+        return;
+    qsizetype start = position;
+    qsizetype end = position + 1;
+    if (IsWordCharacter(m_text.at(position))) {
+        while (start > 0 && IsWordCharacter(m_text.at(start - 1)))
+            --start;
+        while (end < m_text.size() && IsWordCharacter(m_text.at(end)))
+            ++end;
+    }
+    SetSelection(start, end);
+    OfferSelection();
+}
+
+void ReplyLog::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(tr("&Copy") + QLatin1Char('\t') +
+                                             QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+                                         this, &ReplyLog::copy);
+    copyAction->setEnabled(m_anchor != m_caret);
+    menu.addSeparator();
+    menu.addAction(tr("Select All") + QLatin1Char('\t') +
+                       QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
+                   this, &ReplyLog::selectAll);
+    menu.exec(event->globalPos());
+}
+
+void ReplyLog::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_dragScrollTimer) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + (m_dragPoint.y() < 0 ? -1 : 1));
+    SetSelection(m_anchor, PositionAt(m_dragPoint));
+}
+
+QStringView ReplyLog::LineText(qsizetype line) const
+{
+    const qsizetype start = m_lineStart.at(line);
+    qsizetype end = line + 1 < lineCount() ? m_lineStart.at(line + 1) : m_text.size();
+    if (end > start && m_text.at(end - 1) == QLatin1Char('\n'))
+        --end;
+    return QStringView(m_text).mid(start, end - start);
+}
+
+qsizetype ReplyLog::LineOfRow(qsizetype row) const
+{
+    return std::upper_bound(m_firstRow.cbegin(), m_firstRow.cend(), row) - m_firstRow.cbegin() - 1;
+}
+
+qsizetype ReplyLog::RowsOf(QStringView line) const
+{
+    // Most lines are printable ASCII well short of the width: their widths add up without a layout
+    // (a tab counts as a whole tab stop), and a margin of two of the widest characters covers what
+    // the font's kerning could add.
+    qreal width = 0;
+    bool plain = true;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F)
+            width += m_asciiAdvance[u];
+        else if (u == u'\t')
+            width += TabStop;
+        else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && width + 2 * m_widestAdvance <= TextWidth())
+        return 1;
+
+    QTextLayout layout(line.toString(), m_font);
+    layout.setTextOption(WrapAnywhere());
+    layout.beginLayout();
+    qsizetype rows = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine(), ++rows)
+        row.setLineWidth(TextWidth());
+    layout.endLayout();
+    return std::max<qsizetype>(rows, 1);
+}
+
+QTextLayout &ReplyLog::LayoutOf(qsizetype line) const
+{
+    auto &layout = m_layouts[line];
+    if (!layout) {
+        layout = std::make_unique<QTextLayout>(LineText(line).toString(), m_font);
+        layout->setTextOption(WrapAnywhere());
+        layout->setCacheEnabled(true); // shaped once while on view, not at every paint
+        layout->beginLayout();
+        int row = 0;
+        for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine(), ++row) {
+            textLine.setLineWidth(TextWidth());
+            textLine.setPosition(QPointF(0, row * m_rowHeight));
+        }
+        layout->endLayout();
+    }
+    return *layout;
+}
+
+void ReplyLog::CountRowsFrom(qsizetype firstLine)
+{
+    qsizetype row = m_firstRow.at(firstLine);
+    for (qsizetype line = firstLine; line < lineCount(); ++line) {
+        m_firstRow[line] = row;
+        row += RowsOf(LineText(line));
+    }
+    m_rowCount = row;
+}
+
+void ReplyLog::FontChanged()
+{
+    // Latin text needs no shaping; left out, a line lays out and draws in half the time. Scripts
+    // that need it are still shaped.
+    m_font = font();
+    m_font.setStyleStrategy(QFont::PreferNoShaping);
+    const QFontMetricsF metrics(m_font);
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        m_asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
+    m_widestAdvance = *std::max_element(std::begin(m_asciiAdvance), std::end(m_asciiAdvance));
+    m_rowHeight = std::max(1, qCeil(metrics.lineSpacing()));
+    m_layouts.clear();
+    CountRowsFrom(0);
+    UpdateScrollRange();
+    viewport()->update();
+}
+
+void ReplyLog::UpdateScrollRange()
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setPageStep(RowsOnView());
+    bar->setRange(0, int(std::max<qsizetype>(0, m_rowCount - RowsOnView())));
+}
+
+void ReplyLog::ShowEnd()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+qsizetype ReplyLog::PositionAt(QPoint viewportPoint) const
+{
+    const qsizetype row =
+        std::clamp<qsizetype>(TopRow() + qFloor(qreal(viewportPoint.y() - Margin) / m_rowHeight), 0, m_rowCount - 1);
+    const qsizetype line = LineOfRow(row);
+    const QTextLine textLine = LayoutOf(line).lineAt(int(row - m_firstRow.at(line)));
+    if (!textLine.isValid())
+        return m_lineStart.at(line);
+    return m_lineStart.at(line) + textLine.xToCursor(viewportPoint.x() - Margin);
+}
+
+void ReplyLog::SetSelection(qsizetype anchor, qsizetype caret)
+{
+    if (anchor == m_anchor && caret == m_caret)
+        return;
+    m_anchor = anchor;
+    m_caret = caret;
+    viewport()->update();
+}
+
+void ReplyLog::OfferSelection() const
+{
+    // Selected text goes to the X11 selection, pasted with the middle button, as elsewhere on Linux.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString selected = selectedText();
+    if (clipboard->supportsSelection() && !selected.isEmpty())
+        clipboard->setText(selected, QClipboard::Selection);
+}
+
+int ReplyLog::TextWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * Margin);
+}
+
+int ReplyLog::RowsOnView() const
+{
+    return std::max(1, (viewport()->height() - 2 * Margin) / m_rowHeight);
+}
+
+qsizetype ReplyLog::TopRow() const
+{
+    return verticalScrollBar()->value();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+
+class QTextLayout;
+
+// The console's reply log: plain text that only grows (or is emptied), wrapped anywhere at the
+// edge as a terminal wraps, selectable and copyable, never editable.
+//
+// A log left on Auto-Status for days holds tens of megabytes, so it keeps the text in one string
+// and two numbers a line (where the line starts, and its first row on screen), nothing more. Only
+// the lines on view are laid out, and their layouts go when they leave the view; a text document
+// keeps about 500 bytes of records and layout for every line it has shown, for as long as the line
+// exists. Appended lines scroll the rows on screen up and paint only the rows that are new.
+class ReplyLog : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit ReplyLog(QWidget *parent = nullptr);
+    ~ReplyLog() override;
+
+    // Adds text at the end and shows the end, keeping any selection.
+    void AppendText(const QString &text);
+    void clear();
+    void setPlainText(const QString &text);
+
+    QString toPlainText() const { return m_text; }
+    qsizetype characterCount() const { return m_text.size(); }
+    // Rows on screen at the present width: a line longer than the width takes several.
+    qsizetype rowCount() const { return m_rowCount; }
+    bool AtEnd() const;
+
+    QString selectedText() const;
+    void selectAll();
+    void copy() const;
+
+signals:
+    void Appended(); // after the text is in and the end is shown
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // The log is kept in lines, a line longer than a part in several: the words below say line.
+    qsizetype lineCount() const { return m_lineStart.size(); }
+    QStringView LineText(qsizetype line) const;
+    qsizetype LineOfRow(qsizetype row) const;
+    qsizetype RowsOf(QStringView line) const;
+    QTextLayout &LayoutOf(qsizetype line) const;
+    void CountRowsFrom(qsizetype firstLine);
+    void FontChanged();
+    void UpdateScrollRange();
+    void ShowEnd();
+    qsizetype PositionAt(QPoint viewportPoint) const;
+    void SetSelection(qsizetype anchor, qsizetype caret);
+    void OfferSelection() const;
+    int TextWidth() const;
+    int RowsOnView() const;
+    qsizetype TopRow() const;
+
+    QFont m_font; // the widget's, as lines are laid out
+    QString m_text;
+    QList<qsizetype> m_lineStart{0}; // where each line starts in m_text; the last one is open
+    QList<qsizetype> m_firstRow{0};  // each line's first row on screen
+    qsizetype m_rowCount = 1;
+    int m_rowHeight = 1;
+    int m_laidOutWidth = -1;
+    // Widths of the printable ASCII characters, to tell without a layout that a line fits one row.
+    qreal m_asciiAdvance[128] = {};
+    qreal m_widestAdvance = 0;
+    mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts; // lines on view
+
+    qsizetype m_anchor = 0;
+    qsizetype m_caret = 0;
+    bool m_selecting = false;
+    int m_dragScrollTimer = 0;
+    QPoint m_dragPoint;
+};

@@ -1,0 +1,254 @@
+// The reply log widget on its own: how it wraps and counts rows, what it draws after scrolling
+// rows up as pixels, and selecting and copying.
+#include "appearance.h"
+#include "replylog.h"
+
+#include <QClipboard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QtTest>
+
+namespace {
+
+// The rows Qt's own layout gives a line at the log's width: the widget must agree with it, or
+// lines would overlap or leave gaps.
+qsizetype LaidOutRows(const ReplyLog &log, const QString &text)
+{
+    QFont font = log.font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    qsizetype rows = 0;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qsizetype lineRows = 0;
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine(), ++lineRows)
+            row.setLineWidth(log.viewport()->width() - 8);
+        layout.endLayout();
+        rows += std::max<qsizetype>(lineRows, 1);
+    }
+    return rows;
+}
+
+// A line of the widest printable character that just fits the width, or just does not.
+QString LineOfWidth(const ReplyLog &log, int extraCharacters)
+{
+    QFont font = log.font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    const QFontMetricsF metrics(font);
+    const int fitting = int((log.viewport()->width() - 8) / metrics.horizontalAdvance(QLatin1Char('W')));
+    return QString(fitting + extraCharacters, QLatin1Char('W'));
+}
+
+// What the window shows of the log's viewport: the backing store, with every row scrolled up as
+// pixels and every row painted since.
+QImage OnScreen(const ReplyLog &log)
+{
+    const QPoint at = log.viewport()->mapTo(log.window(), QPoint(0, 0));
+    return log.screen()
+        ->grabWindow(log.window()->winId(), at.x(), at.y(), log.viewport()->width(), log.viewport()->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage PaintedAfresh(ReplyLog &log)
+{
+    return log.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class TestReplyLogWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countsTheRowsQtsLayoutGives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("short lines") << "short";
+        QTest::newRow("widest characters, just fitting") << "fits";
+        QTest::newRow("widest characters, one too many") << "over";
+        QTest::newRow("twice the width") << "twice";
+        QTest::newRow("tabs") << "tabs";
+        QTest::newRow("player names outside ASCII") << "names";
+        QTest::newRow("control characters") << "controls";
+        QTest::newRow("64 KB without a break") << "unbroken";
+    }
+    void countsTheRowsQtsLayoutGives()
+    {
+        QFETCH(QString, kind);
+        ReplyLog log;
+        log.setFont(ConsoleFont());
+        log.resize(400, 200);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        const QHash<QString, QString> texts = {
+            {"empty", ""},
+            {"short", "hostname: Practice\nplayers : 3 active (16 max)\n\n# 1 \"Alpha\" 12 STEAM_0:1:1\n"},
+            {"fits", LineOfWidth(log, 0) + "\n" + LineOfWidth(log, -1)},
+            {"over", LineOfWidth(log, 1) + "\n" + LineOfWidth(log, 1) + "\n"},
+            {"twice", LineOfWidth(log, 0).repeated(2) + "W\n" + QString(200, QLatin1Char('i'))},
+            {"tabs", QString("\t\t\t\t\t\t\t\tend\n") + QString("a\t").repeated(40)},
+            {"names", QString("# 2 \"Ŝpieler 名前 نام игрок\" 12 STEAM_0:0:2\n").repeated(3) +
+                          QString::fromUtf8("é́ ").repeated(60)},
+            {"controls", QString(QChar(0x01)).repeated(80) + "\n\x7f\x7f\r"},
+            {"unbroken", QString(65000, QLatin1Char('a'))},
+        };
+        const QString text = texts.value(kind);
+        log.AppendText(text);
+        QCOMPARE(log.toPlainText(), text);
+        QCoreApplication::processEvents(); // a scroll bar that appears narrows the rows
+        QCOMPARE(log.rowCount(), LaidOutRows(log, text));
+
+        // The same text in pieces, lines broken between them, counts the same rows.
+        ReplyLog pieces;
+        pieces.setFont(ConsoleFont());
+        pieces.resize(log.size());
+        pieces.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pieces));
+        const qsizetype piece = text.size() > 1000 ? 1000 : 7;
+        for (qsizetype start = 0; start < text.size(); start += piece)
+            pieces.AppendText(text.mid(start, piece));
+        QCoreApplication::processEvents();
+        QCOMPARE(pieces.toPlainText(), text);
+        QCOMPARE(pieces.rowCount(), log.rowCount());
+
+        // A new width lays every line out again.
+        log.resize(250, 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.rowCount(), LaidOutRows(log, text));
+    }
+
+    void keepsALineOfMegabytesWhole()
+    {
+        // A server that never breaks its line: text added to it is laid out in parts, and a
+        // character made of two UTF-16 units never parts between them.
+        const QString line =
+            QString(65535, QLatin1Char('a')) + QString::fromUtf8("😀") + QString(200000, QLatin1Char('b'));
+        ReplyLog whole;
+        ReplyLog pieces;
+        for (ReplyLog *log : {&whole, &pieces}) {
+            log->setFont(ConsoleFont());
+            log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            log->resize(400, 200);
+            log->show();
+            QVERIFY(QTest::qWaitForWindowExposed(log));
+        }
+        whole.AppendText(line + "\nend\n");
+        for (qsizetype start = 0; start < line.size(); start += 1000)
+            pieces.AppendText(line.mid(start, 1000));
+        pieces.AppendText("\nend\n");
+        QCOMPARE(pieces.toPlainText(), whole.toPlainText());
+        QCOMPARE(pieces.rowCount(), whole.rowCount());
+        QVERIFY(whole.rowCount() > 3 * 65536 / 80);
+        pieces.selectAll();
+        QCOMPARE(pieces.selectedText(), line + "\nend\n");
+    }
+
+    void showsWhatAFreshPaintShowsAfterEachAppend_data()
+    {
+        QTest::addColumn<QStringList>("appends");
+        QTest::newRow("a line at a time") << QStringList(40, "status row\n");
+        QStringList continued;
+        for (int i = 0; i < 10; ++i)
+            continued << "first part "
+                      << "of a line, "
+                      << "then its end\nnext "
+                      << "line\n";
+        QTest::newRow("lines continued across appends") << continued;
+        QTest::newRow("wrapped lines") << QStringList(12, QString(90, QLatin1Char('x')) + "\n");
+        QTest::newRow("more than a view at once") << QStringList{QString("many\n").repeated(40), "one more\n"};
+        QTest::newRow("no line end at the end") << QStringList(30, "part ");
+    }
+    void showsWhatAFreshPaintShowsAfterEachAppend()
+    {
+        QFETCH(QStringList, appends);
+        QWidget window;
+        auto *log = new ReplyLog(&window);
+        log->setFont(ConsoleFont());
+        log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        log->setGeometry(0, 0, 300, 120);
+        window.resize(300, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (OnScreen(*log).isNull())
+            QSKIP("this platform cannot read back what a window shows");
+        for (const QString &text : appends) {
+            log->AppendText(text);
+            QCoreApplication::processEvents(); // paints the new rows and scrolls the others up
+            QVERIFY(log->AtEnd());
+            QCOMPARE(OnScreen(*log), PaintedAfresh(*log));
+        }
+        QVERIFY(log->rowCount() > 2);
+    }
+
+    void selectsAndCopies()
+    {
+        ReplyLog log;
+        log.setFont(ConsoleFont());
+        log.resize(400, 200);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.AppendText("hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\n");
+        log.setFocus();
+
+        // A drag from the start of the first row to the start of the second selects the first line.
+        const int rowHeight = qCeil(QFontMetricsF(log.font()).lineSpacing());
+        QWidget *viewport = log.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(2, 4 + rowHeight / 2));
+        QTest::mouseMove(viewport, QPoint(2, 4 + rowHeight * 3 / 2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(2, 4 + rowHeight * 3 / 2));
+        QCOMPARE(log.selectedText(), "hostname: Practice\n");
+
+        // New replies keep the selection, and Copy puts it on the clipboard.
+        log.AppendText("more\n");
+        QCOMPARE(log.selectedText(), "hostname: Practice\n");
+        QTest::keySequence(&log, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "hostname: Practice\n");
+
+        // A double click takes the word under the pointer.
+        const QPoint onDust =
+            QPoint(4 + QFontMetrics(log.font()).horizontalAdvance("map     : de_"), 4 + rowHeight * 3 / 2);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, onDust);
+        QCOMPARE(log.selectedText(), "de_dust2");
+
+        QTest::keySequence(&log, QKeySequence::SelectAll);
+        QTest::keySequence(&log, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), log.toPlainText());
+
+        // Typing changes nothing: the log is the server's words only.
+        QTest::keyClicks(&log, "typed");
+        QCOMPARE(log.toPlainText(), "hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\nmore\n");
+    }
+
+    void showsTheNewestLineAndEmptiesWhole()
+    {
+        ReplyLog log;
+        log.setFont(ConsoleFont());
+        log.resize(300, 100);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.AppendText(QString("row\n").repeated(50));
+        QVERIFY(log.AtEnd());
+        QVERIFY(log.verticalScrollBar()->maximum() > 0);
+        QTest::keySequence(&log, QKeySequence::MoveToStartOfDocument);
+        QCOMPARE(log.verticalScrollBar()->value(), 0);
+        log.AppendText("newest\n");
+        QVERIFY(log.AtEnd());
+
+        log.selectAll();
+        log.clear();
+        QCOMPARE(log.toPlainText(), QString());
+        QCOMPARE(log.rowCount(), 1);
+        QCOMPARE(log.selectedText(), QString());
+        QCOMPARE(log.verticalScrollBar()->maximum(), 0);
+    }
+};
+
+QTEST_MAIN(TestReplyLogWidget)
+#include "test_replylogwidget.moc"
