@@ -245,7 +245,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     }
     const QString logged = log->toPlainText();
     run.textBytes = std::max<qint64>(log->characterCount() - before - bannerLength, 0);
-    run.complete = run.endNs != 0 && sender.Done() && logged.size() == whole - 1 && logged.endsWith(expected);
+    run.complete = run.endNs != 0 && sender.Done() && logged.size() == whole && logged.endsWith(expected);
     // Short of the output is what the figures show; anything else in the log is said.
     if (run.endNs != 0 && !run.complete)
         run.trouble = QStringLiteral("the log's text is not the output");
