@@ -1,17 +1,15 @@
-// Figures for the console: appending replies to a reply log that grows to 20 MB (near the start
-// against near the end, and the memory it takes), start-up with a comms.txt of 32,767 lines
-// (reading and sorting, with a plain exchange sort beside the library sort, and the program's
-// start to its first paint), one completion with that list, a flood of replies through the
-// window's socket, and one 1 MB output shown in the log over TCP beside the same over UDP.
+// Figures for the console: the reply log fed replies in each way they arrive, from a flood to one
+// at a time, as it grows to 20 M characters (near the start against near the end, and the memory
+// it takes), start-up with a comms.txt of 32,767 lines (reading and sorting, with a plain exchange
+// sort beside the library sort, and the program's start to its first paint), one completion with
+// that list, a flood of replies through the window's socket, and one 1 MB output shown in the log
+// over TCP beside the same over UDP.
 #include "bigoutput.h"
 #include "commandlist.h"
-#include "consoletext.h"
 #include "frmmain.h"
 #include "protocol.h"
 #include "replyflood.h"
-#include "resident.h"
-#include "serverreply.h"
-#include "shownconsole.h"
+#include "replylogbench.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -19,7 +17,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -36,83 +33,6 @@ double Median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double Mean(const QList<double> &values)
-{
-    double sum = 0;
-    for (const double value : values)
-        sum += value;
-    return values.isEmpty() ? 0 : sum / values.size();
-}
-
-// A print reply of about 1 KB, in the layout of a server's status output.
-QByteArray KilobyteReply(int number)
-{
-    QByteArray reply = QByteArray(4, '\xFF') + 'l';
-    for (int line = 0; reply.size() < 1000; ++line)
-        reply += "# " + QByteArray::number(line) + " \"Player " + QByteArray::number(number) +
-                 "\" 12 STEAM_0:1:1077   3 11:11   21    0 127.0.0.1:27005\n";
-    return reply + '\0' + '\0';
-}
-
-void BenchReplyLog()
-{
-    constexpr qint64 LogBytes = 20 * 1024 * 1024;
-    constexpr int Sample = 500;
-    ShownConsole console;
-    QPlainTextEdit *log = console.log;
-    QCoreApplication::processEvents();
-    const qint64 residentBefore = ResidentKiB();
-
-    QList<double> appendUs;
-    QList<double> withEventsUs;
-    qint64 logged = 0;
-    QElapsedTimer clock;
-    for (int i = 0; logged < LogBytes; ++i) {
-        const QByteArray reply = KilobyteReply(i);
-        clock.start();
-        const QString text = ReplyLogText(ReadServerDatagram(reply).Text);
-        AppendToReplyLog(log, text);
-        const qint64 appended = clock.nsecsElapsed();
-        QCoreApplication::processEvents(); // the repaint that follows a reply
-        withEventsUs.append(clock.nsecsElapsed() / 1000.0);
-        appendUs.append(appended / 1000.0);
-        logged += text.size();
-    }
-    const int count = static_cast<int>(appendUs.size());
-    // "Near the start" skips the first appends, which pay for the window's first layout.
-    const auto startSlice = [&](const QList<double> &times) { return times.mid(100, Sample); };
-    const auto endSlice = [&](const QList<double> &times) { return times.mid(count - Sample, Sample); };
-    const qint64 characters = log->document()->characterCount() - 1;
-    const double perCharacter = (ResidentKiB() - residentBefore) * 1024.0 / characters;
-    out << "reply log: " << count << " replies of about 1 KB, each shown in an event pass of its own, "
-        << characters / (1024 * 1024) << " M characters in the log; resident memory grew " << perCharacter
-        << " bytes per character (" << perCharacter / 2 << " times the text as UTF-16)\n";
-    for (const auto &[name, times] :
-         {std::pair{"append", appendUs}, std::pair{"append and event pass", withEventsUs}}) {
-        const double start = Median(startSlice(times));
-        const double end = Median(endSlice(times));
-        out << "  " << name << ": median " << start << " us near the start (mean " << Mean(startSlice(times)) << "), "
-            << end << " us near 20 MB (mean " << Mean(endSlice(times)) << "), ratio " << end / start << "\n";
-    }
-}
-
-// Replies of the largest datagram without a single line break or space: the log's worst case.
-void BenchUnbrokenReplies()
-{
-    constexpr int Replies = 10;
-    ShownConsole console;
-    QPlainTextEdit *log = console.log;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < Replies; ++i) {
-        const QByteArray reply = QByteArray(4, '\xFF') + 'l' + QByteArray(65500, char('a' + i)) + '\0' + '\0';
-        AppendToReplyLog(log, ReplyLogText(ReadServerDatagram(reply).Text));
-        QCoreApplication::processEvents();
-    }
-    out << "reply log: " << Replies << " replies of 65,507 bytes without a line break, shown in " << clock.elapsed()
-        << " ms\n";
 }
 
 QByteArray CommandFile(int lines)
@@ -271,9 +191,7 @@ int main(int argc, char *argv[])
         out.flush();
     }
     if (wanted("log")) {
-        BenchUnbrokenReplies();
-        out.flush();
-        BenchReplyLog();
+        BenchReplyLog(out);
         out.flush();
     }
     if (wanted("big-output")) {
