@@ -1,8 +1,10 @@
 #include "replylog.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -37,8 +39,86 @@ bool IsWordCharacter(QChar c)
 
 } // namespace
 
+// What a screen reader reads of the log: its text, its selection and where each character is, as
+// a read-only text box tells it.
+class ReplyLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit ReplyLogAccessible(ReplyLog *log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? QString()
+                                       : QAccessibleWidget::text(t); // the text is read through the interface
+    }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && selectionCount() == 1) {
+            *start = int(std::min(Log()->m_anchor, Log()->m_caret));
+            *end = int(std::max(Log()->m_anchor, Log()->m_caret));
+        }
+    }
+    int selectionCount() const override { return Log()->m_anchor != Log()->m_caret ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { Log()->SetSelection(Log()->m_caret, Log()->m_caret); }
+    void setSelection(int, int start, int end) override { Log()->SetSelection(Clamped(start), Clamped(end)); }
+    int cursorPosition() const override { return int(Log()->m_caret); }
+    void setCursorPosition(int position) override { Log()->SetSelection(Clamped(position), Clamped(position)); }
+    QString text(int start, int end) const override
+    {
+        return Log()->m_text.mid(Clamped(start), Clamped(end) - Clamped(start));
+    }
+    int characterCount() const override { return int(Log()->m_text.size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect rect = Log()->CharacterRect(Clamped(offset));
+        return QRect(Log()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return int(Log()->PositionAt(Log()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int) override { Log()->ShowPosition(Clamped(start)); }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return QString();
+    }
+
+private:
+    ReplyLog *Log() const { return static_cast<ReplyLog *>(widget()); }
+    qsizetype Clamped(int offset) const { return std::clamp<qsizetype>(offset, 0, Log()->m_text.size()); }
+};
+
+namespace {
+
+QAccessibleInterface *ReplyLogAccessibility(const QString &className, QObject *object)
+{
+    auto *log = qobject_cast<ReplyLog *>(object);
+    return className == QLatin1String("ReplyLog") && log ? new ReplyLogAccessible(log) : nullptr;
+}
+
+} // namespace
+
 ReplyLog::ReplyLog(QWidget *parent) : QAbstractScrollArea(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(ReplyLogAccessibility), true);
+    Q_UNUSED(accessible)
     // Every paint fills what it repaints, so rows scrolled up move as pixels and only new rows are drawn.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -82,6 +162,10 @@ void ReplyLog::AppendText(const QString &text)
     const QRect changed(0, changedTop, viewport()->width(), viewport()->height() - changedTop);
     if (changed.intersects(viewport()->rect()))
         viewport()->update(changed);
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent inserted(this, int(m_text.size() - text.size()), text);
+        QAccessible::updateAccessibility(&inserted);
+    }
     emit Appended();
 }
 
@@ -220,6 +304,15 @@ void ReplyLog::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const qsizetype position = PositionAt(event->position().toPoint());
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval()) {
+        // A third click takes the whole line, its line break with it.
+        m_sinceDoubleClick.invalidate();
+        const qsizetype start = m_text.lastIndexOf(QLatin1Char('\n'), std::max<qsizetype>(position - 1, 0));
+        const qsizetype end = m_text.indexOf(QLatin1Char('\n'), position);
+        SetSelection(position == 0 || start < 0 ? 0 : start + 1, end < 0 ? m_text.size() : end + 1);
+        OfferSelection();
+        return;
+    }
     SetSelection(event->modifiers().testFlag(Qt::ShiftModifier) ? m_anchor : position, position);
     m_selecting = true;
 }
@@ -264,6 +357,7 @@ void ReplyLog::mouseDoubleClickEvent(QMouseEvent *event)
     }
     SetSelection(start, end);
     OfferSelection();
+    m_sinceDoubleClick.start();
 }
 
 void ReplyLog::contextMenuEvent(QContextMenuEvent *event)
@@ -404,6 +498,33 @@ qsizetype ReplyLog::PositionAt(QPoint viewportPoint) const
     return m_lineStart.at(line) + textLine.xToCursor(viewportPoint.x() - Margin);
 }
 
+QRect ReplyLog::CharacterRect(qsizetype position) const
+{
+    const qsizetype line = LineOfPosition(position);
+    const int column = int(position - m_lineStart.at(line));
+    const QTextLine textLine = LayoutOf(line).lineForTextPosition(column);
+    if (!textLine.isValid())
+        return {};
+    const int left = Margin + qRound(textLine.cursorToX(column));
+    const int right = Margin + qRound(textLine.cursorToX(column + 1));
+    const qsizetype row = m_firstRow.at(line) + textLine.lineNumber();
+    return QRect(left, Margin + int(row - TopRow()) * m_rowHeight, std::max(1, right - left), m_rowHeight);
+}
+
+qsizetype ReplyLog::LineOfPosition(qsizetype position) const
+{
+    return std::upper_bound(m_lineStart.cbegin(), m_lineStart.cend(), position) - m_lineStart.cbegin() - 1;
+}
+
+void ReplyLog::ShowPosition(qsizetype position)
+{
+    const qsizetype line = LineOfPosition(position);
+    const QTextLine textLine = LayoutOf(line).lineForTextPosition(int(position - m_lineStart.at(line)));
+    const qsizetype row = m_firstRow.at(line) + (textLine.isValid() ? textLine.lineNumber() : 0);
+    if (row < TopRow() || row >= TopRow() + RowsOnView())
+        verticalScrollBar()->setValue(int(row));
+}
+
 void ReplyLog::SetSelection(qsizetype anchor, qsizetype caret)
 {
     if (anchor == m_anchor && caret == m_caret)
@@ -411,6 +532,11 @@ void ReplyLog::SetSelection(qsizetype anchor, qsizetype caret)
     m_anchor = anchor;
     m_caret = caret;
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent selected(this, int(std::min(anchor, caret)), int(std::max(anchor, caret)));
+        selected.setCursorPosition(int(caret));
+        QAccessible::updateAccessibility(&selected);
+    }
 }
 
 void ReplyLog::OfferSelection() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -58,6 +59,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class ReplyLogAccessible; // reads the text and the selection for screen readers
     // The log is kept in lines, a line longer than a part in several: the words below say line.
     qsizetype lineCount() const { return m_lineStart.size(); }
     QStringView LineText(qsizetype line) const;
@@ -69,6 +71,9 @@ private:
     void UpdateScrollRange();
     void ShowEnd();
     qsizetype PositionAt(QPoint viewportPoint) const;
+    QRect CharacterRect(qsizetype position) const; // in the viewport
+    qsizetype LineOfPosition(qsizetype position) const;
+    void ShowPosition(qsizetype position);
     void SetSelection(qsizetype anchor, qsizetype caret);
     void OfferSelection() const;
     int TextWidth() const;
@@ -90,6 +95,7 @@ private:
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     bool m_selecting = false;
+    QElapsedTimer m_sinceDoubleClick; // a click soon after a double click selects the line
     int m_dragScrollTimer = 0;
     QPoint m_dragPoint;
 };

@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "replylog.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QScreen>
 #include <QScrollBar>
@@ -216,6 +217,8 @@ private slots:
             QPoint(4 + QFontMetrics(log.font()).horizontalAdvance("map     : de_"), 4 + rowHeight * 3 / 2);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, onDust);
         QCOMPARE(log.selectedText(), "de_dust2");
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, onDust); // a third click: the line
+        QCOMPARE(log.selectedText(), "map     : de_dust2 at: 0 x, 0 y, 0 z\n");
 
         QTest::keySequence(&log, QKeySequence::SelectAll);
         QTest::keySequence(&log, QKeySequence::Copy);
@@ -224,6 +227,36 @@ private slots:
         // Typing changes nothing: the log is the server's words only.
         QTest::keyClicks(&log, "typed");
         QCOMPARE(log.toPlainText(), "hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\nmore\n");
+    }
+
+    void tellsAScreenReaderItsText()
+    {
+        ReplyLog log;
+        log.setFont(ConsoleFont());
+        log.resize(300, 100);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        const QString text = QString("row\n").repeated(30) + "players : 3 active (16 max)\n";
+        log.AppendText(text);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&log);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleTextInterface *reading = accessible->textInterface();
+        QVERIFY(reading);
+        QCOMPARE(reading->characterCount(), text.size());
+        QCOMPARE(reading->text(0, reading->characterCount()), text);
+
+        // The last line is on view: each of its characters is where the reader says it is.
+        const int active = int(text.indexOf("active"));
+        const QRect rect = reading->characterRect(active);
+        QVERIFY(log.viewport()->rect().contains(log.viewport()->mapFromGlobal(rect.center())));
+        QCOMPARE(reading->offsetAtPoint(rect.center()), active);
+
+        reading->setSelection(0, active, active + 6);
+        QCOMPARE(log.selectedText(), "active");
+        reading->scrollToSubstring(0, 3);
+        QCOMPARE(log.verticalScrollBar()->value(), 0);
     }
 
     void showsTheNewestLineAndEmptiesWhole()
