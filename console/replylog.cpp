@@ -8,16 +8,19 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // The space around the text, as a text document leaves it, so the log keeps its look.
 constexpr int Margin = 4;
 constexpr int DragScrollMs = 50;
-constexpr qreal TabStop = 80; // pixels, as in a text document
+constexpr qint64 FrameMs = 16; // about sixty frames a second, as screens show them
+constexpr qreal TabStop = 80;  // pixels, as in a text document
 // A line longer than this is laid out in parts of this length, each from a new row, so text added
 // to a line of megabytes without a break lays out this much again, not the whole line.
 constexpr qsizetype LongestPart = 65536;
@@ -105,6 +108,63 @@ private:
     qsizetype Clamped(int offset) const { return std::clamp<qsizetype>(offset, 0, Log()->m_text.size()); }
 };
 
+// The log's scroll bar repaints only when what it draws changes. Every reply moves its value and
+// range, but in a log of thousands of rows the handle stays on the same pixels, and repainting the
+// bar for each reply cost twice the log's own paint.
+class LogScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+    // The range, and the value when given, as one change: the range alone would draw the bar
+    // once as not at its end.
+    void SetRange(int maximum, std::optional<int> value)
+    {
+        m_holding = true;
+        setRange(0, maximum);
+        if (value)
+            setValue(*value);
+        m_holding = false;
+        RepaintIfChanged();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange || change == SliderRangeChange) {
+            if (!m_holding)
+                RepaintIfChanged();
+            return;
+        }
+        m_drawn.reset();
+        QScrollBar::sliderChange(change);
+    }
+
+private:
+    struct Drawn {
+        QRect Handle;
+        bool AtMinimum;
+        bool AtMaximum;
+        bool Empty;
+        bool operator==(const Drawn &) const = default;
+    };
+
+    void RepaintIfChanged()
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const Drawn now{style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                        value() == minimum(), value() == maximum(), minimum() == maximum()};
+        if (m_drawn == now)
+            return;
+        m_drawn = now;
+        update();
+    }
+
+    bool m_holding = false;
+    std::optional<Drawn> m_drawn;
+};
+
 namespace {
 
 QAccessibleInterface *ReplyLogAccessibility(const QString &className, QObject *object)
@@ -119,6 +179,8 @@ ReplyLog::ReplyLog(QWidget *parent) : QAbstractScrollArea(parent)
 {
     static const bool accessible = (QAccessible::installFactory(ReplyLogAccessibility), true);
     Q_UNUSED(accessible)
+    m_scrollBar = new LogScrollBar(Qt::Vertical);
+    setVerticalScrollBar(m_scrollBar);
     // Every paint fills what it repaints, so rows scrolled up move as pixels and only new rows are drawn.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -156,12 +218,16 @@ void ReplyLog::AppendText(const QString &text)
     m_layouts.erase(openLine);
     CountRowsFrom(openLine);
 
-    UpdateScrollRange();
-    ShowEnd(); // scrolls the rows on screen up as pixels
-    const int changedTop = Margin + int(std::max<qsizetype>(firstChangedRow - TopRow(), -1)) * m_rowHeight;
-    const QRect changed(0, changedTop, viewport()->width(), viewport()->height() - changedTop);
-    if (changed.intersects(viewport()->rect()))
-        viewport()->update(changed);
+    // Replies that come faster than a screen shows frames are shown together: one a millisecond
+    // would otherwise repaint the log a thousand times a second.
+    m_unshownFromRow = std::min(m_unshownFromRow.value_or(firstChangedRow), firstChangedRow);
+    if (!m_frameTimer.isActive()) {
+        const qint64 sinceFrame = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : FrameMs;
+        if (sinceFrame >= FrameMs)
+            ShowAppended();
+        else
+            m_frameTimer.start(int(FrameMs - sinceFrame), Qt::PreciseTimer, this);
+    }
     if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent inserted(this, int(m_text.size() - text.size()), text);
         QAccessible::updateAccessibility(&inserted);
@@ -169,8 +235,24 @@ void ReplyLog::AppendText(const QString &text)
     emit Appended();
 }
 
+void ReplyLog::ShowAppended()
+{
+    m_frameTimer.stop();
+    m_sinceFrame.start();
+    if (!m_unshownFromRow)
+        return;
+    UpdateScrollRange(true); // scrolls the rows on screen up as pixels
+    const qsizetype fromRow = *std::exchange(m_unshownFromRow, std::nullopt);
+    const int changedTop = Margin + int(std::max<qsizetype>(fromRow - TopRow(), -1)) * m_rowHeight;
+    const QRect changed(0, changedTop, viewport()->width(), viewport()->height() - changedTop);
+    if (changed.intersects(viewport()->rect()))
+        viewport()->update(changed);
+}
+
 void ReplyLog::clear()
 {
+    m_frameTimer.stop();
+    m_unshownFromRow.reset();
     m_text = QString(); // gives the memory back, not only the length
     m_lineStart = {0};
     m_firstRow = {0};
@@ -259,9 +341,7 @@ void ReplyLog::resizeEvent(QResizeEvent *event)
         m_layouts.clear();
         CountRowsFrom(0);
     }
-    UpdateScrollRange();
-    if (atEnd)
-        ShowEnd();
+    UpdateScrollRange(atEnd);
 }
 
 void ReplyLog::changeEvent(QEvent *event)
@@ -376,6 +456,10 @@ void ReplyLog::contextMenuEvent(QContextMenuEvent *event)
 
 void ReplyLog::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_frameTimer.timerId()) {
+        ShowAppended();
+        return;
+    }
     if (event->timerId() != m_dragScrollTimer) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -475,11 +559,11 @@ void ReplyLog::FontChanged()
     viewport()->update();
 }
 
-void ReplyLog::UpdateScrollRange()
+void ReplyLog::UpdateScrollRange(bool showEnd)
 {
-    QScrollBar *bar = verticalScrollBar();
-    bar->setPageStep(RowsOnView());
-    bar->setRange(0, int(std::max<qsizetype>(0, m_rowCount - RowsOnView())));
+    const int maximum = int(std::max<qsizetype>(0, m_rowCount - RowsOnView()));
+    m_scrollBar->setPageStep(RowsOnView());
+    m_scrollBar->SetRange(maximum, showEnd ? std::optional(maximum) : std::nullopt);
 }
 
 void ReplyLog::ShowEnd()

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
+class LogScrollBar;
 class QTextLayout;
 
 // The console's reply log: plain text that only grows (or is emptied), wrapped anywhere at the
@@ -27,7 +30,7 @@ public:
     explicit ReplyLog(QWidget *parent = nullptr);
     ~ReplyLog() override;
 
-    // Adds text at the end and shows the end, keeping any selection.
+    // Adds text at the end and shows the end, at once or with the next frame, keeping any selection.
     void AppendText(const QString &text);
     void clear();
     void setPlainText(const QString &text);
@@ -43,7 +46,7 @@ public:
     void copy() const;
 
 signals:
-    void Appended(); // after the text is in and the end is shown
+    void Appended(); // after the text is in; the end is shown by the next frame
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,7 +71,8 @@ private:
     QTextLayout &LayoutOf(qsizetype line) const;
     void CountRowsFrom(qsizetype firstLine);
     void FontChanged();
-    void UpdateScrollRange();
+    void UpdateScrollRange(bool showEnd = false);
+    void ShowAppended();
     void ShowEnd();
     qsizetype PositionAt(QPoint viewportPoint) const;
     QRect CharacterRect(qsizetype position) const; // in the viewport
@@ -80,6 +84,7 @@ private:
     int RowsOnView() const;
     qsizetype TopRow() const;
 
+    LogScrollBar *m_scrollBar = nullptr;
     QFont m_font; // the widget's, as lines are laid out
     QString m_text;
     QList<qsizetype> m_lineStart{0}; // where each line starts in m_text; the last one is open
@@ -91,6 +96,11 @@ private:
     qreal m_asciiAdvance[128] = {};
     qreal m_widestAdvance = 0;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts; // lines on view
+
+    // Rows appended since the last frame, from the first that changed, and when that frame was.
+    std::optional<qsizetype> m_unshownFromRow;
+    QElapsedTimer m_sinceFrame;
+    QBasicTimer m_frameTimer;
 
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;

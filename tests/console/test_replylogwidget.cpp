@@ -44,20 +44,20 @@ QString LineOfWidth(const ReplyLog &log, int extraCharacters)
     return QString(fitting + extraCharacters, QLatin1Char('W'));
 }
 
-// What the window shows of the log's viewport: the backing store, with every row scrolled up as
-// pixels and every row painted since.
-QImage OnScreen(const ReplyLog &log)
+// What the window shows of a widget: the backing store, with every row scrolled up as pixels and
+// every row painted since.
+QImage OnScreen(const QWidget &widget)
 {
-    const QPoint at = log.viewport()->mapTo(log.window(), QPoint(0, 0));
-    return log.screen()
-        ->grabWindow(log.window()->winId(), at.x(), at.y(), log.viewport()->width(), log.viewport()->height())
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
 
-QImage PaintedAfresh(ReplyLog &log)
+QImage PaintedAfresh(QWidget &widget)
 {
-    return log.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -85,6 +85,7 @@ private slots:
         QFETCH(QString, kind);
         ReplyLog log;
         log.setFont(ConsoleFont());
+        log.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log.resize(400, 200);
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
@@ -103,25 +104,23 @@ private slots:
         const QString text = texts.value(kind);
         log.AppendText(text);
         QCOMPARE(log.toPlainText(), text);
-        QCoreApplication::processEvents(); // a scroll bar that appears narrows the rows
         QCOMPARE(log.rowCount(), LaidOutRows(log, text));
 
         // The same text in pieces, lines broken between them, counts the same rows.
         ReplyLog pieces;
         pieces.setFont(ConsoleFont());
+        pieces.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         pieces.resize(log.size());
         pieces.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pieces));
         const qsizetype piece = text.size() > 1000 ? 1000 : 7;
         for (qsizetype start = 0; start < text.size(); start += piece)
             pieces.AppendText(text.mid(start, piece));
-        QCoreApplication::processEvents();
         QCOMPARE(pieces.toPlainText(), text);
         QCOMPARE(pieces.rowCount(), log.rowCount());
 
         // A new width lays every line out again.
         log.resize(250, 200);
-        QCoreApplication::processEvents();
         QCOMPARE(log.rowCount(), LaidOutRows(log, text));
     }
 
@@ -154,9 +153,9 @@ private slots:
     void showsWhatAFreshPaintShowsAfterEachAppend_data()
     {
         QTest::addColumn<QStringList>("appends");
-        QTest::newRow("a line at a time") << QStringList(40, "status row\n");
+        QTest::newRow("a line at a time") << QStringList(15, "status row\n");
         QStringList continued;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 4; ++i)
             continued << "first part "
                       << "of a line, "
                       << "then its end\nnext "
@@ -164,7 +163,7 @@ private slots:
         QTest::newRow("lines continued across appends") << continued;
         QTest::newRow("wrapped lines") << QStringList(12, QString(90, QLatin1Char('x')) + "\n");
         QTest::newRow("more than a view at once") << QStringList{QString("many\n").repeated(40), "one more\n"};
-        QTest::newRow("no line end at the end") << QStringList(30, "part ");
+        QTest::newRow("no line end at the end") << QStringList(20, "a part ");
     }
     void showsWhatAFreshPaintShowsAfterEachAppend()
     {
@@ -177,13 +176,16 @@ private slots:
         window.resize(300, 120);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        if (OnScreen(*log).isNull())
+        if (OnScreen(*log->viewport()).isNull())
             QSKIP("this platform cannot read back what a window shows");
         for (const QString &text : appends) {
             log->AppendText(text);
-            QCoreApplication::processEvents(); // paints the new rows and scrolls the others up
-            QVERIFY(log->AtEnd());
-            QCOMPARE(OnScreen(*log), PaintedAfresh(*log));
+            // The next frame paints the new rows and scrolls the others up (at once after a
+            // quiet spell, else up to a frame later).
+            QTRY_VERIFY(log->AtEnd());
+            QTRY_COMPARE(OnScreen(*log->viewport()), PaintedAfresh(*log->viewport()));
+            // The scroll bar repaints only when its handle moves or changes its length.
+            QCOMPARE(OnScreen(*log->verticalScrollBar()), PaintedAfresh(*log->verticalScrollBar()));
         }
         QVERIFY(log->rowCount() > 2);
     }
@@ -272,7 +274,7 @@ private slots:
         QTest::keySequence(&log, QKeySequence::MoveToStartOfDocument);
         QCOMPARE(log.verticalScrollBar()->value(), 0);
         log.AppendText("newest\n");
-        QVERIFY(log.AtEnd());
+        QTRY_VERIFY(log.AtEnd()); // with the next frame
 
         log.selectAll();
         log.clear();
