@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <malloc.h>
@@ -25,7 +26,8 @@ namespace {
 constexpr qint64 LogCharacters = 20 * 1024 * 1024;
 constexpr int RepliesAPass = 128; // as the window joins the replies of a pass of datagrams
 constexpr int TimedReplies = 10000;
-constexpr int LongestFillMs = 60000;
+constexpr int IdleReplies = 1000;
+constexpr int IdleMs = 20;
 // Replies made before the clock runs and taken in turn, so the figures are the log's alone.
 constexpr int MadeReplies = 1024;
 
@@ -338,29 +340,31 @@ void OneAMillisecond(QTextStream &out, const QList<QString> &texts, const TimedR
     ReportTimedRun(out, start, run, timerAlone, shown.counter.paints - paintsBefore, log->characterCount());
 }
 
-// A reply every few seconds, without the seconds: each is appended on its own and the window
-// painted before the next, so every reply pays for a paint of its own.
-void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts)
+// A reply every few seconds, without the seconds: the window idles 20 ms before each reply, long
+// enough for the log to paint a reply the moment it comes, as after any quiet spell (it shows
+// replies that come closer than a frame together). Every reply pays for a paint of its own. Run
+// on an empty log and on one already holding the whole log; the sleeps are not processor time.
+void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool filledFirst)
 {
-    const qsizetype shortest = std::min_element(texts.cbegin(), texts.cend(), [](const QString &a, const QString &b) {
-                                   return a.size() < b.size();
-                               })->size();
-    const qsizetype most = LogCharacters / shortest + 2;
-    ReplyTimes times(most);
-    ReplyTimes appendTimes(most);
+    const QList<QString> passes = filledFirst ? JoinedPasses(texts) : QList<QString>();
+    ReplyTimes times(IdleReplies);
+    ReplyTimes appendTimes(IdleReplies);
     ShownLog shown;
     ReplyLog *log = shown.log;
+    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters; ++i)
+        log->AppendText(passes.at(i % passes.size()));
+    QTest::qWait(IdleMs);
+    const qint64 startPaints = shown.counter.paints;
+    const qsizetype startCharacters = log->characterCount();
     qsizetype unpainted = 0;
-    qsizetype passes = 0;
-    QElapsedTimer wall;
-    wall.start();
-    qsizetype count = 0;
-    for (; log->characterCount() < LogCharacters && wall.elapsed() < LongestFillMs; ++count) {
+    qsizetype eventPasses = 0;
+    for (int count = 0; count < IdleReplies; ++count) {
+        QThread::msleep(IdleMs);
         const qint64 paintsBefore = shown.counter.paints;
         const Cpu start = CpuNow();
         log->AppendText(texts.at(count % texts.size()));
         const Cpu appended = CpuNow();
-        for (int pass = 0; pass < 100 && shown.counter.paints == paintsBefore; ++pass, ++passes)
+        for (int pass = 0; pass < 100 && shown.counter.paints == paintsBefore; ++pass, ++eventPasses)
             QCoreApplication::processEvents();
         QCoreApplication::processEvents(); // whatever the paint left behind, as the idle window would see to
         const Cpu end = CpuNow();
@@ -369,20 +373,22 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts)
         times.Add(end - start, 1);
         appendTimes.Add(appended - start, 1);
     }
-    const double seconds = wall.nsecsElapsed() / 1e9;
     const Memory memory = MeasureMemory(shown.residentBefore);
     times.Done();
     appendTimes.Done();
-    out << "  one every 5 s, simulated (each reply appended on its own, then events until its repaint is painted): "
-        << count << " replies to " << Millions(log->characterCount()) << " M characters in " << Fixed(seconds, 2)
-        << " s" << (log->characterCount() < LogCharacters ? " (the time allowed)" : "") << ", " << shown.counter.paints
-        << " paints, " << Fixed(double(passes) / count, 2) << " event passes to the paint";
+    out << "  one every 5 s, simulated (" << IdleMs << " ms idle before each reply, then events until its repaint is "
+        << "painted), "
+        << (filledFirst ? QStringLiteral("on a log already holding %1 M characters").arg(Millions(startCharacters))
+                        : QStringLiteral("on an empty log"))
+        << ": " << IdleReplies << " replies, " << shown.counter.paints - startPaints << " paints, "
+        << Fixed(double(eventPasses) / IdleReplies, 2) << " event passes to the paint";
     if (unpainted > 0)
         out << ", " << unpainted << " REPLIES NEVER PAINTED";
     out << "\n";
     ReportTimes(out, QStringLiteral("processor time a reply"), times);
     ReportTimes(out, QStringLiteral("of which AppendText"), appendTimes);
-    ReportMemory(out, memory, log->characterCount());
+    if (filledFirst)
+        ReportMemory(out, memory, log->characterCount());
 }
 
 // Replies of the largest datagram without a single line break or space: the log's worst case.
@@ -434,7 +440,9 @@ void BenchReplyLog(QTextStream &out)
         out.flush();
         OneAMillisecond(out, texts, timerAlone, true);
         out.flush();
-        OneEveryFewSeconds(out, texts);
+        OneEveryFewSeconds(out, texts, false);
+        out.flush();
+        OneEveryFewSeconds(out, texts, true);
         out.flush();
     }
 }
