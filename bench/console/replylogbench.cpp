@@ -410,6 +410,29 @@ void UnbrokenReplies(QTextStream &out)
 
 } // namespace
 
+// The least any paint costs after the same quiet spell: 4 x 4 pixels of the log's view repainted,
+// nothing appended. What a reply costs beyond it is the log's own.
+void SmallestRepaint(QTextStream &out)
+{
+    ShownLog shown;
+    QWidget *viewport = shown.log->viewport();
+    ReplyTimes times(IdleReplies);
+    for (int count = 0; count < IdleReplies; ++count) {
+        QThread::msleep(IdleMs);
+        const qint64 paintsBefore = shown.counter.paints;
+        const Cpu start = CpuNow();
+        viewport->update(QRect(0, 0, 4, 4));
+        for (int pass = 0; pass < 100 && shown.counter.paints == paintsBefore; ++pass)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        times.Add(CpuNow() - start, 1);
+    }
+    times.Done();
+    out << "reply log: the smallest repaint (4 x 4 pixels of the view, nothing appended) after " << IdleMs
+        << " ms idle, " << IdleReplies << " times:\n";
+    ReportTimes(out, QStringLiteral("processor time a repaint"), times);
+}
+
 void BenchReplyLog(QTextStream &out)
 {
     // A real X server paints and flushes where the offscreen platform only fills memory.
@@ -422,6 +445,8 @@ void BenchReplyLog(QTextStream &out)
             << "processor time a reply\n";
     }
     UnbrokenReplies(out);
+    out.flush();
+    SmallestRepaint(out);
     out.flush();
     const TimedRun timerAlone = DriveByTimer(nullptr, {});
     out << "reply log: the 1 ms timer alone, no log: " << timerAlone.replies << " ticks in "
