@@ -139,6 +139,11 @@ protected:
         m_drawn.reset();
         QScrollBar::sliderChange(change);
     }
+    void paintEvent(QPaintEvent *event) override
+    {
+        m_drawn = Now(); // whatever asked for the paint (a resize, the pointer), this is what is drawn
+        QScrollBar::paintEvent(event);
+    }
 
 private:
     struct Drawn {
@@ -149,12 +154,17 @@ private:
         bool operator==(const Drawn &) const = default;
     };
 
-    void RepaintIfChanged()
+    Drawn Now() const
     {
         QStyleOptionSlider option;
         initStyleOption(&option);
-        const Drawn now{style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
-                        value() == minimum(), value() == maximum(), minimum() == maximum()};
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum(), minimum() == maximum()};
+    }
+
+    void RepaintIfChanged()
+    {
+        const Drawn now = Now();
         if (m_drawn == now)
             return;
         m_drawn = now;
