@@ -173,8 +173,8 @@ void frmMain::BuildResponseFrame(QWidget *client)
     txtGet = Place(new ReplyLog(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
     txtGet->setFont(ConsoleFont());
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone for every
-    // pass of a flood of replies, without the frames behind it.
+    // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone when its
+    // handle moves under a flood of replies, without the frames behind it.
     txtGet->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
 }
