@@ -21,7 +21,8 @@ class QTextLayout;
 // and two numbers a line (where the line starts, and its first row on screen), nothing more. Only
 // the lines on view are laid out, and their layouts go when they leave the view; a text document
 // keeps about 500 bytes of records and layout for every line it has shown, for as long as the line
-// exists. Appended lines scroll the rows on screen up and paint only the rows that are new.
+// exists. Appended lines scroll the rows on screen up and paint only the rows that are new, and
+// replies that come closer together than a frame are shown by one.
 class ReplyLog : public QAbstractScrollArea
 {
     Q_OBJECT
