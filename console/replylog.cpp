@@ -35,6 +35,13 @@ QTextOption WrapAnywhere()
     return option;
 }
 
+// The index of the last of the ascending values that is at most the value given: the line that
+// holds a row or a position, from where each line starts.
+qsizetype LastAtOrBefore(const QList<qsizetype> &starts, qsizetype value)
+{
+    return std::upper_bound(starts.cbegin(), starts.cend(), value) - starts.cbegin() - 1;
+}
+
 bool IsWordCharacter(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
@@ -490,7 +497,7 @@ QStringView ReplyLog::LineText(qsizetype line) const
 
 qsizetype ReplyLog::LineOfRow(qsizetype row) const
 {
-    return std::upper_bound(m_firstRow.cbegin(), m_firstRow.cend(), row) - m_firstRow.cbegin() - 1;
+    return LastAtOrBefore(m_firstRow, row);
 }
 
 qsizetype ReplyLog::RowsOf(QStringView line) const
@@ -515,13 +522,20 @@ qsizetype ReplyLog::RowsOf(QStringView line) const
         return 1;
 
     QTextLayout layout(line.toString(), m_font);
+    return std::max<qsizetype>(LayOut(layout), 1);
+}
+
+int ReplyLog::LayOut(QTextLayout &layout) const
+{
     layout.setTextOption(WrapAnywhere());
     layout.beginLayout();
-    qsizetype rows = 0;
-    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine(), ++rows)
+    int rows = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine(), ++rows) {
         row.setLineWidth(TextWidth());
+        row.setPosition(QPointF(0, rows * m_rowHeight));
+    }
     layout.endLayout();
-    return std::max<qsizetype>(rows, 1);
+    return rows;
 }
 
 QTextLayout &ReplyLog::LayoutOf(qsizetype line) const
@@ -529,15 +543,8 @@ QTextLayout &ReplyLog::LayoutOf(qsizetype line) const
     auto &layout = m_layouts[line];
     if (!layout) {
         layout = std::make_unique<QTextLayout>(LineText(line).toString(), m_font);
-        layout->setTextOption(WrapAnywhere());
         layout->setCacheEnabled(true); // shaped once while on view, not at every paint
-        layout->beginLayout();
-        int row = 0;
-        for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine(), ++row) {
-            textLine.setLineWidth(TextWidth());
-            textLine.setPosition(QPointF(0, row * m_rowHeight));
-        }
-        layout->endLayout();
+        LayOut(*layout);
     }
     return *layout;
 }
@@ -607,7 +614,7 @@ QRect ReplyLog::CharacterRect(qsizetype position) const
 
 qsizetype ReplyLog::LineOfPosition(qsizetype position) const
 {
-    return std::upper_bound(m_lineStart.cbegin(), m_lineStart.cend(), position) - m_lineStart.cbegin() - 1;
+    return LastAtOrBefore(m_lineStart, position);
 }
 
 void ReplyLog::ShowPosition(qsizetype position)

@@ -70,6 +70,7 @@ private:
     qsizetype LineOfRow(qsizetype row) const;
     qsizetype RowsOf(QStringView line) const;
     QTextLayout &LayoutOf(qsizetype line) const;
+    int LayOut(QTextLayout &layout) const; // wrapped at the width, a row apart; gives the rows
     void CountRowsFrom(qsizetype firstLine);
     void FontChanged();
     void UpdateScrollRange(bool showEnd = false);
