@@ -60,6 +60,16 @@ QImage PaintedAfresh(QWidget &widget)
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// A log on screen as the console has it: its face, the scroll bar always there.
+bool ShowLikeTheConsole(ReplyLog &log, QSize size)
+{
+    log.setFont(ConsoleFont());
+    log.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log.resize(size);
+    log.show();
+    return QTest::qWaitForWindowExposed(&log);
+}
+
 } // namespace
 
 class TestReplyLogWidget : public QObject
@@ -84,11 +94,7 @@ private slots:
     {
         QFETCH(QString, kind);
         ReplyLog log;
-        log.setFont(ConsoleFont());
-        log.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        log.resize(400, 200);
-        log.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QVERIFY(ShowLikeTheConsole(log, QSize(400, 200)));
         const QHash<QString, QString> texts = {
             {"empty", ""},
             {"short", "hostname: Practice\nplayers : 3 active (16 max)\n\n# 1 \"Alpha\" 12 STEAM_0:1:1\n"},
@@ -108,11 +114,7 @@ private slots:
 
         // The same text in pieces, lines broken between them, counts the same rows.
         ReplyLog pieces;
-        pieces.setFont(ConsoleFont());
-        pieces.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        pieces.resize(log.size());
-        pieces.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pieces));
+        QVERIFY(ShowLikeTheConsole(pieces, log.size()));
         const qsizetype piece = text.size() > 1000 ? 1000 : 7;
         for (qsizetype start = 0; start < text.size(); start += piece)
             pieces.AppendText(text.mid(start, piece));
@@ -132,13 +134,8 @@ private slots:
             QString(65535, QLatin1Char('a')) + QString::fromUtf8("😀") + QString(200000, QLatin1Char('b'));
         ReplyLog whole;
         ReplyLog pieces;
-        for (ReplyLog *log : {&whole, &pieces}) {
-            log->setFont(ConsoleFont());
-            log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            log->resize(400, 200);
-            log->show();
-            QVERIFY(QTest::qWaitForWindowExposed(log));
-        }
+        for (ReplyLog *log : {&whole, &pieces})
+            QVERIFY(ShowLikeTheConsole(*log, QSize(400, 200)));
         whole.AppendText(line + "\nend\n");
         for (qsizetype start = 0; start < line.size(); start += 1000)
             pieces.AppendText(line.mid(start, 1000));
@@ -193,10 +190,7 @@ private slots:
     void selectsAndCopies()
     {
         ReplyLog log;
-        log.setFont(ConsoleFont());
-        log.resize(400, 200);
-        log.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QVERIFY(ShowLikeTheConsole(log, QSize(400, 200)));
         log.AppendText("hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\n");
         log.setFocus();
 
@@ -234,10 +228,7 @@ private slots:
     void tellsAScreenReaderItsText()
     {
         ReplyLog log;
-        log.setFont(ConsoleFont());
-        log.resize(300, 100);
-        log.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 100)));
         const QString text = QString("row\n").repeated(30) + "players : 3 active (16 max)\n";
         log.AppendText(text);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&log);
@@ -264,10 +255,7 @@ private slots:
     void showsTheNewestLineAndEmptiesWhole()
     {
         ReplyLog log;
-        log.setFont(ConsoleFont());
-        log.resize(300, 100);
-        log.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 100)));
         log.AppendText(QString("row\n").repeated(50));
         QVERIFY(log.AtEnd());
         QVERIFY(log.verticalScrollBar()->maximum() > 0);
