@@ -199,6 +199,17 @@ struct ShownLog {
         malloc_trim(0); // what an earlier window freed goes back to the system before the count
         residentBefore = ResidentKiB();
     }
+    // Runs event passes until the log's view has painted again since it had painted paintsBefore
+    // times (at most 100), then one more for whatever the paint left behind, as an idle window
+    // would see to. Gives the passes it took to the paint.
+    int PassesToPaint(qint64 paintsBefore) const
+    {
+        int passes = 0;
+        for (; passes < 100 && counter.paints == paintsBefore; ++passes)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return passes;
+    }
 };
 
 QList<QString> JoinedPasses(const QList<QString> &texts)
@@ -364,9 +375,7 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
         const Cpu start = CpuNow();
         log->AppendText(texts.at(count % texts.size()));
         const Cpu appended = CpuNow();
-        for (int pass = 0; pass < 100 && shown.counter.paints == paintsBefore; ++pass, ++eventPasses)
-            QCoreApplication::processEvents();
-        QCoreApplication::processEvents(); // whatever the paint left behind, as the idle window would see to
+        eventPasses += shown.PassesToPaint(paintsBefore);
         const Cpu end = CpuNow();
         if (shown.counter.paints == paintsBefore)
             ++unpainted;
@@ -422,9 +431,7 @@ void SmallestRepaint(QTextStream &out)
         const qint64 paintsBefore = shown.counter.paints;
         const Cpu start = CpuNow();
         viewport->update(QRect(0, 0, 4, 4));
-        for (int pass = 0; pass < 100 && shown.counter.paints == paintsBefore; ++pass)
-            QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        shown.PassesToPaint(paintsBefore);
         times.Add(CpuNow() - start, 1);
     }
     times.Done();
