@@ -5,13 +5,16 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QMenu>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -334,13 +337,17 @@ void ReplyLog::paintEvent(QPaintEvent *event)
     for (qsizetype line = LineOfRow(firstRow); line < lineCount() && m_firstRow.at(line) <= lastRow; ++line) {
         const qsizetype start = m_lineStart.at(line);
         const qsizetype end = start + LineText(line).size();
+        if (end == start)
+            continue; // an empty line draws nothing; the open line after each reply is one
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < end && selectionEnd > start) {
             const qsizetype from = std::max(selectionStart, start) - start;
             selections.append({int(from), int(std::min(selectionEnd, end) - start - from), selected});
         }
-        LayoutOf(line).draw(&painter, QPointF(Margin, Margin + (m_firstRow.at(line) - top) * m_rowHeight), selections,
-                            area);
+        const QPointF topLeft(Margin, Margin + (m_firstRow.at(line) - top) * m_rowHeight);
+        if (selections.isEmpty() && DrawPlainLine(painter, LineText(line), topLeft))
+            continue;
+        LayoutOf(line).draw(&painter, topLeft, selections, area);
     }
 
     // Layouts are kept only for the lines on view.
@@ -525,6 +532,37 @@ qsizetype ReplyLog::RowsOf(QStringView line) const
     return std::max<qsizetype>(LayOut(layout), 1);
 }
 
+bool ReplyLog::DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft) const
+{
+    // A line of printable ASCII that fits its row is drawn from the face's glyphs, placed by the
+    // widths a layout gives them: a layout would cost as much again as the drawing, and a reply
+    // after a quiet spell pays both with cold caches. Any other line is laid out.
+    if (!m_asciiGlyphsComplete)
+        return false;
+    const qreal room = TextWidth() - 2 * m_widestAdvance; // the margin RowsOf leaves for kerning
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(line.size());
+    positions.reserve(line.size());
+    qreal x = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u >= 0x7F || x > room)
+            return false;
+        glyphs.append(m_asciiGlyph[u]);
+        positions.append(QPointF(x, 0));
+        x += m_asciiAdvance[u];
+    }
+    if (x > room)
+        return false;
+    QGlyphRun run;
+    run.setRawFont(m_rawFont);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(topLeft + QPointF(0, m_ascent), run);
+    return true;
+}
+
 int ReplyLog::LayOut(QTextLayout &layout) const
 {
     layout.setTextOption(WrapAnywhere());
@@ -569,6 +607,20 @@ void ReplyLog::FontChanged()
     for (char16_t c = 0x20; c < 0x7F; ++c)
         m_asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
     m_widestAdvance = *std::max_element(std::begin(m_asciiAdvance), std::end(m_asciiAdvance));
+    // A face without a glyph of its own for a character would have it drawn from another face,
+    // which only a layout does.
+    m_rawFont = QRawFont::fromFont(m_font);
+    char16_t ascii[0x7F - 0x20];
+    std::iota(std::begin(ascii), std::end(ascii), char16_t(0x20));
+    int glyphCount = int(std::size(ascii));
+    m_asciiGlyphsComplete =
+        m_rawFont.glyphIndexesForChars(reinterpret_cast<const QChar *>(ascii), glyphCount, m_asciiGlyph + 0x20,
+                                       &glyphCount) &&
+        glyphCount == int(std::size(ascii)) &&
+        std::none_of(m_asciiGlyph + 0x20, m_asciiGlyph + 0x7F, [](quint32 glyph) { return glyph == 0; });
+    QTextLayout sample(QStringLiteral("x"), m_font);
+    LayOut(sample);
+    m_ascent = sample.lineAt(0).ascent();
     m_rowHeight = std::max(1, qCeil(metrics.lineSpacing()));
     m_layouts.clear();
     CountRowsFrom(0);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QList>
+#include <QRawFont>
 #include <QString>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 
 class LogScrollBar;
+class QPainter;
 class QTextLayout;
 
 // The console's reply log: plain text that only grows (or is emptied), wrapped anywhere at the
@@ -21,8 +23,9 @@ class QTextLayout;
 // and two numbers a line (where the line starts, and its first row on screen), nothing more. Only
 // the lines on view are laid out, and their layouts go when they leave the view; a text document
 // keeps about 500 bytes of records and layout for every line it has shown, for as long as the line
-// exists. Appended lines scroll the rows on screen up and paint only the rows that are new, and
-// replies that come closer together than a frame are shown by one.
+// exists. A line of printable ASCII that fits its row, as most replies are, is drawn from the
+// face's glyphs without a layout. Appended lines scroll the rows on screen up and paint only the
+// rows that are new, and replies that come closer together than a frame are shown by one.
 class ReplyLog : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -71,6 +74,7 @@ private:
     qsizetype RowsOf(QStringView line) const;
     QTextLayout &LayoutOf(qsizetype line) const;
     int LayOut(QTextLayout &layout) const; // wrapped at the width, a row apart; gives the rows
+    bool DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft) const; // false: lay it out
     void CountRowsFrom(qsizetype firstLine);
     void FontChanged();
     void UpdateScrollRange(bool showEnd = false);
@@ -97,6 +101,11 @@ private:
     // Widths of the printable ASCII characters, to tell without a layout that a line fits one row.
     qreal m_asciiAdvance[128] = {};
     qreal m_widestAdvance = 0;
+    // The face's glyphs of the printable ASCII characters, to draw a line of them without a layout.
+    QRawFont m_rawFont;
+    quint32 m_asciiGlyph[128] = {};
+    bool m_asciiGlyphsComplete = false;
+    qreal m_ascent = 0;                                                            // from a row's top to its baseline
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts; // lines on view
 
     // Rows appended since the last frame, from the first that changed, and when that frame was.

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -185,6 +186,67 @@ private slots:
             QCOMPARE(OnScreen(*log->verticalScrollBar()), PaintedAfresh(*log->verticalScrollBar()));
         }
         QVERIFY(log->rowCount() > 2);
+    }
+
+    // Plain ASCII lines are drawn as glyphs straight from the face, without a layout; what they
+    // show must be what Qt's layout draws, or selecting (which measures with the layout) would
+    // miss the characters on screen.
+    void drawsLinesAsQtsLayoutDraws_data()
+    {
+        QTest::addColumn<QFont>("face");
+        QTest::newRow("the console's") << ConsoleFont();
+        QTest::newRow("DejaVu Sans") << QFont("DejaVu Sans", 9);
+        QTest::newRow("DejaVu Sans Mono, large") << QFont("DejaVu Sans Mono", 14);
+        QTest::newRow("bold italic") << QFont("DejaVu Serif", 10, QFont::Bold, true);
+    }
+    void drawsLinesAsQtsLayoutDraws()
+    {
+        QFETCH(QFont, face);
+        ReplyLog log;
+        log.setFont(face);
+        log.resize(400, 400); // every row on view
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        const QStringList lines = {
+            "hostname:  Practice Server",
+            "# 1 \"Alpha\" 12 STEAM_0:1:1 00:14 34 0 192.0.2.7:27005",
+            " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`{|}~",
+            "AVAVAV To Ty Wa fi fl ffi ...",
+            "tab\tand\ttabs",
+            QString::fromUtf8("Ŝpieler 名前 straße"),
+            QString(70, QLatin1Char('w')),
+            "",
+            "last",
+        };
+        log.AppendText(lines.join(QLatin1Char('\n')));
+        QTRY_VERIFY(log.AtEnd());
+
+        QFont laidOutFace = face;
+        laidOutFace.setStyleStrategy(QFont::PreferNoShaping);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        option.setTabStopDistance(80);
+        QImage expected(log.viewport()->size(), QImage::Format_RGB32);
+        expected.fill(log.palette().color(QPalette::Active, QPalette::Base));
+        QPainter painter(&expected);
+        painter.setPen(log.palette().color(QPalette::Active, QPalette::Text));
+        const int rowHeight = qCeil(QFontMetricsF(laidOutFace).lineSpacing());
+        int row = 0;
+        for (const QString &line : lines) {
+            QTextLayout layout(line, laidOutFace);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int rows = 0;
+            for (QTextLine textLine = layout.createLine(); textLine.isValid(); textLine = layout.createLine(), ++rows) {
+                textLine.setLineWidth(log.viewport()->width() - 8);
+                textLine.setPosition(QPointF(0, rows * rowHeight));
+            }
+            layout.endLayout();
+            layout.draw(&painter, QPointF(4, 4 + row * rowHeight));
+            row += std::max(rows, 1);
+        }
+        painter.end();
+        QCOMPARE(PaintedAfresh(*log.viewport()), expected);
     }
 
     void selectsAndCopies()
