@@ -14,7 +14,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace {
@@ -610,14 +609,13 @@ void ReplyLog::FontChanged()
     // A face without a glyph of its own for a character would have it drawn from another face,
     // which only a layout does.
     m_rawFont = QRawFont::fromFont(m_font);
-    char16_t ascii[0x7F - 0x20];
-    std::iota(std::begin(ascii), std::end(ascii), char16_t(0x20));
-    int glyphCount = int(std::size(ascii));
-    m_asciiGlyphsComplete =
-        m_rawFont.glyphIndexesForChars(reinterpret_cast<const QChar *>(ascii), glyphCount, m_asciiGlyph + 0x20,
-                                       &glyphCount) &&
-        glyphCount == int(std::size(ascii)) &&
-        std::none_of(m_asciiGlyph + 0x20, m_asciiGlyph + 0x7F, [](quint32 glyph) { return glyph == 0; });
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        ascii.append(QChar(c));
+    const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
+    m_asciiGlyphsComplete = glyphs.size() == ascii.size() && !glyphs.contains(0);
+    if (m_asciiGlyphsComplete)
+        std::copy(glyphs.cbegin(), glyphs.cend(), m_asciiGlyph + 0x20);
     QTextLayout sample(QStringLiteral("x"), m_font);
     LayOut(sample);
     m_ascent = sample.lineAt(0).ascent();
