@@ -272,15 +272,19 @@ void ReplyLog::clear()
 {
     m_frameTimer.stop();
     m_unshownFromRow.reset();
-    m_text = QString(); // gives the memory back, not only the length
+    const QString removed = std::exchange(m_text, QString()); // gives the memory back, not only the length
     m_lineStart = {0};
     m_firstRow = {0};
     m_rowCount = 1;
     m_layouts.clear();
-    m_anchor = m_caret = 0;
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    if (QAccessible::isActive() && !removed.isEmpty()) {
+        QAccessibleTextRemoveEvent gone(this, 0, removed);
+        QAccessible::updateAccessibility(&gone);
+    }
+    SetSelection(0, 0);
 }
 
 void ReplyLog::setPlainText(const QString &text)
@@ -447,7 +451,7 @@ void ReplyLog::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype position = PositionAt(event->position().toPoint());
+    const qsizetype position = PositionAt(event->position().toPoint(), QTextLine::CursorOnCharacter);
     if (position >= m_text.size())
         return;
     qsizetype start = position;
@@ -512,17 +516,15 @@ qsizetype ReplyLog::RowsOf(QStringView line) const
     // (a tab counts as a whole tab stop), and a margin of two of the widest characters covers what
     // the font's kerning could add.
     qreal width = 0;
-    bool plain = true;
-    for (const QChar c : line) {
-        const char16_t u = c.unicode();
+    bool plain = m_plainFace;
+    for (qsizetype i = 0; plain && i < line.size(); ++i) {
+        const char16_t u = line[i].unicode();
         if (u >= 0x20 && u < 0x7F)
             width += m_asciiAdvance[u];
         else if (u == u'\t')
             width += TabStop;
-        else {
+        else
             plain = false;
-            break;
-        }
     }
     if (plain && width + 2 * m_widestAdvance <= TextWidth())
         return 1;
@@ -602,6 +604,11 @@ void ReplyLog::FontChanged()
     // that need it are still shaped.
     m_font = font();
     m_font.setStyleStrategy(QFont::PreferNoShaping);
+    const bool spacedLetters = m_font.letterSpacingType() == QFont::AbsoluteSpacing
+                                   ? m_font.letterSpacing() != 0
+                                   : m_font.letterSpacing() != 0 && m_font.letterSpacing() != 100;
+    m_plainFace = !m_font.underline() && !m_font.overline() && !m_font.strikeOut() &&
+                  m_font.capitalization() == QFont::MixedCase && !spacedLetters && m_font.wordSpacing() == 0;
     const QFontMetricsF metrics(m_font);
     for (char16_t c = 0x20; c < 0x7F; ++c)
         m_asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
@@ -613,7 +620,7 @@ void ReplyLog::FontChanged()
     for (char16_t c = 0x20; c < 0x7F; ++c)
         ascii.append(QChar(c));
     const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
-    m_asciiGlyphsComplete = glyphs.size() == ascii.size() && !glyphs.contains(0);
+    m_asciiGlyphsComplete = m_plainFace && glyphs.size() == ascii.size() && !glyphs.contains(0);
     if (m_asciiGlyphsComplete)
         std::copy(glyphs.cbegin(), glyphs.cend(), m_asciiGlyph + 0x20);
     QTextLayout sample(QStringLiteral("x"), m_font);
@@ -638,7 +645,7 @@ void ReplyLog::ShowEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-qsizetype ReplyLog::PositionAt(QPoint viewportPoint) const
+qsizetype ReplyLog::PositionAt(QPoint viewportPoint, QTextLine::CursorPosition mode) const
 {
     const qsizetype row =
         std::clamp<qsizetype>(TopRow() + qFloor(qreal(viewportPoint.y() - Margin) / m_rowHeight), 0, m_rowCount - 1);
@@ -646,7 +653,7 @@ qsizetype ReplyLog::PositionAt(QPoint viewportPoint) const
     const QTextLine textLine = LayoutOf(line).lineAt(int(row - m_firstRow.at(line)));
     if (!textLine.isValid())
         return m_lineStart.at(line);
-    return m_lineStart.at(line) + textLine.xToCursor(viewportPoint.x() - Margin);
+    return m_lineStart.at(line) + textLine.xToCursor(viewportPoint.x() - Margin, mode);
 }
 
 QRect ReplyLog::CharacterRect(qsizetype position) const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRawFont>
 #include <QString>
+#include <QTextLine>
 
 #include <memory>
 #include <optional>
@@ -14,7 +15,6 @@
 
 class LogScrollBar;
 class QPainter;
-class QTextLayout;
 
 // The console's reply log: plain text that only grows (or is emptied), wrapped anywhere at the
 // edge as a terminal wraps, selectable and copyable, never editable.
@@ -80,7 +80,9 @@ private:
     void UpdateScrollRange(bool showEnd = false);
     void ShowAppended();
     void ShowEnd();
-    qsizetype PositionAt(QPoint viewportPoint) const;
+    // Between characters: the nearest gap; on a character: the one under the point.
+    qsizetype PositionAt(QPoint viewportPoint,
+                         QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     QRect CharacterRect(qsizetype position) const; // in the viewport
     qsizetype LineOfPosition(qsizetype position) const;
     void ShowPosition(qsizetype position);
@@ -98,6 +100,9 @@ private:
     qsizetype m_rowCount = 1;
     int m_rowHeight = 1;
     int m_laidOutWidth = -1;
+    // A face drawn as its glyphs stand (no lines through or under them, no change of case or
+    // spacing): only then do the two shortcuts below hold.
+    bool m_plainFace = false;
     // Widths of the printable ASCII characters, to tell without a layout that a line fits one row.
     qreal m_asciiAdvance[128] = {};
     qreal m_widestAdvance = 0;

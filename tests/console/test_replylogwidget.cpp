@@ -198,6 +198,28 @@ private slots:
         QTest::newRow("DejaVu Sans") << QFont("DejaVu Sans", 9);
         QTest::newRow("DejaVu Sans Mono, large") << QFont("DejaVu Sans Mono", 14);
         QTest::newRow("bold italic") << QFont("DejaVu Serif", 10, QFont::Bold, true);
+        QFont narrowed("DejaVu Sans", 9); // as a stand-in for a missing design face is
+        narrowed.setStretch(85);
+        QTest::newRow("narrowed") << narrowed;
+        // What a face is set to draw beyond its glyphs, a plain line must draw too.
+        QFont underlined("DejaVu Sans", 9);
+        underlined.setUnderline(true);
+        QTest::newRow("underlined") << underlined;
+        QFont struckOut("DejaVu Sans", 9);
+        struckOut.setStrikeOut(true);
+        QTest::newRow("struck out") << struckOut;
+        QFont capitals("DejaVu Sans", 9);
+        capitals.setCapitalization(QFont::AllUppercase);
+        QTest::newRow("all capitals") << capitals;
+        QFont smallCaps("DejaVu Sans", 9);
+        smallCaps.setCapitalization(QFont::SmallCaps);
+        QTest::newRow("small capitals") << smallCaps;
+        QFont spaced("DejaVu Sans", 9);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        QTest::newRow("letters spaced") << spaced;
+        QFont wordSpaced("DejaVu Sans", 9);
+        wordSpaced.setWordSpacing(6);
+        QTest::newRow("words spaced") << wordSpaced;
     }
     void drawsLinesAsQtsLayoutDraws()
     {
@@ -246,6 +268,7 @@ private slots:
             row += std::max(rows, 1);
         }
         painter.end();
+        QCOMPARE(log.rowCount(), row);
         QCOMPARE(PaintedAfresh(*log.viewport()), expected);
     }
 
@@ -285,6 +308,38 @@ private slots:
         // Typing changes nothing: the log is the server's words only.
         QTest::keyClicks(&log, "typed");
         QCOMPARE(log.toPlainText(), "hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\nmore\n");
+    }
+
+    // A double click takes the word whose character is under the pointer, wherever on that
+    // character it lands: the pointer on the right half of a word's last character is still on it.
+    void doubleClickTakesTheWordUnderThePointer_data()
+    {
+        QTest::addColumn<QString>("before"); // the text left of the character under the pointer
+        QTest::addColumn<qreal>("across");   // how far across that character the pointer is
+        QTest::addColumn<QString>("word");
+        QTest::newRow("first character, left half") << "map     : " << 0.25 << "de_dust2";
+        QTest::newRow("middle character, right half") << "map     : de_d" << 0.75 << "de_dust2";
+        QTest::newRow("last character, right half") << "map     : de_dust" << 0.75 << "de_dust2";
+        QTest::newRow("a word of one character, right half") << "map     : de_dust2 at: 0 " << 0.75 << "x";
+        QTest::newRow("last character of the line, right half") << "map     : de_dust2 at: 0 x, 0 y, 0 " << 0.75 << "z";
+    }
+    void doubleClickTakesTheWordUnderThePointer()
+    {
+        QFETCH(QString, before);
+        QFETCH(qreal, across);
+        QFETCH(QString, word);
+        ReplyLog log;
+        QVERIFY(ShowLikeTheConsole(log, QSize(400, 200)));
+        const QString line = "map     : de_dust2 at: 0 x, 0 y, 0 z";
+        log.AppendText(line + "\n");
+        QFont face = log.font();
+        face.setStyleStrategy(QFont::PreferNoShaping);
+        const QFontMetricsF metrics(face);
+        const qreal x =
+            4 + metrics.horizontalAdvance(before) + across * metrics.horizontalAdvance(line.at(before.size()));
+        const int rowHeight = qCeil(metrics.lineSpacing());
+        QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, QPoint(qRound(x), 4 + rowHeight / 2));
+        QCOMPARE(log.selectedText(), word);
     }
 
     void tellsAScreenReaderItsText()
