@@ -610,15 +610,15 @@ void ReplyLog::FontChanged()
     m_plainFace = !m_font.underline() && !m_font.overline() && !m_font.strikeOut() &&
                   m_font.capitalization() == QFont::MixedCase && !spacedLetters && m_font.wordSpacing() == 0;
     const QFontMetricsF metrics(m_font);
-    for (char16_t c = 0x20; c < 0x7F; ++c)
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        ascii.append(QChar(c));
         m_asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
+    }
     m_widestAdvance = *std::max_element(std::begin(m_asciiAdvance), std::end(m_asciiAdvance));
     // A face without a glyph of its own for a character would have it drawn from another face,
     // which only a layout does.
     m_rawFont = QRawFont::fromFont(m_font);
-    QString ascii;
-    for (char16_t c = 0x20; c < 0x7F; ++c)
-        ascii.append(QChar(c));
     const QList<quint32> glyphs = m_rawFont.glyphIndexesForString(ascii);
     m_asciiGlyphsComplete = m_plainFace && glyphs.size() == ascii.size() && !glyphs.contains(0);
     if (m_asciiGlyphsComplete)
