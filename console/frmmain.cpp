@@ -131,7 +131,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     m_session = NewRemoteSession(QStringLiteral("wsk"), this);
     m_session->SetRepliesPerTurn(RepliesPerPass);
     m_session->SetSilenceSeconds(AnswerWaitSeconds);
-    tmrStat = new QTimer(this);
+    tmrStat = new ClockTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
     tmrStat->setInterval(StatusPollMs);
 
@@ -255,7 +255,7 @@ void frmMain::ConnectHandlers()
     connect(m_session, &RemoteSession::Silent, this, &frmMain::SayNoAnswer);
     connect(m_session, &RemoteSession::Said, this, &frmMain::AppendLineToLog);
     connect(m_session, &RemoteSession::Closed, this, &frmMain::SessionClosed);
-    connect(tmrStat, &QTimer::timeout, this, &frmMain::PollStatus);
+    connect(tmrStat, &ClockTimer::timeout, this, &frmMain::PollStatus);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);

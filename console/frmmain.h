@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock.h"
 #include "commandhistory.h"
 #include "commandlist.h"
 #include "remotesession.h"
@@ -8,7 +9,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 
 class QAction;
 class QGroupBox;
@@ -108,7 +108,7 @@ private:
     bool m_placed = false;
 
     RemoteSession *m_session = nullptr; // its endpoint is wsk
-    QTimer *tmrStat = nullptr;
+    ClockTimer *tmrStat = nullptr;
     QGroupBox *fraRes = nullptr;
     ReplyLog *txtGet = nullptr;
     QGroupBox *fraCon = nullptr;

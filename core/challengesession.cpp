@@ -15,14 +15,13 @@ ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
     : RemoteSession(parent), m_endpoint(new DatagramEndpoint(this))
 {
     m_endpoint->setObjectName(endpointName);
-    m_clock.start();
     m_quiet.setSingleShot(true);
     m_silence.setSingleShot(true);
     m_silence.setInterval(DefaultSilenceSeconds * 1000);
     connect(m_endpoint, &DatagramEndpoint::DataArrival, this, &ChallengeSession::DataArrival);
     connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &ChallengeSession::EndTurn);
-    connect(&m_quiet, &QTimer::timeout, this, &ChallengeSession::QuietCheck);
-    connect(&m_silence, &QTimer::timeout, this, &ChallengeSession::SilenceRanOut);
+    connect(&m_quiet, &ClockTimer::timeout, this, &ChallengeSession::QuietCheck);
+    connect(&m_silence, &ClockTimer::timeout, this, &ChallengeSession::SilenceRanOut);
     m_replies.OnText = [this](const QByteArray &text, bool beginsReply) {
         m_textUnhandled = true;
         emit ReplyText(text, beginsReply);
@@ -103,7 +102,7 @@ void ChallengeSession::DataArrival()
     m_silenceSaid.reset();
     const QByteArray datagram = m_endpoint->GetData();
     ParseChallengeReply(m_state, datagram);
-    m_replies.Add(ReadServerDatagram(datagram), m_clock.elapsed());
+    m_replies.Add(ReadServerDatagram(datagram), Clock::Current().NowMs());
     if (m_replies.IsReading() && !m_quiet.isActive())
         m_quiet.start(ReplyAssembler::QuietGapMs);
 }
@@ -114,7 +113,7 @@ void ChallengeSession::QuietCheck()
 {
     if (!m_replies.IsReading())
         return;
-    const qint64 remaining = m_replies.QuietInMs(m_clock.elapsed());
+    const qint64 remaining = m_replies.QuietInMs(Clock::Current().NowMs());
     if (remaining > 0) {
         m_quiet.start(static_cast<int>(remaining));
         return;

@@ -5,8 +5,7 @@
 #include "remotesession.h"
 #include "replyassembler.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include "clock.h"
 
 // The UDP remote console of GoldSrc servers: a challenge request, then every command with the
 // challenge number and the password in one datagram.
@@ -44,9 +43,8 @@ private:
     qint32 m_challengePort = 0;
     QString m_serverName;
     ReplyAssembler m_replies;
-    QElapsedTimer m_clock;
-    QTimer m_quiet;   // a reply being read has been quiet for a while
-    QTimer m_silence; // a request has had no answer
+    ClockTimer m_quiet;   // a reply being read has been quiet for a while
+    ClockTimer m_silence; // a request has had no answer
     Silence m_awaited = Silence::Challenge;
     // What silence has been said since the server last spoke: a command's silence is worth saying
     // after the challenge's, nothing after a command's.

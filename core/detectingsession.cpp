@@ -10,7 +10,7 @@ DetectingSession::DetectingSession(const QString &endpointName, QObject *parent)
 {
     m_finding.setSingleShot(true);
     m_finding.setInterval(FindingMs);
-    connect(&m_finding, &QTimer::timeout, this, [this] { Decide(Protocol::Udp); });
+    connect(&m_finding, &ClockTimer::timeout, this, [this] { Decide(Protocol::Udp); });
     connect(&m_tcp, &SourceSession::AuthAnswered, this, [this](bool accepted) {
         // Commands held for a password the server refused would only try it again: none is run.
         if (!accepted && m_protocol == Protocol::Finding)

@@ -3,8 +3,6 @@
 #include "challengesession.h"
 #include "sourcesession.h"
 
-#include <QTimer>
-
 #include <functional>
 
 // The session both programs use: it finds by itself which remote console the server speaks.
@@ -43,7 +41,7 @@ private:
     ChallengeSession m_udp;
     SourceSession m_tcp;
     Protocol m_protocol = Protocol::Finding;
-    QTimer m_finding;
+    ClockTimer m_finding;
     QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
     QList<std::function<void()>> m_udpSaid;          // what the UDP side said while finding
 };

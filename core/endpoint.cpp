@@ -1,5 +1,7 @@
 #include "endpoint.h"
 
+#include "clock.h"
+
 #include <QHostInfo>
 #include <QVariant>
 
@@ -30,7 +32,6 @@ QHostAddress LookUpServerAddress(const QString &host)
 
 DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(LargestDatagram, Qt::Uninitialized)
 {
-    m_clock.start();
     connect(&m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::ReadPendingDatagrams);
 }
 
@@ -119,7 +120,7 @@ void DatagramEndpoint::ReadPass()
         if (!IsSplitFragment(datagram)) {
             Deliver(datagram);
             delivered = true;
-        } else if (auto whole = m_splits.Add(datagram, m_clock.elapsed())) {
+        } else if (auto whole = m_splits.Add(datagram, Clock::Current().NowMs())) {
             Deliver(*whole);
             delivered = true;
         }

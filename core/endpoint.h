@@ -3,7 +3,6 @@
 #include "splitreassembly.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -77,5 +76,4 @@ private:
     QByteArray m_buffer;       // what a read puts a datagram into
     QByteArray m_current;
     SplitReassembler m_splits;
-    QElapsedTimer m_clock;
 };

@@ -24,8 +24,8 @@ SourceSession::SourceSession(QObject *parent) : RemoteSession(parent)
             Ended(QStringLiteral("Cannot connect to %1 over TCP: %2. Check that the server is running.")
                       .arg(m_serverName, m_socket.errorString()));
     });
-    connect(&m_silence, &QTimer::timeout, this, &SourceSession::SilenceRanOut);
-    connect(&m_packetWait, &QTimer::timeout, this,
+    connect(&m_silence, &ClockTimer::timeout, this, &SourceSession::SilenceRanOut);
+    connect(&m_packetWait, &ClockTimer::timeout, this,
             [this] { EndWith(QStringLiteral("The server began a packet and did not end it; the session ends.")); });
 }
 

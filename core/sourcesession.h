@@ -1,12 +1,11 @@
 #pragma once
 
+#include "clock.h"
 #include "remotesession.h"
 #include "sourcepacket.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QTimer>
 
 // The TCP remote console of Source-engine servers: the password once, in the first packet, then
 // each command in a packet of its own, its output in as many as it needs. An empty packet sent
@@ -80,7 +79,7 @@ private:
     QByteArray m_reply;
     QByteArray m_heldBytes;      // the start of a UTF-8 character the last packet cut short
     QList<QByteArray> m_waiting; // commands sent before the server took the password
-    QTimer m_silence;
-    QTimer m_packetWait;
+    ClockTimer m_silence;
+    ClockTimer m_packetWait;
     std::optional<Silence> m_silenceSaid;
 };

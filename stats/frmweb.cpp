@@ -75,7 +75,7 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
 
     tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
     m_session = NewRemoteSession(QStringLiteral("wsk2"), this);
-    connect(&tmrWeb, &QTimer::timeout, this, &frmWeb::PollTick);
+    connect(&tmrWeb, &ClockTimer::timeout, this, &frmWeb::PollTick);
     connect(m_session, &RemoteSession::ReplyComplete, this, &frmWeb::ListArrived);
     connect(m_session, &RemoteSession::Refused, this, &frmWeb::ShowRefusal);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmWeb::SayChallengeRenewed);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "clock.h"
 #include "playerlist.h"
 #include "remotesession.h"
 #include "settings.h"
 #include "statspage.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -78,7 +78,7 @@ private:
     QPushButton *cmdStop = nullptr;
     QLabel *lblStatus = nullptr; // what happened last, in the frame's free corner
 
-    QTimer tmrWeb{this};
+    ClockTimer tmrWeb{this};
     int m_silenceSeconds = 0;
     RemoteSession *m_session = nullptr; // its endpoint is wsk2
     // The command that lists the players: users, or status on servers without users. The choice

@@ -1,13 +1,16 @@
 #include "waitseconds.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include "clock.h"
 
-#include <chrono>
+#include <QEventLoop>
 
 void WaitSeconds(int seconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(std::chrono::seconds(seconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    ClockTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &ClockTimer::timeout, &loop, &QEventLoop::quit);
+    end.start(seconds * 1000);
     loop.exec();
 }

@@ -1086,7 +1086,7 @@ private slots:
         QCOMPARE(m_messages->Messages,
                  (QList<ShownMessage>{{"You are not currently connected", QMessageBox::Information}}));
         QVERIFY(!autoStatus->isChecked());
-        QVERIFY(!console.Window().findChild<QTimer *>("tmrStat")->isActive());
+        QVERIFY(!console.Window().findChild<ClockTimer *>("tmrStat")->isActive());
     }
 
     void autoStatusPollsEveryFiveSeconds()
@@ -1099,7 +1099,7 @@ private slots:
         console.txtSend()->setText("half-typed");
 
         QAction *autoStatus = console.Action("mnuAuto");
-        auto *timer = console.Window().findChild<QTimer *>("tmrStat");
+        auto *timer = console.Window().findChild<ClockTimer *>("tmrStat");
         autoStatus->trigger();
         QVERIFY(autoStatus->isChecked());
         QVERIFY(timer->isActive());
@@ -1126,7 +1126,7 @@ private slots:
         console.Action("mnuAuto")->trigger();
         console.cmdDisconnect()->click();
         QVERIFY(console.Action("mnuAuto")->isChecked());
-        auto *tick = console.Window().findChild<QTimer *>("tmrStat");
+        auto *tick = console.Window().findChild<ClockTimer *>("tmrStat");
         console.txtPassword()->setText("typed for another server");
         QMetaObject::invokeMethod(tick, "timeout");
         QTest::qWait(300);
@@ -1143,7 +1143,7 @@ private slots:
     void aTickBeforeAnyChallengeShowsOneBoxAtATime()
     {
         ConsoleWindow console;
-        auto *timer = console.Window().findChild<QTimer *>("tmrStat");
+        auto *timer = console.Window().findChild<ClockTimer *>("tmrStat");
         const auto tick = [timer] { QMetaObject::invokeMethod(timer, "timeout"); };
         // Ticks go on while a box is open; these come in while the first one is.
         m_messages->OnMessage = [&](const ShownMessage &) {

@@ -31,7 +31,7 @@ private slots:
         QTimer::singleShot(1500, &stats.window, [&] {
             savedDuringWait = ReadSetting(Section, QStringLiteral("LastPoll"), stats.settings) == u"1";
             visibleDuringWait = stats.window.isVisible();
-            timerStopped = !stats.Find<QTimer>("tmrWeb")->isActive();
+            timerStopped = !stats.Find<ClockTimer>("tmrWeb")->isActive();
         });
         QTest::mouseClick(stats.Button("cmdBrowse"), Qt::LeftButton);
         QPointer<frmPath> picker = stats.window.findChild<frmPath *>();

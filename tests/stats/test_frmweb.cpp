@@ -135,7 +135,7 @@ private slots:
         QVERIFY(stats.Find<QCheckBox>("chkUser(0)")->isChecked());
         for (const char *unchecked : {"chkUser(1)", "chkUser(2)", "chkUser(3)"})
             QVERIFY(!stats.Find<QCheckBox>(unchecked)->isChecked());
-        QVERIFY(!stats.Find<QTimer>("tmrWeb")->isActive());
+        QVERIFY(!stats.Find<ClockTimer>("tmrWeb")->isActive());
     }
 
     void restoresTheStoredValues_data()
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(box->selectedText(), box->text());
         QVERIFY(stats.Button("cmdStart")->isEnabled());
         QVERIFY(!stats.Button("cmdStop")->isEnabled());
-        QVERIFY(!stats.Find<QTimer>("tmrWeb")->isActive());
+        QVERIFY(!stats.Find<ClockTimer>("tmrWeb")->isActive());
         QCOMPARE(server.Receive(200), QByteArray());
     }
 
@@ -314,7 +314,7 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), seconds);
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         QCOMPARE(server.Receive(), ChallengeRequest);
-        const QTimer *timer = stats.Find<QTimer>("tmrWeb");
+        const ClockTimer *timer = stats.Find<ClockTimer>("tmrWeb");
         QCOMPARE(timer->isActive(), ticking);
         QCOMPARE(timer->interval(), intervalMs);
         QVERIFY(!stats.Button("cmdStart")->isEnabled());

@@ -504,7 +504,7 @@ private slots:
             type(command);
         QTRY_COMPARE(server.AcceptedCommands().size(), 4);
         console.Action("mnuAuto")->trigger();
-        QMetaObject::invokeMethod(console.Window().findChild<QTimer *>("tmrStat"), "timeout");
+        QMetaObject::invokeMethod(console.Window().findChild<ClockTimer *>("tmrStat"), "timeout");
         QTRY_COMPARE(server.AcceptedCommands().size(), 5);
         console.Action("mnuAuto")->trigger();
         console.cmdDisconnect()->click();
