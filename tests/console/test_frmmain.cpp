@@ -419,6 +419,16 @@ private slots:
         server.reset();
         QTRY_VERIFY(log().endsWith("\n" + name + " closed the connection.\n"));
         QVERIFY(HasStates(console, Disconnected));
+
+        // The log keeps what the ended session said until Connect begins the next one.
+        PracticeServer next(options);
+        QVERIFY(next.Start());
+        console.txtPort()->setText(QString::number(next.Port()));
+        console.cmdConnect()->click();
+        send("echo again");
+        QTRY_VERIFY(log().endsWith(Banner + "again \n"));
+        QCOMPARE(log(), QStringLiteral("127.0.0.1:%1").arg(next.Port()) +
+                            " answers over TCP, as Source servers do: this session uses TCP.\n" + Banner + "again \n");
     }
 
     // Xash3D never answers the challenge but takes commands with an empty one, heads each line

@@ -1,6 +1,7 @@
 #include "challengesession.h"
 #include "fixtures.h"
 #include "loopbackserver.h"
+#include "manualclock.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -232,6 +233,31 @@ private slots:
         session.Send("echo", "pw");
         QCOMPARE(completed.size(), 2);
         QCOMPARE(completed.last().first().toByteArray(), QByteArray("no count line\n"));
+    }
+
+    // Output with nothing to mark its end is whole once the server has been quiet for a quarter
+    // of a second after its last datagram; a datagram within that keeps the reply open.
+    void endsAnUnmarkedReplyAfterAQuarterSecondOfQuiet()
+    {
+        ManualClock clock;
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"));
+        QSignalSpy texts(&session, &RemoteSession::ReplyText);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QVERIFY(OpenOn(session, server, "1"));
+        session.Send("cvarlist", "pw");
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(Prefix + "lsv_gravity : 800\n" + QByteArray(2, '\0'));
+        QTRY_COMPARE(texts.size(), 2);
+        clock.Advance(200);
+        server.Reply(Prefix + "lsv_maxspeed : 320\n" + QByteArray(2, '\0'));
+        QTRY_COMPARE(texts.size(), 3);
+
+        clock.Advance(249);
+        QCOMPARE(completed.size(), 0);
+        clock.Advance(1);
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(completed.first().first().toByteArray(), QByteArray("sv_gravity : 800\nsv_maxspeed : 320\n"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "frmpath.h"
+#include "manualclock.h"
 #include "messagerecorder.h"
 #include "practiceserver.h"
 #include "settings.h"
@@ -7,14 +8,61 @@
 namespace {
 const QByteArray Password("practice-secret");
 const QString Section = QStringLiteral("MARBREL");
+const QByteArray ChallengeRequest = QByteArray(4, '\xFF') + "challenge rcon";
 } // namespace
 
-// Closing waits four seconds for late replies; these cases each cost one or two such waits.
+// Stop and closing wait four seconds for late replies; the cases on the real clock each cost one
+// or two such waits.
 class TestClosing : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // The answer to the last poll may come while Stop waits: it still rewrites the page, and the
+    // session ends only once the four seconds are over.
+    void stopTakesTheLastPollsAnswerForFourSeconds()
+    {
+        ManualClock clock;
+        LoopbackServer server;
+        StatsWindow stats;
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("5"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        clock.Advance(5000);
+        QVERIFY(server.Receive().endsWith("users"));
+
+        const qint64 clicked = clock.NowMs();
+        bool pageDuringWait = false;
+        bool stoppedBeforeFourSeconds = true;
+        // Steps inside Stop's wait, each in an event pass of its own, so that the wait can end
+        // between them as it would on the real clock.
+        QTimer::singleShot(0, &stats.window, [&] {
+            clock.Advance(3900);
+            server.Reply(Fixture(QStringLiteral("users-10.bin")));
+            QTimer::singleShot(0, &stats.window, [&] {
+                pageDuringWait = QTest::qWaitFor([&] { return stats.Page().contains("Juliett"); }, 5000);
+                stoppedBeforeFourSeconds = stats.Button("cmdStart")->isEnabled();
+                clock.Advance(100);
+            });
+        });
+        // A wait that outlasts four seconds is pushed to its end, so that the case fails, not hangs.
+        QTimer overdue;
+        overdue.setSingleShot(true);
+        connect(&overdue, &QTimer::timeout, &stats.window, [&] { clock.Advance(60000); });
+        overdue.start(10000);
+        QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
+        overdue.stop();
+
+        QVERIFY(pageDuringWait);
+        QVERIFY(!stoppedBeforeFourSeconds);
+        QCOMPARE(clock.NowMs() - clicked, 4000);
+        QVERIFY(stats.Status().endsWith(QStringLiteral(" Stopped.")));
+        QVERIFY(stats.Button("cmdStart")->isEnabled());
+        QCOMPARE(stats.Find<DatagramEndpoint>("wsk2")->State(), 0);
+    }
+
     void closingWhilePollingSavesAtOnceAndWaits()
     {
         PracticeServer server({0, Password, 10, false});
