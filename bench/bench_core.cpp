@@ -9,6 +9,7 @@
 #include "serverreply.h"
 #include "settings.h"
 #include "splitreassembly.h"
+#include "unattended.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,9 +47,9 @@ private:
     std::vector<std::unique_ptr<QTcpSocket>> m_peers;
 };
 
-// From Open to the line that names the protocol, in milliseconds, over runs against one server;
-// empty where a run said nothing within five seconds.
-std::vector<double> FindingTimes(quint16 port, int runs)
+// From Open to the line that names the protocol, in milliseconds, over runs against one server.
+// A run that says nothing within five seconds fails the benchmark.
+std::vector<double> FindingTimes(const char *server, quint16 port, int runs)
 {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
@@ -67,7 +68,8 @@ std::vector<double> FindingTimes(quint16 port, int runs)
         if (found < 0)
             loop.exec();
         if (found < 0)
-            return {};
+            FailBenchmark(
+                QStringLiteral("finding the protocol, %1: nothing said within 5 s").arg(QLatin1String(server)));
         times.push_back(found);
     }
     return times;
@@ -75,13 +77,9 @@ std::vector<double> FindingTimes(quint16 port, int runs)
 
 void BenchFinding(QTextStream &out)
 {
-    constexpr int Runs = 21;
+    const int runs = Sized(21, 1);
     const auto say = [&](const char *server, const std::vector<double> &measured) {
         out << "finding the protocol, " << server << ": ";
-        if (measured.empty()) {
-            out << "nothing said within 5 s\n";
-            return;
-        }
         std::vector<double> times = measured;
         std::sort(times.begin(), times.end());
         out << "median " << times[times.size() / 2] << " ms, fastest " << times.front() << " ms, slowest "
@@ -92,12 +90,10 @@ void BenchFinding(QTextStream &out)
         options.protocol = protocol;
         options.style = style;
         PracticeServer practiceServer(options);
-        if (!practiceServer.Start()) {
-            out << "finding the protocol, " << server
-                << ": skipped, the practice server could not start: " << practiceServer.StartErrorText() << "\n";
-            return;
-        }
-        say(server, FindingTimes(practiceServer.Port(), Runs));
+        if (!practiceServer.Start())
+            FailBenchmark(QStringLiteral("finding the protocol, %1: the practice server could not start: %2")
+                              .arg(QLatin1String(server), practiceServer.StartErrorText()));
+        say(server, FindingTimes(server, practiceServer.Port(), runs));
     };
     practice("GoldSrc server, UDP alone (TCP refused)", ServerProtocol::Udp, ServerStyle::Rehlds);
     practice("Source server, TCP alone", ServerProtocol::Tcp, ServerStyle::Rehlds);
@@ -108,13 +104,14 @@ void BenchFinding(QTextStream &out)
         options.style = style;
         PracticeServer practiceServer(options);
         if (!practiceServer.Start())
-            return;
+            FailBenchmark(QStringLiteral("finding the protocol, %1: the practice server could not start: %2")
+                              .arg(QLatin1String(server), practiceServer.StartErrorText()));
         SilentTcpPort silent(practiceServer.Port());
         if (!silent.IsListening()) {
             out << "finding the protocol, " << server << ": skipped, the TCP port was taken\n";
             return;
         }
-        say(server, FindingTimes(practiceServer.Port(), 5));
+        say(server, FindingTimes(server, practiceServer.Port(), Sized(5, 1)));
     };
     dropped("GoldSrc server behind a firewall that drops TCP, challenge answered", ServerStyle::Rehlds);
     dropped("Xash3D server behind a firewall that drops TCP, challenge never answered", ServerStyle::Xash);
@@ -122,10 +119,12 @@ void BenchFinding(QTextStream &out)
 
 } // namespace
 
+// With --smoke every figure once, in its smallest size.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const Unattended unattended(out);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("rcon.ini"));
     {
@@ -141,7 +140,7 @@ int main(int argc, char *argv[])
                                   QStringLiteral("ConFore"),  QStringLiteral("ConBack"),  QStringLiteral("TBoxFore"),
                                   QStringLiteral("TBoxFore"), QStringLiteral("TBoxFore"), QStringLiteral("TBoxFore"),
                                   QStringLiteral("TBoxBack"), QStringLiteral("TBoxBack"), QStringLiteral("TBoxBack")};
-    const double load = MicrosecondsPerRun(500, [&] {
+    const double load = MicrosecondsPerRun(Sized(500, 5), [&] {
         ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), file);
         ReadSetting(QStringLiteral("MAIN"), QStringLiteral("LastPort"), file);
         for (const QString &key : loadKeys)
@@ -149,8 +148,9 @@ int main(int argc, char *argv[])
     });
     out << "settings: the 17 reads of the console's window load: " << load << " us\n";
 
-    const double write = MicrosecondsPerRun(
-        200, [&] { WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("10.0.0.1"), file); });
+    const double write = MicrosecondsPerRun(Sized(200, 5), [&] {
+        WriteSetting(QStringLiteral("MAIN"), QStringLiteral("LastIP"), QStringLiteral("10.0.0.1"), file);
+    });
     out << "settings: one locked write (read, change, replace): " << write << " us\n";
 
     // What the console's close writes: the address, the port and six colours.
@@ -159,24 +159,24 @@ int main(int argc, char *argv[])
         close.append({QStringLiteral("MAIN"), QLatin1String(key), QStringLiteral("27015")});
     for (const char *key : {"FormBack", "FormFore", "ConFore", "ConBack", "TBoxFore", "TBoxBack"})
         close.append({QStringLiteral("SCHEME"), QLatin1String(key), QStringLiteral("15723753")});
-    const double keyByKey = MicrosecondsPerRun(100, [&] {
+    const double keyByKey = MicrosecondsPerRun(Sized(100, 3), [&] {
         for (const SettingValue &value : close)
             WriteSetting(value.Section, value.Key, value.Value, file);
     });
-    const double together = MicrosecondsPerRun(100, [&] { WriteSettings(close, file); });
-    out << "settings: the console's close, 8 keys: " << keyByKey << " us one write each (as before), " << together
-        << " us in one write\n";
+    const double together = MicrosecondsPerRun(Sized(100, 3), [&] { WriteSettings(close, file); });
+    out << "settings: the console's close, 8 keys: " << together << " us in one write, against " << keyByKey
+        << " us in a write each: " << QString::number(together / keyByKey, 'f', 2) << " of it\n";
 
     QByteArray reply = PacketPrefix + 'l';
     while (reply.size() < 1390)
         reply += "sv_cvar_0000                : 37\n";
-    const double clean = MicrosecondsPerRun(20000, [&] { ReadServerDatagram(reply); });
+    const double clean = MicrosecondsPerRun(Sized(20000, 100), [&] { ReadServerDatagram(reply); });
     out << "protocol: ReadServerDatagram of a " << reply.size() << "-byte reply: " << clean << " us\n";
 
     SplitReassembler reassembler;
     const QByteArray payload(1391, 'x');
     qint32 sequence = 0;
-    const double join = MicrosecondsPerRun(20000, [&] {
+    const double join = MicrosecondsPerRun(Sized(20000, 100), [&] {
         ++sequence;
         reassembler.Add(SplitFragment(sequence, 0, 2, payload), 0);
         reassembler.Add(SplitFragment(sequence, 1, 2, payload), 0);

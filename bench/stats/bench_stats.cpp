@@ -10,11 +10,13 @@
 #include "resident.h"
 #include "serverreply.h"
 #include "statspage.h"
+#include "unattended.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
@@ -32,8 +34,8 @@ struct Rig {
     QHostAddress client;
     quint16 clientPort = 0;
     frmWeb window{dir.filePath(QStringLiteral("rcon.ini"))};
+    QLabel *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
     int handled = 0; // datagrams the window took in
-    int pages = 0;   // pages it wrote (the page clock is read once per page)
     QTimer wake;     // keeps the waits below from sleeping through a datagram the system dropped
 
     bool Start()
@@ -44,13 +46,10 @@ struct Rig {
                                                           {"txtPort", QString::number(server.localPort())},
                                                           {"txtPoll", QStringLiteral("0")},
                                                           {"txtHN", QStringLiteral("Benchmark")},
+                                                          {"txtPassword", QStringLiteral("bench-secret")},
                                                           {"txtDir", dir.path()}};
         for (const auto &[box, text] : boxes)
             window.findChild<QLineEdit *>(QLatin1String(box))->setText(text);
-        window.SetClock([this] {
-            ++pages;
-            return QDateTime::currentDateTime();
-        });
         QObject::connect(window.findChild<DatagramEndpoint *>(QStringLiteral("wsk2")), &DatagramEndpoint::DataArrival,
                          [this] { ++handled; });
         wake.start(50);
@@ -64,6 +63,14 @@ struct Rig {
     }
 
     void Send(const QByteArray &datagram) { server.writeDatagram(datagram, client, clientPort); }
+
+    // Whether the window said it wrote the page since the last look.
+    bool PageWritten()
+    {
+        const bool written = status->text().contains(QLatin1String("Page written"));
+        status->clear();
+        return written;
+    }
 
     // Waits until the window has handled `count` datagrams in all, or nothing came for a while.
     void WaitFor(int count, int quietMs = 2000)
@@ -82,75 +89,92 @@ struct Rig {
 
 } // namespace
 
+// With --smoke every figure once, in its smallest size.
 int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    const Unattended unattended(out);
 
     const QByteArray users = PacketPrefix + 'l' + PracticeUsersText(10) + '\0' + '\0';
     const QByteArray cleaned = ReadServerDatagram(users).Text;
     const QByteArray body = ExtractPlayerList(cleaned);
     out << "extraction: ReadPlayerList of a ten-player list (" << users.size()
-        << " bytes): " << MicrosecondsPerRun(20000, [&] { ReadPlayerList(cleaned); }) << " us\n";
+        << " bytes): " << MicrosecondsPerRun(Sized(20000, 100), [&] { ReadPlayerList(cleaned); }) << " us\n";
     const PageStamp stamp = StampFor(QDateTime::currentDateTime(), QLocale::system());
-    out << "page: StatsPageText: "
-        << MicrosecondsPerRun(20000, [&] { StatsPageText(QStringLiteral("Benchmark"), body, stamp); }) << " us\n";
+    out << "page: StatsPageText: " << MicrosecondsPerRun(Sized(20000, 100), [&] {
+        StatsPageText(QStringLiteral("Benchmark"), body, stamp);
+    }) << " us\n";
     QTemporaryDir scratch;
     const QString path = StatsPagePath(scratch.path());
     const QByteArray page = StatsPageText(QStringLiteral("Benchmark"), body, stamp);
-    out << "page: SaveStatsPage (write beside, flush to disk, rename): "
-        << MicrosecondsPerRun(500, [&] { SaveStatsPage(path, page); }) << " us\n";
+    const double saveUs = MicrosecondsPerRun(Sized(500, 5), [&] {
+        if (const auto failure = SaveStatsPage(path, page))
+            FailBenchmark(QStringLiteral("the page could not be written: ") + *failure);
+    });
+    out << "page: SaveStatsPage (write beside, flush to disk, rename): " << saveUs << " us\n";
     out.flush();
 
     Rig rig;
-    if (!rig.Start()) {
-        out << "window: could not start polling the stand-in server\n";
-        return 1;
-    }
-    rig.WaitFor(0);
+    if (!rig.Start())
+        FailBenchmark(QStringLiteral("the window did not start polling the stand-in server"));
+    // The first datagram also tells the session which protocol the server speaks, and the window
+    // says so where it says a page was written: not counted.
+    rig.Send(users);
+    rig.WaitFor(1);
 
     // One at a time: each datagram goes out only once the previous one's page is on disk.
-    constexpr int RoundTrips = 1000;
+    const int roundTrips = Sized(1000, 20);
+    const int handledBefore = rig.handled;
+    int pages = 0;
+    rig.PageWritten();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < RoundTrips; ++i) {
+    for (int i = 0; i < roundTrips; ++i) {
         rig.Send(users);
         rig.WaitFor(rig.handled + 1);
+        pages += rig.PageWritten();
     }
-    out << "window: datagram to page written, one at a time: " << clock.nsecsElapsed() / 1000.0 / RoundTrips
-        << " us per datagram (" << rig.pages << " pages)\n";
+    const double roundTripUs = clock.nsecsElapsed() / 1000.0 / roundTrips;
+    if (rig.handled - handledBefore != roundTrips || pages != roundTrips)
+        FailBenchmark(QStringLiteral("of %1 datagrams sent one at a time the window took in %2 and wrote %3 pages")
+                          .arg(roundTrips)
+                          .arg(rig.handled - handledBefore)
+                          .arg(pages));
+    out << "window: datagram to page written, one at a time: " << roundTripUs << " us per datagram (" << roundTrips
+        << " datagrams, " << pages << " pages); against SaveStatsPage alone "
+        << QString::number(roundTripUs / saveUs, 'f', 2) << " times\n";
     out.flush();
 
     // The burst, sent in rounds that the socket's receive buffer can hold.
-    constexpr int Burst = 10000;
-    constexpr int Round = 500;
+    const int burst = Sized(10000, 400);
+    const int round = Sized(500, 200);
     const qint64 residentBefore = ResidentKiB();
-    const int handledBefore = rig.handled;
-    const int pagesBefore = rig.pages;
+    const int handledBeforeBurst = rig.handled;
     clock.restart();
-    for (int sent = 0; sent < Burst; sent += Round) {
-        for (int i = 0; i < Round; ++i)
+    for (int sent = 0; sent < burst; sent += round) {
+        for (int i = 0; i < round; ++i)
             rig.Send(users);
-        rig.WaitFor(handledBefore + sent + Round);
+        rig.WaitFor(handledBeforeBurst + sent + round);
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
     const qint64 residentAfter = ResidentKiB();
-    out << "window: burst of " << Burst << " users datagrams in rounds of " << Round << ": "
-        << rig.handled - handledBefore << " handled, " << rig.pages - pagesBefore << " pages written, " << seconds
-        << " s (" << seconds * 1e6 / Burst << " us each); resident memory " << residentBefore << " KiB before, "
-        << residentAfter << " KiB after\n";
+    out << "window: burst of " << burst << " users datagrams in rounds of " << round << ": "
+        << rig.handled - handledBeforeBurst << " handled, each writing the page, " << seconds << " s ("
+        << seconds * 1e6 / burst << " us each); resident memory " << residentBefore << " KiB before, " << residentAfter
+        << " KiB after\n";
     out.flush();
 
     // The same burst at once: what the system cannot buffer while pages are written is dropped
     // before the program sees it; every datagram that arrives is handled.
     const int handledBeforeFlood = rig.handled;
     clock.restart();
-    for (int i = 0; i < Burst; ++i)
+    for (int i = 0; i < burst; ++i)
         rig.Send(users);
-    rig.WaitFor(handledBeforeFlood + Burst, 1000);
-    out << "window: burst of " << Burst << " sent at once: " << rig.handled - handledBeforeFlood
+    rig.WaitFor(handledBeforeFlood + burst, 1000);
+    out << "window: burst of " << burst << " sent at once: " << rig.handled - handledBeforeFlood
         << " delivered by the system and handled; resident memory " << ResidentKiB() << " KiB after\n";
     return 0;
 }
