@@ -1,16 +1,18 @@
-// Figures for the console: the reply log fed replies in each way they arrive, from a flood to one
-// at a time, as it grows to 20 M characters (near the start against near the end, and the memory
-// it takes), start-up with a comms.txt of 32,767 lines (reading and sorting, with a plain exchange
-// sort beside the library sort, and the program's start to its first paint), one completion with
-// that list, a flood of replies through the window's socket, and one 1 MB output shown in the log
-// over TCP beside the same over UDP.
+// Figures for the console: start-up with a comms.txt of 32,767 lines (reading and sorting, and the
+// program's start to its first paint, beside an empty list), one completion with that list, the
+// click on Connect to the line that names the protocol (beside the session alone), a flood of
+// replies through the window's socket (beside other receivers of the same sender), the reply log
+// fed replies in each way they arrive as it grows to 20 M characters (and the memory it takes),
+// and one 1 MB output shown in the log over TCP and over UDP (beside the sender alone).
 #include "bigoutput.h"
 #include "commandlist.h"
+#include "connecting.h"
 #include "frmmain.h"
 #include "protocol.h"
 #include "replyflood.h"
 #include "replylogbench.h"
 #include "startup.h"
+#include "unattended.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,26 +52,13 @@ QByteArray CommandFile(int lines)
     return contents;
 }
 
-// A plain exchange sort, for comparison: passes over adjacent pairs, each pass one pair shorter after
-// the second, comparing lower-cased texts and swapping when the first is greater.
-void ExchangeSort(QStringList &entries)
-{
-    const qsizetype n = entries.size();
-    for (qsizetype pass = 1; pass <= n; ++pass) {
-        const qsizetype last = std::min(n - pass + 1, n - 1);
-        for (qsizetype i = 1; i <= last; ++i) {
-            if (entries.at(i - 1).toLower() > entries.at(i).toLower())
-                entries.swapItemsAt(i - 1, i);
-        }
-    }
-}
-
+// Reading and sorting the list, as the program starts, beside the same without the event passes
+// it lets through while it reads.
 void BenchStartUp(const QString &path)
 {
     QList<double> withEvents;
-    QList<double> withEventsEveryLine;
     QList<double> withoutEvents;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < Sized(7, 1); ++run) {
         QElapsedTimer clock;
         clock.start();
         CommandList list;
@@ -78,57 +67,37 @@ void BenchStartUp(const QString &path)
         withEvents.append(clock.nsecsElapsed() / 1e6);
 
         clock.start();
-        CommandList everyLine;
-        LoadCommandList(everyLine, path, [] { QCoreApplication::processEvents(); });
-        SortCommandList(everyLine);
-        withEventsEveryLine.append(clock.nsecsElapsed() / 1e6);
-
-        clock.start();
         CommandList plain;
         LoadCommandList(plain, path);
         const double readMs = clock.nsecsElapsed() / 1e6;
         SortCommandList(plain);
         withoutEvents.append(clock.nsecsElapsed() / 1e6);
+        if (!list.Loaded || list.Entries != plain.Entries)
+            FailBenchmark(QStringLiteral("start-up: the command list read with event passes is not the one read "
+                                         "without"));
         if (run == 0)
-            out << "start-up: " << list.Entries.size() << " entries, loaded " << (list.Loaded ? "yes" : "no")
-                << "; reading alone " << readMs << " ms\n";
+            out << "start-up: " << list.Entries.size() << " entries; reading alone " << readMs << " ms\n";
     }
     out << "  read and sort, events let through every few milliseconds (as the program starts): median "
-        << Median(withEvents) << " ms\n";
-    out << "  read and sort, events let through after every line (as the program started before): median "
-        << Median(withEventsEveryLine) << " ms\n";
-    out << "  read and sort, no event passes: median " << Median(withoutEvents) << " ms\n";
-
-    CommandList unsorted;
-    LoadCommandList(unsorted, path);
-    QStringList exchanged = unsorted.Entries;
-    out << "  (the exchange sort takes a while)\n";
-    out.flush();
-    QElapsedTimer clock;
-    clock.start();
-    ExchangeSort(exchanged);
-    const double exchangeMs = clock.nsecsElapsed() / 1e6;
-    clock.start();
-    SortCommandList(unsorted);
-    const double librarySortMs = clock.nsecsElapsed() / 1e6;
-    out << "  sort alone: library sort " << librarySortMs << " ms, exchange sort " << exchangeMs << " ms"
-        << (exchanged == unsorted.Entries ? " (same list)" : " (LISTS DIFFER)") << "\n";
+        << Median(withEvents) << " ms, against " << Median(withoutEvents)
+        << " ms with no event passes: " << QString::number(Median(withEvents) / Median(withoutEvents), 'f', 2)
+        << " times\n";
 }
 
 void BenchCompletion(const CommandList &commands)
 {
-    constexpr int Runs = 20000;
+    const int runs = Sized(20000, 100);
     const QString typed = commands.Entries.at(commands.Entries.size() / 2).left(5);
     QLineEdit box;
     double total = 0;
     QElapsedTimer clock;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
         box.setText(typed);
         clock.start();
         CompleteCommand(&box, commands);
         total += clock.nsecsElapsed();
     }
-    out << "completion: CompleteCommand on \"" << typed << "\" -> \"" << box.text() << "\": " << total / Runs / 1000.0
+    out << "completion: CompleteCommand on \"" << typed << "\" -> \"" << box.text() << "\": " << total / runs / 1000.0
         << " us\n";
 
     // The same through a key release in the command box of a connected console window.
@@ -144,32 +113,40 @@ void BenchCompletion(const CommandList &commands)
     auto *command = window.findChild<QLineEdit *>(QStringLiteral("txtSend"));
     const Qt::Key lastKey = Qt::Key(Qt::Key_A + (typed.back().unicode() - 'a'));
     total = 0;
-    for (int i = 0; i < Runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
         command->setText(typed);
         QKeyEvent release(QEvent::KeyRelease, lastKey, Qt::NoModifier, typed.right(1));
         clock.start();
         QApplication::sendEvent(command, &release);
         total += clock.nsecsElapsed();
     }
-    out << "  a key release in the connected console's command box: " << total / Runs / 1000.0 << " us (\""
+    out << "  a key release in the connected console's command box: " << total / runs / 1000.0 << " us (\""
         << command->text() << "\")\n";
 }
 
 } // namespace
 
-// With no arguments every figure; otherwise those named: start-up, program, completion, flood, log,
-// big-output.
+// With no arguments every figure; otherwise those named: start-up, program, completion, connect,
+// flood, log, big-output. With --smoke each once, in its smallest size.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList named = QCoreApplication::arguments().mid(1);
+    const Unattended unattended(out);
+    const QStringList groups = {QStringLiteral("start-up"),  QStringLiteral("program"), QStringLiteral("completion"),
+                                QStringLiteral("connect"),   QStringLiteral("flood"),   QStringLiteral("log"),
+                                QStringLiteral("big-output")};
+    const QStringList named = unattended.Arguments();
+    for (const QString &name : named) {
+        if (!groups.contains(name))
+            FailBenchmark(QStringLiteral("no figure is called %1; there are %2").arg(name, groups.join(u' ')));
+    }
     const auto wanted = [&named](const char *group) { return named.isEmpty() || named.contains(QLatin1String(group)); };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("comms.txt"));
     {
         QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(CommandFile(MostCommandEntries));
+        if (!file.open(QIODevice::WriteOnly) || file.write(CommandFile(MostCommandEntries)) < 0)
+            FailBenchmark(QStringLiteral("the command list could not be written in ") + dir.path());
     }
     if (wanted("start-up")) {
         BenchStartUp(path);
@@ -184,6 +161,10 @@ int main(int argc, char *argv[])
         LoadCommandList(commands, path);
         SortCommandList(commands);
         BenchCompletion(commands);
+        out.flush();
+    }
+    if (wanted("connect")) {
+        BenchConnect(out);
         out.flush();
     }
     if (wanted("flood")) {

@@ -12,6 +12,7 @@
 #include "shownconsole.h"
 #include "sourcepacket.h"
 #include "sourcesession.h"
+#include "unattended.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,8 +44,15 @@ using Pacing = OutputSender::Pacing;
 
 constexpr qsizetype OutputBytes = 1024 * 1024;
 constexpr qsizetype LineBytes = 80; // the line feed among them
-constexpr int Runs = 5;
-constexpr int WarmUpRuns = 1; // the first of each pays for what a process does once: not counted
+int Runs()
+{
+    return Sized(5, 1);
+}
+// The first of each pays for what a process does once: not counted.
+int WarmUpRuns()
+{
+    return Sized(1, 0);
+}
 // A console run is given up once the sender is done and the log has not changed for QuietMs, or
 // the log has not changed at all for StalledMs: what is missing by then was lost.
 constexpr int QuietMs = 500;
@@ -117,7 +125,7 @@ private:
 // One run: times are nanoseconds on the benchmark's clock.
 struct Run {
     bool complete = false;
-    QString trouble;
+    QString trouble;             // why a bare receiver could not take the output in
     qint64 startNs = 0;          // the click on Send (the console), or the command's send (a bare receiver)
     qint64 commandNs = 0;        // the command in at the sender
     qint64 lastSentNs = 0;       // the kernel had the last byte of the output from the sender
@@ -195,10 +203,9 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
                                                  : tcp->Authenticated();
         },
         ReadyWaitMs);
-    if (!ready) {
-        run.trouble = QStringLiteral("the session did not find the protocol");
-        return run;
-    }
+    if (!ready)
+        FailBenchmark(
+            QStringLiteral("big output, %1: the session did not find the protocol").arg(QLatin1String(way.name)));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(); // the window's repaints, before the clock runs
 
@@ -246,9 +253,15 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     const QString logged = log->toPlainText();
     run.textBytes = std::max<qint64>(log->characterCount() - before - bannerLength, 0);
     run.complete = run.endNs != 0 && sender.Done() && logged.size() == whole && logged.endsWith(expected);
-    // Short of the output is what the figures show; anything else in the log is said.
+    // Short of the output is what the figures show where datagrams were lost; anything else is a fault.
     if (run.endNs != 0 && !run.complete)
-        run.trouble = QStringLiteral("the log's text is not the output");
+        FailBenchmark(QStringLiteral("big output, %1: the log's text is not the output").arg(QLatin1String(way.name)));
+    if (!run.complete && run.drops.value_or(0) == 0 && run.refused == 0)
+        FailBenchmark(QStringLiteral("big output, %1: %2 of %3 bytes of the output reached the log, none lost on the "
+                                     "way")
+                          .arg(QLatin1String(way.name))
+                          .arg(run.textBytes)
+                          .arg(output.size()));
     return run;
 }
 
@@ -457,7 +470,6 @@ struct WayFigures {
     Way way;
     QList<Run> console;
     QList<Run> bare;
-    QString trouble; // the bare receiver could not be run: nothing here counts
     qint64 sentMessages = 0;
     qint64 sentBytes = 0;
     qint64 queueCeiling = 0;
@@ -467,7 +479,7 @@ struct WayFigures {
     // the console's queue empty, which would mean the console may have waited for it.
     bool SenderOutran() const
     {
-        return trouble.isEmpty() && AllComplete(bare) && AllComplete(console) && LostNothing(console) &&
+        return AllComplete(bare) && AllComplete(console) && LostNothing(console) &&
                Slowest(Values(bare, &Run::Ms)) < Fastest(Values(console, &Run::Ms)) &&
                std::all_of(console.cbegin(), console.cend(), [](const Run &run) { return run.foundEmpty == 0; });
     }
@@ -487,10 +499,6 @@ void Report(QTextStream &out, const WayFigures &figures, qint64 outputBytes)
                 : QStringLiteral(
                       " (bodies of at most 4096 bytes, then the mirror of the empty packet and 00 00 00 01)"))
         << "\n";
-    if (!figures.trouble.isEmpty()) {
-        out << "    FAILED: the bare receiver: " << figures.trouble << "\n";
-        return;
-    }
     const auto taken = [](const Run &run) { return run.taken; };
     out << "    sender alone, into a bare receiver that reads and counts: command sent to the last "
         << (udp ? "datagram" : "byte") << " read " << Spread(bare, &Run::Ms, true) << " ("
@@ -510,13 +518,6 @@ void Report(QTextStream &out, const WayFigures &figures, qint64 outputBytes)
         QList<Run> whole;
         std::copy_if(console.cbegin(), console.cend(), std::back_inserter(whole),
                      [](const Run &run) { return run.complete; });
-        QStringList troubles;
-        for (const Run &run : console) {
-            if (!run.trouble.isEmpty() && !troubles.contains(run.trouble))
-                troubles.append(run.trouble);
-        }
-        if (!troubles.isEmpty())
-            out << " (" << troubles.join(QStringLiteral("; ")) << ")";
         if (!whole.isEmpty())
             out << "; in the " << whole.size()
                 << " runs where it was whole, click on Send to the whole output in the log " << Spread(whole, &Run::Ms);
@@ -546,6 +547,9 @@ void Report(QTextStream &out, const WayFigures &figures, qint64 outputBytes)
             << ", " << QString::number(Fastest(Values(console, &Run::Ms)) / slowestBare, 'f', 1)
             << " times as fast as the console's fastest; nothing was lost"
             << (way.pacing == Pacing::UnderReceiverBuffer ? "; the console's queue was never found empty" : "") << "\n";
+        out << "      the console against the sender alone, medians: "
+            << QString::number(Median(Values(console, &Run::Ms)) / Median(Values(bare, &Run::Ms)), 'f', 1)
+            << " times as long\n";
     } else if (!AllComplete(console) && udp && !LostNothing(console)) {
         out << "      SENT " << (way.pacing == Pacing::AllAtOnce ? "AT FULL SPEED" : "PACED")
             << ", UDP LOST DATAGRAMS at the console's full buffer and the output was not always whole: no time to "
@@ -570,7 +574,7 @@ void ReportLogAlone(QTextStream &out, const QByteArray &output, int udpInsertion
         << "then one event pass:";
     for (const qsizetype piece : {qsizetype(4096), passPiece}) {
         QList<double> times;
-        for (int round = 0; round < WarmUpRuns + Runs; ++round) {
+        for (int round = 0; round < WarmUpRuns() + Runs(); ++round) {
             ShownConsole console;
             for (int i = 0; i < 10; ++i)
                 QCoreApplication::processEvents();
@@ -579,7 +583,7 @@ void ReportLogAlone(QTextStream &out, const QByteArray &output, int udpInsertion
             for (qsizetype start = 0; start < text.size(); start += piece)
                 console.log->AppendText(text.mid(start, piece));
             QCoreApplication::processEvents();
-            if (round >= WarmUpRuns)
+            if (round >= WarmUpRuns())
                 times.append(clock.nsecsElapsed() / 1e6);
         }
         out << (piece == 4096 ? " " : "; ") << (text.size() + piece - 1) / piece << " pieces of " << piece
@@ -599,28 +603,29 @@ void BenchBigOutput(QTextStream &out)
     clock.start();
     out << "big output: one command answered with " << output.size() << " bytes of text in " << output.count('\n')
         << " lines of " << LineBytes << " bytes (the last one shorter) by a scripted server on 127.0.0.1, "
-        << "from the click on Send to the whole output in the log (txtGet), checked character by character; " << Runs
-        << " runs of each, in turns, after " << WarmUpRuns << " not counted\n";
+        << "from the click on Send to the whole output in the log (txtGet), checked character by character; " << Runs()
+        << " runs of each, in turns, after " << WarmUpRuns() << " not counted\n";
     out.flush();
 
     QList<WayFigures> figures;
     for (const Way &way : Ways) {
         const OutputSender shape(way.protocol, way.pacing, output, clock);
-        figures.append({way, {}, {}, {}, shape.Messages(), shape.Bytes(), shape.QueueCeiling()});
+        figures.append({way, {}, {}, shape.Messages(), shape.Bytes(), shape.QueueCeiling()});
     }
-    for (int round = 0; round < WarmUpRuns + Runs; ++round) {
+    for (int round = 0; round < WarmUpRuns() + Runs(); ++round) {
         for (WayFigures &each : figures) {
             const Run run = RunConsole(each.way, output, expected, clock);
-            if (round >= WarmUpRuns)
+            if (round >= WarmUpRuns())
                 each.console.append(run);
         }
     }
-    for (int round = 0; round < WarmUpRuns + Runs; ++round) {
+    for (int round = 0; round < WarmUpRuns() + Runs(); ++round) {
         for (WayFigures &each : figures) {
             const Run run = RunBare(each.way, output, clock);
-            if (!run.trouble.isEmpty() && each.trouble.isEmpty())
-                each.trouble = run.trouble;
-            if (round >= WarmUpRuns)
+            if (!run.trouble.isEmpty())
+                FailBenchmark(QStringLiteral("big output, %1: the bare receiver: %2")
+                                  .arg(QLatin1String(each.way.name), run.trouble));
+            if (round >= WarmUpRuns())
                 each.bare.append(run);
         }
     }

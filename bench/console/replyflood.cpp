@@ -9,6 +9,7 @@
 #include "remotesession.h"
 #include "resident.h"
 #include "shownconsole.h"
+#include "unattended.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,13 +33,18 @@
 
 namespace {
 
-constexpr qint64 LogCharacters = 20 * 1024 * 1024;
+// The console is flooded until its log holds this many characters, the others for a time.
+qint64 LogCharacters()
+{
+    return Sized<qint64>(20 * 1024 * 1024, 1024 * 1024);
+}
 constexpr int LongestFloodMs = 60000;
-constexpr int PeerFloodMs = 3000;
+int PeerFloodMs()
+{
+    return Sized(3000, 300);
+}
 // The receiver has taken in what it will once nothing arrived for this long after the flood.
 constexpr int QuietMs = 300;
-
-enum class ReplyPath { EachDatagramOnItsOwn, OnePassAtOnce };
 
 struct FloodFigures {
     int senderThreads = 0;
@@ -78,13 +84,6 @@ void TakeSenderFigures(FloodFigures &figures, const FloodSender &sender, std::op
         figures.backlogDrops = *backlogAfter - *backlogBefore;
 }
 
-// The reply path as it was before the replies of a pass were joined: each datagram's text
-// appended to the log on its own, the log showing its end after each.
-void ShowOnItsOwn(ReplyLog *log, const QString &text)
-{
-    log->AppendText(text);
-}
-
 qint64 ResidentBytes()
 {
     return ResidentKiB() * 1024;
@@ -101,7 +100,7 @@ double ThreadSeconds()
 
 // Floods a shown console until its log holds the characters (or the time is up), and lets it
 // take in what is left in its buffer.
-FloodFigures FloodConsole(ReplyPath path)
+FloodFigures FloodConsole()
 {
     FloodFigures figures;
     FloodSender sender;
@@ -109,12 +108,6 @@ FloodFigures FloodConsole(ReplyPath path)
     frmMain &window = console->window;
     ReplyLog *log = console->log;
     auto *endpoint = window.findChild<DatagramEndpoint *>(QStringLiteral("wsk"));
-    if (path == ReplyPath::EachDatagramOnItsOwn) {
-        auto *session = window.findChild<RemoteSession *>();
-        QObject::disconnect(session, nullptr, &window, nullptr);
-        QObject::connect(session, &RemoteSession::ReplyText, &window,
-                         [&](const QByteArray &text) { ShowOnItsOwn(log, ReplyLogText(text)); });
-    }
     qint64 arrivals = 0;
     QElapsedTimer sinceFirst;
     qint64 lastNs = 0;
@@ -146,7 +139,7 @@ FloodFigures FloodConsole(ReplyPath path)
     qint64 arrivalsAtLastLook = -1;
     QElapsedTimer quiet;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (log->characterCount() >= LogCharacters || flood.elapsed() > LongestFloodMs)
+        if (log->characterCount() >= LogCharacters() || flood.elapsed() > LongestFloodMs)
             sender.Stop();
         if (arrivals != arrivalsAtLastLook) {
             arrivalsAtLastLook = arrivals;
@@ -168,6 +161,9 @@ FloodFigures FloodConsole(ReplyPath path)
     figures.threadSeconds = lastThreadSeconds - firstThreadSeconds;
     figures.logCharacters = log->characterCount();
     figures.residentGrowth = ResidentBytes() - residentBefore;
+    if (figures.counted <= 0)
+        FailBenchmark(QStringLiteral("reply flood: the console took in no reply (its challenge: %1)")
+                          .arg(sender.ClientPort() != 0 ? QStringLiteral("asked for") : QStringLiteral("never asked")));
     console.reset();
     malloc_trim(0);
     return figures;
@@ -200,6 +196,7 @@ std::optional<FloodFigures> FloodPeer(const QString &node, const QString &peerFo
     QProcess client;
     client.start(node, {QStringLiteral(KESTROW_SOURCE_DIR "/bench/peer/count-responses.js"), peerFolder,
                         QString::number(sender.Port()), QString::number(QuietMs * 4)});
+    // The client must say how it did, however long the flood: never left waiting.
     if (!client.waitForStarted()) {
         trouble = QStringLiteral("node did not start");
         return std::nullopt;
@@ -208,7 +205,7 @@ std::optional<FloodFigures> FloodPeer(const QString &node, const QString &peerFo
     clock.start();
     while (!sender.Flooding() && clock.elapsed() < 10000)
         QThread::msleep(5);
-    QThread::msleep(PeerFloodMs);
+    QThread::msleep(PeerFloodMs());
     sender.Stop();
     sender.Wait();
     QThread::msleep(QuietMs); // the client takes in what is left; its socket is still open
@@ -243,7 +240,7 @@ std::optional<FloodFigures> FloodBare(QString &trouble)
         trouble = QStringLiteral("no challenge reply came");
         return std::nullopt;
     }
-    receiver.Count(PeerFloodMs, QuietMs, [&sender] { sender.Stop(); });
+    receiver.Count(PeerFloodMs(), QuietMs, [&sender] { sender.Stop(); });
     sender.Wait();
     FloodFigures figures;
     TakeSenderFigures(figures, sender, backlogBefore);
@@ -313,18 +310,15 @@ void BenchReplyFlood(QTextStream &out)
         << FloodSender::Batch
         << (probe.Segmenting() ? " replies at a time cut from one buffer (UDP_SEGMENT))" : " replies to a sendmmsg)")
         << " answers the challenge, then sends " << FloodSender::ReplyBytes
-        << "-byte print replies as fast as it can, to the console until its log holds " << LogCharacters / 1048576
-        << " M characters, to the others for " << PeerFloodMs / 1000
+        << "-byte print replies as fast as it can, to the console until its log holds "
+        << QString::number(LogCharacters() / 1048576.0, 'g', 3) << " M characters, to the others for "
+        << QString::number(PeerFloodMs() / 1000.0, 'g', 3)
         << " s; taken in = sent minus what the kernel dropped at the receiver's full buffer "
            "(/proc/net/udp), over the time from the first datagram taken in to the last\n";
     out.flush();
-    // The log of the present path first, in a fresh process, so that what the other one frees
-    // cannot lower its count.
-    const FloodFigures pass = FloodConsole(ReplyPath::OnePassAtOnce);
-    Report(out, "console, the replies of each pass inserted at once (as it runs)", pass);
-    out.flush();
-    const FloodFigures own = FloodConsole(ReplyPath::EachDatagramOnItsOwn);
-    Report(out, "console, each datagram inserted on its own (as before)", own);
+    // The console first, in a fresh process, so that what the others leave cannot lower its count.
+    const FloodFigures console = FloodConsole();
+    Report(out, "console, the replies of each pass inserted at once", console);
     out.flush();
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
@@ -336,14 +330,13 @@ void BenchReplyFlood(QTextStream &out)
     else if ((peer = FloodPeer(node, peerFolder, trouble)))
         Report(out, "peer client (npm rcon 1.1.0 on Node.js, 'response' events)", *peer);
     else
-        out << "  peer client (npm rcon 1.1.0): skipped: " << trouble << "\n";
+        FailBenchmark(QStringLiteral("reply flood: the peer client in %1: %2").arg(peerFolder, trouble));
     out.flush();
 
     const std::optional<FloodFigures> bare = FloodBare(trouble);
-    if (bare)
-        Report(out, "bare receiver (a plain recvmmsg loop, 64 to a call, counting and nothing else)", *bare);
-    else
-        out << "  bare receiver: failed: " << trouble << "\n";
+    if (!bare)
+        FailBenchmark(QStringLiteral("reply flood: the bare receiver: ") + trouble);
+    Report(out, "bare receiver (a plain recvmmsg loop, 64 to a call, counting and nothing else)", *bare);
 
     const auto ratio = [](const FloodFigures &part, const std::optional<FloodFigures> &whole) {
         if (!whole)
@@ -352,9 +345,7 @@ void BenchReplyFlood(QTextStream &out)
         return QString::number(part.PerSecond() / qMax(whole->PerSecond(), 1.0), 'f', 3) +
                (counts ? QString() : QStringLiteral(" (does not count: a sender held a receiver back)"));
     };
-    out << "  ratios of datagrams taken in per second: console/peer " << ratio(pass, peer) << ", console/bare "
-        << ratio(pass, bare) << ", peer/bare " << (peer ? ratio(*peer, bare) : QStringLiteral("-"))
-        << ", console as it runs/as before " << ratio(pass, own) << "\n";
-    ReportMemory(out, "memory, the replies of each pass inserted at once", pass);
-    ReportMemory(out, "memory, each datagram inserted on its own", own);
+    out << "  ratios of datagrams taken in per second: console/peer " << ratio(console, peer) << ", console/bare "
+        << ratio(console, bare) << ", peer/bare " << (peer ? ratio(*peer, bare) : QStringLiteral("-")) << "\n";
+    ReportMemory(out, "memory of the console's log", console);
 }

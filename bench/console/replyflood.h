@@ -2,9 +2,8 @@
 
 class QTextStream;
 
-// The console window under a flood of 100-byte print replies through its real socket, taking
-// replies in the way it did before (each datagram inserted into the log on its own) and the way
-// it does now; against the same sender, the npm package rcon when it is installed and a bare
-// recvmmsg loop, the most any client could take in; and the resident memory the log costs per
-// character once it holds 20 M characters.
+// The console window under a flood of 100-byte print replies through its real socket; against
+// the same sender, the npm package rcon when it is installed and a bare recvmmsg loop, the most
+// any client could take in; and the resident memory the log costs per character once it holds
+// 20 M characters.
 void BenchReplyFlood(QTextStream &out);

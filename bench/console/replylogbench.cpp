@@ -5,6 +5,7 @@
 #include "resident.h"
 #include "serverreply.h"
 #include "shownconsole.h"
+#include "unattended.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,10 +24,19 @@
 
 namespace {
 
-constexpr qint64 LogCharacters = 20 * 1024 * 1024;
+qint64 LogCharacters()
+{
+    return Sized<qint64>(20 * 1024 * 1024, 1024 * 1024);
+}
 constexpr int RepliesAPass = 128; // as the window joins the replies of a pass of datagrams
-constexpr int TimedReplies = 10000;
-constexpr int IdleReplies = 1000;
+int TimedReplies()
+{
+    return Sized(10000, 100);
+}
+int IdleReplies()
+{
+    return Sized(1000, 10);
+}
 constexpr int IdleMs = 20;
 // Replies made before the clock runs and taken in turn, so the figures are the log's alone.
 constexpr int MadeReplies = 1024;
@@ -193,7 +203,7 @@ struct ShownLog {
     {
         // Under a real display the window is mapped and painted a few event passes after show().
         if (!QTest::qWaitForWindowExposed(&console.window))
-            qWarning("The console window was never exposed: the figures are of a window that does not paint");
+            FailBenchmark(QStringLiteral("reply log: the console window was never shown"));
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         malloc_trim(0); // what an earlier window freed goes back to the system before the count
@@ -249,7 +259,7 @@ void ReportMakingText(QTextStream &out, const ReplySize &size, const QList<QStri
 void Flood(QTextStream &out, const QList<QString> &texts)
 {
     const QList<QString> passes = JoinedPasses(texts);
-    const qsizetype most = LogCharacters / passes.first().size() + 2;
+    const qsizetype most = LogCharacters() / passes.first().size() + 2;
     ReplyTimes times(most);
     ReplyTimes appendTimes(most);
     ShownLog shown;
@@ -257,7 +267,7 @@ void Flood(QTextStream &out, const QList<QString> &texts)
     QElapsedTimer wall;
     wall.start();
     qsizetype count = 0;
-    for (; log->characterCount() < LogCharacters; ++count) {
+    for (; log->characterCount() < LogCharacters(); ++count) {
         const Cpu start = CpuNow();
         log->AppendText(passes.at(count % passes.size()));
         const Cpu appended = CpuNow();
@@ -292,7 +302,7 @@ TimedRun DriveByTimer(ReplyLog *log, const QList<QString> &texts)
 {
     TimedRun run;
     QList<Cpu> ticks;
-    ticks.reserve(TimedReplies + 1);
+    ticks.reserve(TimedReplies() + 1);
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -302,7 +312,7 @@ TimedRun DriveByTimer(ReplyLog *log, const QList<QString> &texts)
         ticks.append(CpuNow());
         if (ticks.size() == 1)
             wall.start();
-        if (ticks.size() > TimedReplies) {
+        if (ticks.size() > TimedReplies()) {
             run.seconds = wall.nsecsElapsed() / 1e9;
             timer.stop();
             loop.quit();
@@ -339,7 +349,7 @@ void OneAMillisecond(QTextStream &out, const QList<QString> &texts, const TimedR
     const QList<QString> passes = filledFirst ? JoinedPasses(texts) : QList<QString>();
     ShownLog shown;
     ReplyLog *log = shown.log;
-    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters; ++i)
+    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters(); ++i)
         log->AppendText(passes.at(i % passes.size()));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
@@ -355,21 +365,21 @@ void OneAMillisecond(QTextStream &out, const QList<QString> &texts, const TimedR
 // enough for the log to paint a reply the moment it comes, as after any quiet spell (it shows
 // replies that come closer than a frame together). Every reply pays for a paint of its own. Run
 // on an empty log and on one already holding the whole log; the sleeps are not processor time.
-void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool filledFirst)
+void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool filledFirst, double repaintUs)
 {
     const QList<QString> passes = filledFirst ? JoinedPasses(texts) : QList<QString>();
-    ReplyTimes times(IdleReplies);
-    ReplyTimes appendTimes(IdleReplies);
+    ReplyTimes times(IdleReplies());
+    ReplyTimes appendTimes(IdleReplies());
     ShownLog shown;
     ReplyLog *log = shown.log;
-    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters; ++i)
+    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters(); ++i)
         log->AppendText(passes.at(i % passes.size()));
     QTest::qWait(IdleMs);
     const qint64 startPaints = shown.counter.paints;
     const qsizetype startCharacters = log->characterCount();
     qsizetype unpainted = 0;
     qsizetype eventPasses = 0;
-    for (int count = 0; count < IdleReplies; ++count) {
+    for (int count = 0; count < IdleReplies(); ++count) {
         QThread::msleep(IdleMs);
         const qint64 paintsBefore = shown.counter.paints;
         const Cpu start = CpuNow();
@@ -389,13 +399,15 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
         << "painted), "
         << (filledFirst ? QStringLiteral("on a log already holding %1 M characters").arg(Millions(startCharacters))
                         : QStringLiteral("on an empty log"))
-        << ": " << IdleReplies << " replies, " << shown.counter.paints - startPaints << " paints, "
-        << Fixed(double(eventPasses) / IdleReplies, 2) << " event passes to the paint";
+        << ": " << IdleReplies() << " replies, " << shown.counter.paints - startPaints << " paints, "
+        << Fixed(double(eventPasses) / IdleReplies(), 2) << " event passes to the paint";
     if (unpainted > 0)
         out << ", " << unpainted << " REPLIES NEVER PAINTED";
     out << "\n";
     ReportTimes(out, QStringLiteral("processor time a reply"), times);
     ReportTimes(out, QStringLiteral("of which AppendText"), appendTimes);
+    out << "    a reply against the smallest repaint, whole process, medians of all: " << Fixed(Median(times.process))
+        << " us against " << Fixed(repaintUs) << " us, " << Fixed(Median(times.process) / repaintUs, 2) << " times\n";
     if (filledFirst)
         ReportMemory(out, memory, log->characterCount());
 }
@@ -403,30 +415,29 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
 // Replies of the largest datagram without a single line break or space: the log's worst case.
 void UnbrokenReplies(QTextStream &out)
 {
-    constexpr int Replies = 10;
+    const int replies = Sized(10, 1);
     ShownConsole console;
     ReplyLog *log = console.log;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < Replies; ++i) {
+    for (int i = 0; i < replies; ++i) {
         const QByteArray reply = QByteArray(4, '\xFF') + 'l' + QByteArray(65500, char('a' + i)) + '\0' + '\0';
         log->AppendText(ReplyLogText(ReadServerDatagram(reply).Text));
         QCoreApplication::processEvents();
     }
-    out << "reply log: " << Replies << " replies of 65,507 bytes without a line break, shown in " << clock.elapsed()
+    out << "reply log: " << replies << " replies of 65,507 bytes without a line break, shown in " << clock.elapsed()
         << " ms\n";
 }
 
-} // namespace
-
 // The least any paint costs after the same quiet spell: 4 x 4 pixels of the log's view repainted,
-// nothing appended. What a reply costs beyond it is the log's own.
-void SmallestRepaint(QTextStream &out)
+// nothing appended. What a reply costs beyond it is the log's own. Gives the median of the whole
+// process's time a repaint.
+double SmallestRepaint(QTextStream &out)
 {
     ShownLog shown;
     QWidget *viewport = shown.log->viewport();
-    ReplyTimes times(IdleReplies);
-    for (int count = 0; count < IdleReplies; ++count) {
+    ReplyTimes times(IdleReplies());
+    for (int count = 0; count < IdleReplies(); ++count) {
         QThread::msleep(IdleMs);
         const qint64 paintsBefore = shown.counter.paints;
         const Cpu start = CpuNow();
@@ -436,9 +447,12 @@ void SmallestRepaint(QTextStream &out)
     }
     times.Done();
     out << "reply log: the smallest repaint (4 x 4 pixels of the view, nothing appended) after " << IdleMs
-        << " ms idle, " << IdleReplies << " times:\n";
+        << " ms idle, " << IdleReplies() << " times:\n";
     ReportTimes(out, QStringLiteral("processor time a repaint"), times);
+    return Median(times.process);
 }
+
+} // namespace
 
 void BenchReplyLog(QTextStream &out)
 {
@@ -453,7 +467,7 @@ void BenchReplyLog(QTextStream &out)
     }
     UnbrokenReplies(out);
     out.flush();
-    SmallestRepaint(out);
+    const double repaintUs = SmallestRepaint(out);
     out.flush();
     const TimedRun timerAlone = DriveByTimer(nullptr, {});
     out << "reply log: the 1 ms timer alone, no log: " << timerAlone.replies << " ticks in "
@@ -472,9 +486,9 @@ void BenchReplyLog(QTextStream &out)
         out.flush();
         OneAMillisecond(out, texts, timerAlone, true);
         out.flush();
-        OneEveryFewSeconds(out, texts, false);
+        OneEveryFewSeconds(out, texts, false, repaintUs);
         out.flush();
-        OneEveryFewSeconds(out, texts, true);
+        OneEveryFewSeconds(out, texts, true, repaintUs);
         out.flush();
     }
 }

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "unattended.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,8 +13,6 @@
 
 namespace {
 
-constexpr int WarmUpRuns = 3;
-constexpr int Runs = 25;
 // What the widgets' repaint manager logs when it paints the window for the first time.
 const QByteArray FirstPaint = "Painting and flushing";
 
@@ -68,10 +68,8 @@ void BenchProgramStartUp(QTextStream &out, const QByteArray &commandFile)
     for (const QString &folder : {full, empty, home, runtime})
         QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!MakeProgramFolder(full, commandFile) || !MakeProgramFolder(empty, {})) {
-        out << "program start-up: skipped: the program folders could not be made\n";
-        return;
-    }
+    if (!MakeProgramFolder(full, commandFile) || !MakeProgramFolder(empty, {}))
+        FailBenchmark(QStringLiteral("program start-up: the program folders could not be made in ") + root.path());
     // Offscreen, with a home of its own; the repaint manager says when it paints.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -81,17 +79,17 @@ void BenchProgramStartUp(QTextStream &out, const QByteArray &commandFile)
     for (const char *variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         environment.remove(QLatin1String(variable));
 
+    const int warmUpRuns = Sized(3, 0);
+    const int runs = Sized(25, 1);
     QList<double> fullMs;
     QList<double> emptyMs;
-    for (int run = 0; run < WarmUpRuns + Runs; ++run) {
+    for (int run = 0; run < warmUpRuns + runs; ++run) {
         // Taken in turns, so that whatever else the machine does weighs on both alike.
         const double withList = MillisecondsToFirstPaint(full, environment);
         const double withoutList = MillisecondsToFirstPaint(empty, environment);
-        if (withList < 0 || withoutList < 0) {
-            out << "program start-up: skipped: the program did not paint its window\n";
-            return;
-        }
-        if (run >= WarmUpRuns) {
+        if (withList < 0 || withoutList < 0)
+            FailBenchmark(QStringLiteral("program start-up: the program did not paint its window within 10 s"));
+        if (run >= warmUpRuns) {
             fullMs.append(withList);
             emptyMs.append(withoutList);
         }
@@ -100,7 +98,7 @@ void BenchProgramStartUp(QTextStream &out, const QByteArray &commandFile)
     const double emptyMedian = Median(emptyMs);
     const double fullBest = *std::min_element(fullMs.cbegin(), fullMs.cend());
     const double emptyBest = *std::min_element(emptyMs.cbegin(), emptyMs.cend());
-    out << "program start-up (offscreen, start to first paint, " << Runs << " runs of each in turns): median "
+    out << "program start-up (offscreen, start to first paint, " << runs << " runs of each in turns): median "
         << QString::number(fullMedian, 'f', 1) << " ms with a comms.txt of " << commandFile.count('\n') << " lines, "
         << QString::number(emptyMedian, 'f', 1) << " ms with an empty one, ratio "
         << QString::number(fullMedian / emptyMedian, 'f', 2) << "; fastest " << QString::number(fullBest, 'f', 1)
