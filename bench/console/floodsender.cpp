@@ -71,7 +71,7 @@ int FloodSender::DefaultThreads()
 {
     bool given = false;
     const int threads = qEnvironmentVariableIntValue("KESTROW_FLOOD_THREADS", &given);
-    return given ? std::max(threads, 1) : std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    return given ? std::max(threads, 1) : std::clamp(QThread::idealThreadCount() / 2, 1, 8);
 }
 
 void FloodSender::Start(int waitMs)

@@ -39,8 +39,9 @@ public:
     FloodSender(const FloodSender &) = delete;
     FloodSender &operator=(const FloodSender &) = delete;
 
-    // Enough threads to outrun the fastest receiver by a wide margin, and no more than half the
-    // processors, so that the receivers are not short of one; KESTROW_FLOOD_THREADS overrides it.
+    // Half the processors, at most 8: on 15 processors 4 threads sent a bare recvmmsg loop no more
+    // than it took in, 7 outran it. No more, so that the receivers are not short of a processor;
+    // KESTROW_FLOOD_THREADS overrides it.
     static int DefaultThreads();
 
     quint16 Port() const { return m_port; }

@@ -14,8 +14,13 @@
 #include <QUdpSocket>
 #include <QtEndian>
 
+#include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +44,17 @@ QList<QByteArray> PrintDatagrams(const QByteArray &text, qint32 sequence)
         fragments.append(
             SplitFragment(sequence, index, count, datagram.mid(index * LargestSplitPayload, LargestSplitPayload)));
     return fragments;
+}
+
+// Whether the kernel cuts a buffer into datagrams at the receiving socket (UDP_SEGMENT, Linux).
+bool KernelSegments()
+{
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int segment = 1000;
+    const bool segments = probe >= 0 && ::setsockopt(probe, SOL_UDP, UDP_SEGMENT, &segment, sizeof segment) == 0;
+    if (probe >= 0)
+        ::close(probe);
+    return segments;
 }
 
 QByteArray EndPackets(qint32 id)
@@ -73,6 +89,7 @@ OutputSender::OutputSender(Protocol protocol, Pacing pacing, const QByteArray &o
         m_messages = static_cast<int>(m_datagrams.size());
         for (const QByteArray &datagram : std::as_const(m_datagrams))
             m_bytes += datagram.size();
+        JoinDatagrams(KernelSegments());
     } else {
         for (qsizetype start = 0; start < output.size(); start += LongestBody) {
             m_idPlaces.append(m_stream.size() + IdPlace);
@@ -121,11 +138,78 @@ void OutputSender::StartUdp()
     });
 }
 
+// Datagrams in a row of one size, and a last one no longer, go out as one buffer: the kernel
+// carries it to the receiving socket once and cuts it into the datagrams there, in their order.
+// Each split reply's two fragments are such a row.
+void OutputSender::JoinDatagrams(bool kernelSegments)
+{
+    constexpr int MostSegments = 64; // the kernel's limit
+    for (qsizetype first = 0; first < m_datagrams.size();) {
+        Send send{m_datagrams.at(first), 1, static_cast<quint16>(m_datagrams.at(first).size())};
+        qsizetype next = first + 1;
+        while (kernelSegments && next < m_datagrams.size() && send.datagrams < MostSegments &&
+               m_datagrams.at(next - 1).size() == send.segment && m_datagrams.at(next).size() <= send.segment &&
+               send.bytes.size() + m_datagrams.at(next).size() <= 65000) {
+            send.bytes += m_datagrams.at(next);
+            ++send.datagrams;
+            ++next;
+        }
+        m_sends.append(send);
+        first = next;
+    }
+}
+
+// The sends from first to end, up to 64 to a sendmmsg; counts the datagrams the socket refused.
+void OutputSender::SendBatches(int socket, const sockaddr_in &client, qsizetype first, qsizetype end)
+{
+    constexpr int Batch = 64;
+    std::array<mmsghdr, Batch> messages{};
+    std::array<iovec, Batch> parts{};
+    struct Control {
+        alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(quint16))];
+    };
+    std::array<Control, Batch> controls{};
+    while (first < end) {
+        const int count = static_cast<int>(std::min<qsizetype>(end - first, Batch));
+        for (int i = 0; i < count; ++i) {
+            const Send &send = m_sends.at(first + i);
+            parts[i] = {const_cast<char *>(send.bytes.constData()), static_cast<size_t>(send.bytes.size())};
+            messages[i] = {};
+            msghdr &header = messages[i].msg_hdr;
+            header.msg_name = const_cast<sockaddr_in *>(&client);
+            header.msg_namelen = sizeof client;
+            header.msg_iov = &parts[i];
+            header.msg_iovlen = 1;
+            if (send.datagrams > 1) {
+                header.msg_control = controls[i].bytes;
+                header.msg_controllen = sizeof controls[i].bytes;
+                cmsghdr *control = CMSG_FIRSTHDR(&header);
+                control->cmsg_level = SOL_UDP;
+                control->cmsg_type = UDP_SEGMENT;
+                control->cmsg_len = CMSG_LEN(sizeof(quint16));
+                std::memcpy(CMSG_DATA(control), &send.segment, sizeof send.segment);
+            }
+        }
+        const int sent = ::sendmmsg(socket, messages.data(), static_cast<unsigned>(count), 0);
+        if (sent > 0) {
+            first += sent;
+        } else {
+            m_refused += m_sends.at(first).datagrams; // the kernel would not take it: lost, as a server's would be
+            ++first;
+        }
+    }
+}
+
 // The whole output at once, or a burst at a time while the receiver's queue has room. Nothing
 // else waits on this thread, so the waits are short sleeps.
 void OutputSender::SendDatagrams(QUdpSocket *socket, const QHostAddress &client, quint16 clientPort)
 {
-    for (qsizetype next = 0; next < m_datagrams.size();) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(client.toIPv4Address());
+    address.sin_port = htons(clientPort);
+    const int descriptor = static_cast<int>(socket->socketDescriptor());
+    for (qsizetype next = 0; next < m_sends.size();) {
         while (m_pacing == Pacing::UnderReceiverBuffer && !m_queueUnknown) {
             const std::optional<qint64> queued = ReceiveQueueBytes(clientPort);
             if (!queued) {
@@ -140,13 +224,12 @@ void OutputSender::SendDatagrams(QUdpSocket *socket, const QHostAddress &client,
             QThread::usleep(50);
         }
         const qsizetype burst = next == 0 ? FirstBurst : Burst;
-        const qsizetype end =
-            m_pacing == Pacing::AllAtOnce ? m_datagrams.size() : std::min<qsizetype>(next + burst, m_datagrams.size());
-        for (; next < end; ++next) {
-            const QByteArray &datagram = m_datagrams.at(next);
-            if (socket->writeDatagram(datagram, client, clientPort) != datagram.size())
-                ++m_refused;
-        }
+        qsizetype end = next;
+        qsizetype datagrams = 0;
+        while (end < m_sends.size() && (m_pacing == Pacing::AllAtOnce || m_queueUnknown || datagrams < burst))
+            datagrams += m_sends.at(end++).datagrams;
+        SendBatches(descriptor, address, next, end);
+        next = end;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QThread>
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -23,6 +25,10 @@ class QUdpSocket;
 //     with packets of at most 4096 bytes of body, and the empty packet the client sends after the
 //     command with its mirror and a packet holding 00 00 00 01.
 // Every byte it sends is made before the command comes: answering takes nothing but the sends.
+// On 127.0.0.1 a sender pays for each datagram's whole way into its receiver's buffer, some 4 us:
+// one at a time it was no faster than the console reads. So the datagrams go 64 sends to a
+// sendmmsg, and a split reply's two fragments as one buffer that the kernel cuts into the two
+// only at the receiving socket (UDP_SEGMENT, where the kernel can), in their order.
 // Nothing else runs on its thread, so the console (or a bare receiver) on another thread never
 // waits for it to be handed the processor.
 //
@@ -79,13 +85,23 @@ public:
 private:
     void StartUdp();
     void StartTcp();
+    void JoinDatagrams(bool kernelSegments);
     void SendDatagrams(QUdpSocket *socket, const QHostAddress &client, quint16 clientPort);
+    void SendBatches(int socket, const sockaddr_in &client, qsizetype first, qsizetype end);
+
+    // What one send hands the kernel: datagrams of one size, the last no longer, in one buffer.
+    struct Send {
+        QByteArray bytes;
+        int datagrams = 1;
+        quint16 segment = 0; // the size the kernel cuts it at
+    };
 
     Protocol m_protocol;
     Pacing m_pacing;
     qint64 m_ceiling = 0;
     const QElapsedTimer &m_clock;
     QList<QByteArray> m_datagrams; // UDP
+    QList<Send> m_sends;           // UDP: the datagrams as they are sent
     QByteArray m_stream;           // TCP: the output packets, their ids written once the command's is known
     QList<qsizetype> m_idPlaces;   // where each packet's id goes in m_stream
     int m_messages = 0;
