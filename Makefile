@@ -13,7 +13,7 @@ WINDOWS_BUILD_TYPE ?= Release
 PORT ?= 27015
 export CMAKE_GENERATOR
 
-.PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench install uninstall package format clean
+.PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench bench-smoke install uninstall package format clean
 
 all: build
 
@@ -104,11 +104,21 @@ screenshots: build
 	done
 	ls $(BUILD_DIR)/screenshots
 
+# Every benchmark in bench/, offscreen, to its end without a person: one that meets a window
+# asking for something fails with what it said, and one that runs past its time limit fails too.
+# bench-smoke runs each in its smallest case (--smoke), every figure once, in well under a minute.
 bench: build
 	for benchmark in $(BUILD_DIR)/bench/bench_*; do \
 	  [ -f "$$benchmark" ] && [ -x "$$benchmark" ] || continue; \
-	  echo "== $$benchmark"; QT_QPA_PLATFORM=offscreen "$$benchmark" || exit 1; \
+	  echo "== $$benchmark"; QT_QPA_PLATFORM=offscreen timeout 1800 "$$benchmark" || exit 1; \
 	done
+
+bench-smoke: build
+	ran=0; for benchmark in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -f "$$benchmark" ] && [ -x "$$benchmark" ] || continue; \
+	  echo "== $$benchmark --smoke"; QT_QPA_PLATFORM=offscreen timeout 120 "$$benchmark" --smoke || exit 1; \
+	  ran=$$((ran + 1)); \
+	done; [ $$ran -gt 0 ] || { echo "no benchmark in $(BUILD_DIR)/bench" >&2; exit 1; }
 
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
