@@ -44,10 +44,13 @@ Unattended::Unattended(QTextStream &out)
 
 void Unattended::LookForModalWindow()
 {
-    if (const QWidget *modal = QApplication::activeModalWidget())
-        FailBenchmark(QStringLiteral("a modal window waits for a person: %1 \"%2\" (%3): %4")
-                          .arg(QLatin1String(modal->metaObject()->className()), modal->windowTitle(),
-                               modal->objectName(), LabelTexts(modal)));
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    const QString name = modal->objectName().isEmpty() ? QString() : QStringLiteral(" ") + modal->objectName();
+    FailBenchmark(
+        QStringLiteral("a modal window waits for a person: %1%2 \"%3\": %4")
+            .arg(QLatin1String(modal->metaObject()->className()), name, modal->windowTitle(), LabelTexts(modal)));
 }
 
 bool SmokeRun()
