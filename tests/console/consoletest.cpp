@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
 ScratchFolder::ScratchFolder()
@@ -125,10 +124,7 @@ ReplyLog *ConsoleWindow::txtGet() const
 
 QString ConsoleWindow::Log() const
 {
-    static const QRegularExpression protocolLine(
-        QStringLiteral("^[^\\n]* takes no TCP remote console: this session uses UDP, as GoldSrc servers do\\.\\n"),
-        QRegularExpression::MultilineOption);
-    return txtGet()->toPlainText().remove(protocolLine);
+    return txtGet()->toPlainText();
 }
 
 QPushButton *ConsoleWindow::cmdConnect() const
@@ -179,6 +175,13 @@ CommandList CommandsFrom(const QStringList &lines)
     SortCommandList(commands);
     commands.Loaded = true;
     return commands;
+}
+
+QString UdpLine(quint16 port, const QString &host)
+{
+    return QStringLiteral("%1:%2 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.\n")
+        .arg(host)
+        .arg(port);
 }
 
 CommandList WorkedExampleCommands()

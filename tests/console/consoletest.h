@@ -84,7 +84,7 @@ public:
     QLineEdit *txtPassword() const;
     QLineEdit *txtSend() const;
     ReplyLog *txtGet() const;
-    // The log without the line that says a session uses UDP: what the server's replies made of it.
+    // The log's text, as the user reads it.
     QString Log() const;
     QPushButton *cmdConnect() const;
     QPushButton *cmdDisconnect() const;
@@ -107,6 +107,9 @@ private:
         if (!QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__))                         \
             return {};                                                                                                 \
     } while (false)
+
+// The line that begins the log of a session with a server that takes no TCP, named as typed.
+QString UdpLine(quint16 port, const QString &host = QStringLiteral("127.0.0.1"));
 
 // The list of the worked example: a comment, mixed case, leading spaces, an empty line.
 CommandList WorkedExampleCommands();

@@ -24,6 +24,7 @@ namespace {
 
 const QString Banner = QStringLiteral("Kestrow 0.0.1\n");
 const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
+const QString ChallengeLine = Banner + "challenge rcon 12345\n";
 const QString RenewedLine = QStringLiteral("The server no longer knew this console's challenge, so a new one has been "
                                            "asked for. The command was not run: send it again.\n");
 
@@ -303,7 +304,7 @@ private slots:
         QCOMPARE(console.txtIP()->text(), address);
 
         server.Reply(Challenge);
-        QTRY_VERIFY(!console.Log().isEmpty());
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port(), address) + ChallengeLine);
         console.cmdSend()->click();
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"" + password.toLatin1() + "\" ");
@@ -335,8 +336,8 @@ private slots:
 
         // The challenge reply itself is shown, its prefix standing as the banner line.
         QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
-        const QString challengeLine =
-            Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost)) + "\n";
+        const QString challengeLine = UdpLine(server.Port()) + Banner + "challenge rcon " +
+                                      QString::number(server.ChallengeFor(QHostAddress::LocalHost)) + "\n";
         QTRY_COMPARE(console.Log(), challengeLine);
 
         QTest::keyClicks(console.txtSend(), "echo hello");
@@ -468,7 +469,7 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY(console.Log().startsWith(Banner + "challenge rcon "));
+        QTRY_VERIFY(console.Log().startsWith(UdpLine(server.Port()) + Banner + "challenge rcon "));
         const auto send = [&](const QString &command) {
             console.txtSend()->setText(command);
             console.cmdSend()->click();
@@ -511,13 +512,13 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server, password));
         server.Reply(Challenge);
-        QTRY_VERIFY(!console.Log().isEmpty());
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + ChallengeLine);
         console.txtSend()->setText(command);
         console.cmdSend()->click();
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), datagram);
         QVERIFY(console.txtSend()->text().isEmpty());
-        QCOMPARE(console.Log(), Banner + "challenge rcon 12345\n"); // nothing sent is echoed
+        QCOMPARE(console.Log(), UdpLine(server.Port()) + ChallengeLine); // nothing sent is echoed
     }
 
     void commandsCarryTheLatestChallenge()
@@ -534,7 +535,7 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         QCOMPARE(send("a"), Prefix + "rcon  \"secret\" a"); // no challenge reply yet
         server.Reply(Prefix + "challenge rcon 111\n" + '\0');
-        QTRY_VERIFY(!console.Log().isEmpty());
+        QTRY_VERIFY(console.Log().endsWith(Banner + "challenge rcon 111\n"));
         QCOMPARE(send("b"), Prefix + "rcon 111 \"secret\" b");
 
         console.cmdDisconnect()->click();
@@ -542,7 +543,7 @@ private slots:
         QTRY_COMPARE(server.Received.last(), Prefix + "challenge rcon");
         QCOMPARE(send("c"), Prefix + "rcon 111 \"secret\" c"); // the new reply is not in yet
         server.Reply(Prefix + "challenge rcon 222\n" + '\0');
-        QTRY_VERIFY(!console.Log().isEmpty());
+        QTRY_VERIFY(console.Log().endsWith(Banner + "challenge rcon 222\n"));
         QCOMPARE(send("d"), Prefix + "rcon 222 \"secret\" d");
     }
 
@@ -595,7 +596,7 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         for (const QByteArray &datagram : datagrams)
             server.Reply(datagram);
-        QTRY_COMPARE(console.Log(), log);
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + log);
         QVERIFY(console.txtGet()->AtEnd());
     }
 
@@ -607,7 +608,7 @@ private slots:
         const QString caption = console.Window().windowTitle();
         QVERIFY(ConnectToScripted(console, server));
         server.Reply(Challenge);
-        QTRY_VERIFY(!console.Log().isEmpty());
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + ChallengeLine);
 
         console.cmdDisconnect()->click();
         QVERIFY(HasStates(console, Disconnected));
@@ -894,10 +895,10 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
         const QString challengeSilence =
-            QStringLiteral("No answer from 127.0.0.1:%1 to the challenge in 5 seconds. Some "
-                           "servers never answer it: the next command will show whether "
-                           "this one takes commands.\n")
-                .arg(server.Port());
+            UdpLine(server.Port()) + QStringLiteral("No answer from 127.0.0.1:%1 to the challenge in 5 seconds. Some "
+                                                    "servers never answer it: the next command will show whether "
+                                                    "this one takes commands.\n")
+                                         .arg(server.Port());
         const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
                                                "port and the password.\n")
                                     .arg(server.Port());
@@ -932,7 +933,7 @@ private slots:
             server.Reply(Fixture(QStringLiteral("real-engines/rehlds32-status-%1.bin").arg(part)));
         QTRY_VERIFY(console.Log().endsWith("26 users\n"));
         const QString log = console.Log();
-        QVERIFY(log.startsWith(Banner + "hostname:  Half-Life\n"));
+        QVERIFY(log.startsWith(UdpLine(server.Port()) + Banner + "hostname:  Half-Life\n"));
         QVERIFY(log.contains("\n#25 \"Bot_Number_18_with_a_long_name\" 25 BOT   0 00:35    0    0\n#26 "));
         QCOMPARE(log.count("Kestrow"), 1);
     }
@@ -957,10 +958,11 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
         server.Reply(Prefix + "lno line end" + '\0' + '\0');
-        QTRY_COMPARE(console.Log(), Banner + "no line end");
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + Banner + "no line end");
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(console.Log().startsWith(Banner + "no line end\nNo answer from "), 7000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            console.Log().startsWith(UdpLine(server.Port()) + Banner + "no line end\nNo answer from "), 7000);
     }
 
     void exitClosesTheEndpoint()
