@@ -12,8 +12,10 @@ WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_BUILD_TYPE ?= Release
 PORT ?= 27015
 export CMAKE_GENERATOR
+# Every folder of the project's C++ sources, for the format target and its check.
+SOURCE_DIRS = core ui console stats tests tools bench fuzz
 
-.PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench bench-smoke install uninstall package format clean
+.PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench bench-smoke install uninstall package format format-check clean
 
 all: build
 
@@ -36,7 +38,11 @@ configure: deps $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: test-deps build
+# The tests' build takes warnings for errors (a build for running or packaging does not); a build
+# folder configured without that is configured again once.
+test: test-deps configure
+	grep -qsx 'KESTROW_WERROR:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DKESTROW_WERROR=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The programs for 64-bit Windows, cross-built with mingw-w64 against Qt built once from Debian's
@@ -132,7 +138,11 @@ package: package-deps build
 	cmake --build $(BUILD_DIR) --target package
 
 format: test-deps
-	find core console stats tests tools bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs -r clang-format -i
+	find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
+
+# Fails, naming each file and line, where a source file is not as `make format` leaves it.
+format-check: test-deps
+	find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | xargs -r clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR) $(FUZZ_COVERAGE_BUILD_DIR)

@@ -28,4 +28,7 @@ function(add_unit_test)
   set_tests_properties(${ARG_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTROW_BIN_DIR=${KESTROW_BIN_DIR};${KESTROW_USER_CONFIG_VARIABLE}=${CMAKE_BINARY_DIR}/tests/no-user-config"
     TIMEOUT 300)
+  if(ARG_NAME IN_LIST KESTROW_TESTS_MEETING_MOUNTS)
+    set_property(TEST ${ARG_NAME} APPEND PROPERTY RESOURCE_LOCK file_system_mounts)
+  endif()
 endfunction()
