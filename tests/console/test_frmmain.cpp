@@ -2,6 +2,7 @@
 #include "consoletest.h"
 #include "endpoint.h"
 #include "fixtures.h"
+#include "manualclock.h"
 #include "practiceserver.h"
 #include "protocol.h"
 #include "replylog.h"
@@ -891,9 +892,11 @@ private slots:
     // has spoken; a late reply still shows; the console stays connected.
     void saysOnceWhenTheServerIsSilent()
     {
+        ManualClock clock;
         ScriptedServer server;
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port()));
         const QString challengeSilence =
             UdpLine(server.Port()) + QStringLiteral("No answer from 127.0.0.1:%1 to the challenge in 5 seconds. Some "
                                                     "servers never answer it: the next command will show whether "
@@ -902,24 +905,28 @@ private slots:
         const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
                                                "port and the password.\n")
                                     .arg(server.Port());
-        QTRY_COMPARE_WITH_TIMEOUT(console.Log(), challengeSilence, 7000);
+        clock.Advance(4999);
+        QCOMPARE(console.Log(), UdpLine(server.Port()));
+        clock.Advance(1);
+        QCOMPARE(console.Log(), challengeSilence);
         QVERIFY(console.cmdDisconnect()->isEnabled());
 
         console.txtSend()->setText("status");
         console.cmdSend()->click();
         console.Action("mnuAuto")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(console.Log(), challengeSilence + silence, 7000);
-        QTest::qWait(5600); // a tick of Auto-Status, and its five seconds
-        QVERIFY(server.Received.size() >= 3);
+        clock.Advance(5000); // the command's five seconds, and a tick of Auto-Status
+        QCOMPARE(console.Log(), challengeSilence + silence);
+        clock.Advance(5000); // another tick, and the first one's five seconds
+        QTRY_COMPARE(server.Received.size(), 4);
         QCOMPARE(console.Log(), challengeSilence + silence);
 
         server.Reply(Challenge);
-        QTRY_COMPARE(console.Log(), challengeSilence + silence + Banner + "challenge rcon 12345\n");
+        QTRY_COMPARE(console.Log(), challengeSilence + silence + ChallengeLine);
         console.Action("mnuAuto")->trigger(); // off
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(console.Log(),
-                                  challengeSilence + silence + Banner + "challenge rcon 12345\n" + silence, 7000);
+        clock.Advance(5000);
+        QCOMPARE(console.Log(), challengeSilence + silence + ChallengeLine + silence);
     }
 
     // A server whose line falls between two datagrams (it flushes its output at 1399 characters,

@@ -123,26 +123,35 @@ private slots:
     // once until the server speaks.
     void saysWhatASilenceFollowed()
     {
+        ManualClock clock;
         LoopbackServer server;
         ChallengeSession session(QStringLiteral("wsk"));
         session.SetSilenceSeconds(1);
         QSignalSpy silent(&session, &RemoteSession::Silent);
+        QSignalSpy texts(&session, &RemoteSession::ReplyText);
         QVERIFY(OpenOn(session, server));
-        QTRY_COMPARE(silent.size(), 1);
+        clock.Advance(999);
+        QCOMPARE(silent.size(), 0);
+        clock.Advance(1);
+        QCOMPARE(silent.size(), 1);
         QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Challenge);
 
         session.Send("status", "pw");
-        QTRY_COMPARE(silent.size(), 2);
+        clock.Advance(1000);
+        QCOMPARE(silent.size(), 2);
         QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Command);
         session.Send("status", "pw");
-        QTest::qWait(1300);
+        clock.Advance(5000);
         QCOMPARE(silent.size(), 2);
 
         QVERIFY(!server.Receive().isEmpty());
         server.Reply(Fixture("echo-hello.bin"));
-        QTest::qWait(200);
+        QTRY_COMPARE(texts.size(), 1);
         session.Send("status", "pw");
-        QTRY_COMPARE(silent.size(), 3);
+        clock.Advance(999);
+        QCOMPARE(silent.size(), 2);
+        clock.Advance(1);
+        QCOMPARE(silent.size(), 3);
         QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Command);
 
         session.Close();
@@ -189,6 +198,7 @@ private slots:
     // What went unanswered on one server is not said of the next one opened.
     void aNewServerBeginsItsOwnSilence()
     {
+        ManualClock clock;
         LoopbackServer first;
         LoopbackServer second;
         ChallengeSession session(QStringLiteral("wsk"));
@@ -196,11 +206,12 @@ private slots:
         QSignalSpy silent(&session, &RemoteSession::Silent);
         QVERIFY(OpenOn(session, first, "1"));
         session.Send("status", "pw");
-        QTest::qWait(1000);
+        clock.Advance(1000);
         QVERIFY(OpenOn(session, second));
-        QTest::qWait(1500);
+        clock.Advance(1999);
         QCOMPARE(silent.size(), 0);
-        QTRY_COMPARE(silent.size(), 1);
+        clock.Advance(1);
+        QCOMPARE(silent.size(), 1);
         QCOMPARE(silent.first().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Challenge);
         QCOMPARE(session.Open(QString(64, u'a') + ".example", 27015), RemoteSession::OpenResult::HostNotFound);
         QCOMPARE(session.ServerName(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
