@@ -977,10 +977,11 @@ private slots:
         ScriptedServer server;
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
+        QTRY_COMPARE(console.Log(), UdpLine(server.Port()));
         console.Action("mnuExit")->trigger();
         server.Reply(Prefix + "llate\n");
         QTest::qWait(100);
-        QVERIFY(console.Log().isEmpty());
+        QCOMPARE(console.Log(), UdpLine(server.Port()));
     }
 
     void completesAsTheUserTypes_data()
@@ -1114,7 +1115,7 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY(!console.Log().isEmpty());
+        QTRY_VERIFY(console.Log().contains(Banner + "challenge rcon "));
         console.txtSend()->setText("half-typed");
 
         QAction *autoStatus = console.Action("mnuAuto");

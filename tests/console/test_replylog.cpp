@@ -87,7 +87,7 @@ struct ConnectedConsole {
         console.ConnectTo(server.Port());
         CONSOLE_VERIFY(QTest::qWaitFor([this] { return !server.Received.isEmpty(); }));
         server.Reply(Challenge);
-        CONSOLE_VERIFY(QTest::qWaitFor([this] { return !console.Log().isEmpty(); }));
+        CONSOLE_VERIFY(QTest::qWaitFor([this] { return console.Log().endsWith("challenge rcon 12345\n"); }));
         console.txtGet()->clear();
         endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
         CONSOLE_VERIFY(endpoint);
