@@ -365,11 +365,15 @@ void OneAMillisecond(QTextStream &out, const QList<QString> &texts, const TimedR
 // enough for the log to paint a reply the moment it comes, as after any quiet spell (it shows
 // replies that come closer than a frame together). Every reply pays for a paint of its own. Run
 // on an empty log and on one already holding the whole log; the sleeps are not processor time.
-void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool filledFirst, double repaintUs)
+// Each reply is followed, after the same idle, by the least any paint costs: 4 x 4 pixels of the
+// view repainted, nothing appended. What a reply costs beyond that is the log's own; taken in
+// turns, whatever else the machine does weighs on both alike.
+void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool filledFirst)
 {
     const QList<QString> passes = filledFirst ? JoinedPasses(texts) : QList<QString>();
     ReplyTimes times(IdleReplies());
     ReplyTimes appendTimes(IdleReplies());
+    ReplyTimes repaintTimes(IdleReplies());
     ShownLog shown;
     ReplyLog *log = shown.log;
     for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters(); ++i)
@@ -391,10 +395,18 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
             ++unpainted;
         times.Add(end - start, 1);
         appendTimes.Add(appended - start, 1);
+
+        QThread::msleep(IdleMs);
+        const qint64 paintsBeforeRepaint = shown.counter.paints;
+        const Cpu repaintStart = CpuNow();
+        log->viewport()->update(QRect(0, 0, 4, 4));
+        shown.PassesToPaint(paintsBeforeRepaint);
+        repaintTimes.Add(CpuNow() - repaintStart, 1);
     }
     const Memory memory = MeasureMemory(shown.residentBefore);
     times.Done();
     appendTimes.Done();
+    repaintTimes.Done();
     out << "  one every 5 s, simulated (" << IdleMs << " ms idle before each reply, then events until its repaint is "
         << "painted), "
         << (filledFirst ? QStringLiteral("on a log already holding %1 M characters").arg(Millions(startCharacters))
@@ -406,8 +418,11 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
     out << "\n";
     ReportTimes(out, QStringLiteral("processor time a reply"), times);
     ReportTimes(out, QStringLiteral("of which AppendText"), appendTimes);
-    out << "    a reply against the smallest repaint, whole process, medians of all: " << Fixed(Median(times.process))
-        << " us against " << Fixed(repaintUs) << " us, " << Fixed(Median(times.process) / repaintUs, 2) << " times\n";
+    ReportTimes(out, QStringLiteral("the smallest repaint after each, the same idle before it"), repaintTimes);
+    const double replyUs = Median(times.process);
+    const double repaintUs = Median(repaintTimes.process);
+    out << "    a reply against the smallest repaint, whole process, medians of all: " << Fixed(replyUs)
+        << " us against " << Fixed(repaintUs) << " us, " << Fixed(replyUs / repaintUs, 2) << " times\n";
     if (filledFirst)
         ReportMemory(out, memory, log->characterCount());
 }
@@ -429,29 +444,6 @@ void UnbrokenReplies(QTextStream &out)
         << " ms\n";
 }
 
-// The least any paint costs after the same quiet spell: 4 x 4 pixels of the log's view repainted,
-// nothing appended. What a reply costs beyond it is the log's own. Gives the median of the whole
-// process's time a repaint.
-double SmallestRepaint(QTextStream &out)
-{
-    ShownLog shown;
-    QWidget *viewport = shown.log->viewport();
-    ReplyTimes times(IdleReplies());
-    for (int count = 0; count < IdleReplies(); ++count) {
-        QThread::msleep(IdleMs);
-        const qint64 paintsBefore = shown.counter.paints;
-        const Cpu start = CpuNow();
-        viewport->update(QRect(0, 0, 4, 4));
-        shown.PassesToPaint(paintsBefore);
-        times.Add(CpuNow() - start, 1);
-    }
-    times.Done();
-    out << "reply log: the smallest repaint (4 x 4 pixels of the view, nothing appended) after " << IdleMs
-        << " ms idle, " << IdleReplies() << " times:\n";
-    ReportTimes(out, QStringLiteral("processor time a repaint"), times);
-    return Median(times.process);
-}
-
 } // namespace
 
 void BenchReplyLog(QTextStream &out)
@@ -466,8 +458,6 @@ void BenchReplyLog(QTextStream &out)
             << "processor time a reply\n";
     }
     UnbrokenReplies(out);
-    out.flush();
-    const double repaintUs = SmallestRepaint(out);
     out.flush();
     const TimedRun timerAlone = DriveByTimer(nullptr, {});
     out << "reply log: the 1 ms timer alone, no log: " << timerAlone.replies << " ticks in "
@@ -486,9 +476,9 @@ void BenchReplyLog(QTextStream &out)
         out.flush();
         OneAMillisecond(out, texts, timerAlone, true);
         out.flush();
-        OneEveryFewSeconds(out, texts, false, repaintUs);
+        OneEveryFewSeconds(out, texts, false);
         out.flush();
-        OneEveryFewSeconds(out, texts, true, repaintUs);
+        OneEveryFewSeconds(out, texts, true);
         out.flush();
     }
 }

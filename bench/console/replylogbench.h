@@ -6,7 +6,8 @@ class QTextStream;
 // goal is stated for) and replies of about 1 KB in each way replies arrive: a flood, a pass of 128
 // joined into one append; one a millisecond from a timer while the event loop runs, so repaints
 // coalesce as they would; and one at a time with the window painting each before the next, as a
-// window that sits idle between replies does. Processor time a reply, of the whole process and of
+// window that sits idle between replies does, each beside the smallest repaint after the same
+// idle. Processor time a reply, of the whole process and of
 // the window's thread, near the start and near the end; resident memory against the text once the
 // log holds 20 M characters; and replies of a whole datagram without a line break, its worst case.
 void BenchReplyLog(QTextStream &out);
