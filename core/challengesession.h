@@ -1,11 +1,10 @@
 #pragma once
 
+#include "clock.h"
 #include "endpoint.h"
 #include "protocol.h"
 #include "remotesession.h"
 #include "replyassembler.h"
-
-#include "clock.h"
 
 // The UDP remote console of GoldSrc servers: a challenge request, then every command with the
 // challenge number and the password in one datagram.
