@@ -7,6 +7,7 @@
 #include "playerlist.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "remotesession.h"
 #include "resident.h"
 #include "serverreply.h"
 #include "statspage.h"
@@ -35,8 +36,9 @@ struct Rig {
     quint16 clientPort = 0;
     frmWeb window{dir.filePath(QStringLiteral("rcon.ini"))};
     QLabel *status = window.findChild<QLabel *>(QStringLiteral("lblStatus"));
-    int handled = 0; // datagrams the window took in
-    QTimer wake;     // keeps the waits below from sleeping through a datagram the system dropped
+    int handled = 0;   // datagrams the window took in
+    bool said = false; // the session has said which protocol the server speaks
+    QTimer wake;       // keeps the waits below from sleeping through a datagram the system dropped
 
     bool Start()
     {
@@ -52,6 +54,7 @@ struct Rig {
             window.findChild<QLineEdit *>(QLatin1String(box))->setText(text);
         QObject::connect(window.findChild<DatagramEndpoint *>(QStringLiteral("wsk2")), &DatagramEndpoint::DataArrival,
                          [this] { ++handled; });
+        QObject::connect(window.findChild<RemoteSession *>(), &RemoteSession::Said, [this] { said = true; });
         wake.start(50);
         window.findChild<QPushButton *>(QStringLiteral("cmdStart"))->click();
         if (!server.waitForReadyRead(5000))
@@ -70,6 +73,14 @@ struct Rig {
         const bool written = status->text().contains(QLatin1String("Page written"));
         status->clear();
         return written;
+    }
+
+    // Waits until the session has said which protocol the server speaks, at most waitMs.
+    void WaitForSaid(int waitMs)
+    {
+        const QDeadlineTimer deadline(waitMs);
+        while (!said && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     // Waits until the window has handled `count` datagrams in all, or nothing came for a while.
@@ -121,9 +132,10 @@ int main(int argc, char *argv[])
     if (!rig.Start())
         FailBenchmark(QStringLiteral("the window did not start polling the stand-in server"));
     // The first datagram also tells the session which protocol the server speaks, and the window
-    // says so where it says a page was written: not counted.
+    // says so where it says a page was written: not counted, nor what comes before that is said.
     rig.Send(users);
     rig.WaitFor(1);
+    rig.WaitForSaid(2000);
 
     // One at a time: each datagram goes out only once the previous one's page is on disk.
     const int roundTrips = Sized(1000, 20);
