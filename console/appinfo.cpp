@@ -7,11 +7,6 @@ QString ProgramTitle()
     return QStringLiteral("Kestrow");
 }
 
-QString VersionText()
-{
-    return QStringLiteral("%1.%2.%3").arg(KESTROW_VERSION_MAJOR).arg(KESTROW_VERSION_MINOR).arg(KESTROW_VERSION_PATCH);
-}
-
 QByteArray ReplyBanner()
 {
     return ToAnsi(ProgramTitle() + QLatin1Char(' ') + VersionText()) + "\r\n";

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "programversion.h"
+
 #include <QByteArray>
 #include <QString>
 
 // The title every message box of the console carries.
 QString ProgramTitle();
-
-// The version as major "." minor "." revision, in decimal: "0.0.1" for this release.
-QString VersionText();
 
 // "Kestrow <version>" and CR LF, in the ANSI code page: the line that stands in for every
 // PacketPrefix a reply still holds after cleaning.

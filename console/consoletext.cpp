@@ -81,21 +81,3 @@ QString ReplyLogText(const QByteArray &replyText)
     shown.truncate(out - shown.constData());
     return FromServerLines(shown);
 }
-
-std::optional<quint16> ParsePortText(const QString &text)
-{
-    const QString digits = text.trimmed();
-    if (digits.isEmpty())
-        return std::nullopt;
-    int port = 0;
-    for (const QChar digit : digits) {
-        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
-            return std::nullopt;
-        port = port * 10 + (digit.unicode() - '0');
-        if (port > 65535)
-            return std::nullopt;
-    }
-    if (port < 1 || port > 65535)
-        return std::nullopt;
-    return static_cast<quint16>(port);
-}

@@ -6,6 +6,7 @@
 #include "colours.h"
 #include "launch.h"
 #include "messages.h"
+#include "windowkit.h"
 
 #include <QKeyEvent>
 #include <QUrl>
@@ -92,7 +93,7 @@ void frmAbout::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (const QWidget *owner = parentWidget())
-        move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
+        CentreIn(this, owner->geometry());
 }
 
 void frmAbout::keyPressEvent(QKeyEvent *event)

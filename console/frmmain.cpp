@@ -12,6 +12,8 @@
 #include "messages.h"
 #include "replylog.h"
 #include "settings.h"
+#include "typedtext.h"
+#include "windowkit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,14 +51,6 @@ const QString MarbrelProgram = QStringLiteral("marbrel.exe");
 #else
 const QString MarbrelProgram = QStringLiteral("marbrel");
 #endif
-
-template <typename Control> Control *Place(Control *control, const char *name, const QRect &rect)
-{
-    if (name)
-        control->setObjectName(QLatin1String(name));
-    control->setGeometry(rect);
-    return control;
-}
 
 // A colour stored under the key, else under the fallback key; nothing when neither holds one.
 std::optional<ColourValue> ReadSchemeColour(const SettingsLocation &file, const QString &key,
@@ -125,7 +119,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(ConsoleFont());
+    setFont(ControlFont());
     setWindowIcon(ProgramIcon());
 
     m_session = NewRemoteSession(QStringLiteral("wsk"), this);
@@ -142,7 +136,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     BuildResponseFrame(client);
     BuildControlsFrame(client);
     cmdConnect =
-        Place(new QPushButton(QStringLiteral("Connect"), client), "cmdConnect", TwipsRect(360, 6360, 1215, 375));
+        Placed(new QPushButton(QStringLiteral("Connect"), client), "cmdConnect", TwipsRect(360, 6360, 1215, 375));
     cmdConnect->raise(); // over the lower frame, in a row with Disconnect
     BuildMenus();
     GiveDesignColours();
@@ -168,10 +162,9 @@ frmMain::~frmMain() = default;
 
 void frmMain::BuildResponseFrame(QWidget *client)
 {
-    fraRes = Place(new QGroupBox(QStringLiteral("RCon Response"), client), "fraRes", TwipsRect(120, 120, 9615, 4215));
-    fraRes->setFont(ConsoleFont(true));
-    txtGet = Place(new ReplyLog(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
-    txtGet->setFont(ConsoleFont());
+    fraRes = Placed(new QGroupBox(QStringLiteral("RCon Response"), client), "fraRes", TwipsRect(120, 120, 9615, 4215));
+    fraRes->setFont(ControlFont(true));
+    txtGet = Placed(new ReplyLog(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone when its
     // handle moves under a flood of replies, without the frames behind it.
@@ -181,18 +174,15 @@ void frmMain::BuildResponseFrame(QWidget *client)
 
 void frmMain::BuildControlsFrame(QWidget *client)
 {
-    fraCon = Place(new QGroupBox(QStringLiteral("RCon Controls"), client), "fraCon", TwipsRect(120, 4440, 9615, 2415));
-    fraCon->setFont(ConsoleFont(true));
+    fraCon = Placed(new QGroupBox(QStringLiteral("RCon Controls"), client), "fraCon", TwipsRect(120, 4440, 9615, 2415));
+    fraCon->setFont(ControlFont(true));
     const auto addLabel = [this](const QString &text, const QRect &rect) {
-        auto *label = Place(new QLabel(text, fraCon), nullptr, rect);
+        auto *label = Placed(new QLabel(text, fraCon), {}, rect);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setFont(ConsoleFont());
         return label;
     };
     const auto addTextBox = [this](const char *name, const QRect &rect) {
-        auto *box = Place(new QLineEdit(fraCon), name, rect);
-        box->setFont(ConsoleFont());
-        return box;
+        return Placed(new QLineEdit(fraCon), name, rect);
     };
     m_labels.append(addLabel(QStringLiteral("Enter IP Address"), TwipsRect(360, 480, 1335, 255)));
     txtIP = addTextBox("txtIP", TwipsRect(1680, 360, 2295, 375));
@@ -204,11 +194,9 @@ void frmMain::BuildControlsFrame(QWidget *client)
     m_labels.append(addLabel(QStringLiteral("RCon Command"), TwipsRect(4560, 1560, 1215, 255)));
     txtSend = addTextBox("txtSend", TwipsRect(4440, 1800, 3135, 375));
     txtSend->installEventFilter(this);
-    cmdSend = Place(new QPushButton(QStringLiteral("Send"), fraCon), "cmdSend", TwipsRect(7800, 1800, 1215, 375));
-    cmdDisconnect =
-        Place(new QPushButton(QStringLiteral("Disconnect"), fraCon), "cmdDisconnect", TwipsRect(1680, 1920, 1215, 375));
-    for (QPushButton *button : {cmdSend, cmdDisconnect})
-        button->setFont(ConsoleFont());
+    cmdSend = Placed(new QPushButton(QStringLiteral("Send"), fraCon), "cmdSend", TwipsRect(7800, 1800, 1215, 375));
+    cmdDisconnect = Placed(new QPushButton(QStringLiteral("Disconnect"), fraCon), "cmdDisconnect",
+                           TwipsRect(1680, 1920, 1215, 375));
     m_creditLabel = addLabel(QStringLiteral("Kestrow, for server admins"), TwipsRect(240, 1440, 2415, 255));
     for (QLabel *label : m_labels + QList<QLabel *>{m_creditLabel})
         GiveWholeCaption(label);
@@ -315,7 +303,7 @@ void frmMain::showEvent(QShowEvent *event)
         return;
     m_placed = true;
     if (const QScreen *shown = screen())
-        move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        CentreIn(this, shown->availableGeometry());
 }
 
 void frmMain::Connect()
@@ -676,14 +664,7 @@ void frmMain::SetDefaultButton(QPushButton *button)
 
 void frmMain::keyPressEvent(QKeyEvent *event)
 {
-    // A main window has no default button of its own: Enter that no control took presses the
-    // focused button, or else ours.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto *button = qobject_cast<QPushButton *>(focusWidget());
-        if (!button || !button->isEnabled())
-            button = m_defaultButton;
-        if (button && button->isEnabled())
-            button->click();
+    if (ClickOnEnter(event, this, m_defaultButton)) {
         event->accept();
         return;
     }

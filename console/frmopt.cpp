@@ -2,6 +2,7 @@
 
 #include "appearance.h"
 #include "frmmain.h"
+#include "windowkit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -62,12 +63,11 @@ frmOpt::frmOpt(frmMain *console)
     setObjectName(QStringLiteral("frmOpt"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Options"));
-    setFont(ConsoleFont());
+    setFont(ControlFont());
     setFixedSize(Twips(10470), Twips(3765));
 
-    fraMa = new OptionsFrame(QStringLiteral("Kestrow Scheme Options"), this);
-    fraMa->setObjectName(QStringLiteral("fraMa"));
-    fraMa->setGeometry(TwipsRect(0, 0, 10455, 3735));
+    fraMa =
+        Placed(new OptionsFrame(QStringLiteral("Kestrow Scheme Options"), this), "fraMa", TwipsRect(0, 0, 10455, 3735));
     const auto [fore2, back2] =
         BuildColumn(120, QStringLiteral("General Interface Color Options"), 2775, "cmbFore2", "cmbBack2");
     const auto [fore, back] = BuildColumn(4320, QStringLiteral("Console Color Options"), 1935, "cmbFore", "cmbBack");
@@ -85,15 +85,12 @@ frmOpt::frmOpt(frmMain *console)
     for (const ColourList &list : std::as_const(m_lists))
         connect(list.List, &QComboBox::activated, this, [this, list] { ApplyColourChoice(list); });
 
-    cmdDef = new QPushButton(QStringLiteral("Default Scheme"), fraMa);
-    cmdDef->setObjectName(QStringLiteral("cmdDef"));
-    cmdDef->setGeometry(TwipsRect(1080, 2880, 1695, 255));
-    cmdDef->setFont(ConsoleFont());
+    cmdDef =
+        Placed(new QPushButton(QStringLiteral("Default Scheme"), fraMa), "cmdDef", TwipsRect(1080, 2880, 1695, 255));
     connect(cmdDef, &QPushButton::clicked, this, &frmOpt::ApplyDefaultScheme);
 
-    auto *credit = new QLabel(QStringLiteral("Kestrow, for server admins"), fraMa);
-    credit->setGeometry(TwipsRect(840, 3240, 2415, 255));
-    credit->setFont(ConsoleFont());
+    auto *credit =
+        Placed(new QLabel(QStringLiteral("Kestrow, for server admins"), fraMa), {}, TwipsRect(840, 3240, 2415, 255));
     QPalette grey = credit->palette();
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     credit->setPalette(grey);
@@ -105,23 +102,19 @@ frmOpt::frmOpt(frmMain *console)
 
     FillColourLists();
     if (const QScreen *shown = console ? console->screen() : screen())
-        move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        CentreIn(this, shown->availableGeometry());
 }
 
 std::pair<QComboBox *, QComboBox *> frmOpt::BuildColumn(int left, const QString &heading, int headingWidth,
                                                         const char *foreName, const char *backName)
 {
     const auto addLabel = [this](const QString &text, const QRect &rect, bool bold) {
-        auto *label = new QLabel(text, fraMa);
-        label->setGeometry(rect);
-        label->setFont(ConsoleFont(bold));
+        auto *label = Placed(new QLabel(text, fraMa), {}, rect);
+        label->setFont(ControlFont(bold));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     };
     const auto addList = [this](const char *name, const QRect &rect) {
-        auto *list = new QComboBox(fraMa);
-        list->setObjectName(QLatin1String(name));
-        list->setGeometry(rect);
-        list->setFont(ConsoleFont());
+        auto *list = Placed(new QComboBox(fraMa), name, rect);
         list->setEditable(true);
         // Typing in the edit field applies nothing: no completion, no new entries.
         list->setInsertPolicy(QComboBox::NoInsert);

@@ -1,8 +1,8 @@
 #include "frmpath.h"
 
-#include "layout.h"
 #include "marbrelmessages.h"
 #include "settings.h"
+#include "windowkit.h"
 
 #include <QComboBox>
 #include <QDir>

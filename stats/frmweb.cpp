@@ -2,10 +2,11 @@
 
 #include "ansi.h"
 #include "frmpath.h"
-#include "layout.h"
 #include "marbrelmessages.h"
 #include "playerlist.h"
+#include "typedtext.h"
 #include "waitseconds.h"
+#include "windowkit.h"
 #include "wrappingcheckbox.h"
 
 #include <QCheckBox>
@@ -36,22 +37,6 @@ constexpr int ShortestSilence = 5;
 constexpr int StopWaitSeconds = 4;
 constexpr int CloseWaitSeconds = 4;
 
-// A whole decimal number from lowest to highest, blanks around it allowed; nothing else.
-std::optional<int> WholeNumber(const QString &text, int lowest, int highest)
-{
-    const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 9)
-        return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    const int value = digits.toInt();
-    if (value < lowest || value > highest)
-        return std::nullopt;
-    return value;
-}
-
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QRect &rect)
 {
     auto *label = Placed(new QLabel(caption, parent), name, rect);
@@ -71,7 +56,7 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     setFixedSize(Twips(9630), Twips(3495));
     BuildControls();
     if (const QScreen *display = screen())
-        move(display->availableGeometry().center() - rect().center());
+        CentreIn(this, display->availableGeometry());
 
     tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
     m_session = NewRemoteSession(QStringLiteral("wsk2"), this);
@@ -197,10 +182,10 @@ void frmWeb::Start()
     }
     if (txtPassword->text().isEmpty())
         return Refuse(txtPassword, QStringLiteral("You didn't fill in all the fields."));
-    const std::optional<int> port = WholeNumber(txtPort->text(), 1, 65535);
+    const std::optional<quint16> port = ParsePortText(txtPort->text());
     if (!port)
         return Refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));
-    const std::optional<int> seconds = WholeNumber(txtPoll->text(), 0, LongestInterval);
+    const std::optional<int> seconds = ParseWholeNumber(txtPoll->text(), 0, LongestInterval);
     if (!seconds)
         return Refuse(txtPoll,
                       QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
@@ -210,8 +195,7 @@ void frmWeb::Start()
     m_session->SetSilenceSeconds(m_silenceSeconds);
     m_opening = true;
     m_saidWhileOpening.clear();
-    const RemoteSession::OpenResult opened =
-        m_session->Open(txtIP->text(), static_cast<quint16>(*port), ToAnsi(txtPassword->text()));
+    const RemoteSession::OpenResult opened = m_session->Open(txtIP->text(), *port, ToAnsi(txtPassword->text()));
     m_opening = false;
     switch (opened) {
     case RemoteSession::OpenResult::HostNotFound:
@@ -409,16 +393,9 @@ void frmWeb::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Outside a dialog nothing routes Enter to the default button: a focused button takes it
-// itself, anywhere else it starts polling.
+// Enter in a box starts polling; on a button it presses that button.
 void frmWeb::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    if (!ClickOnEnter(event, this, cmdStart))
         QWidget::keyPressEvent(event);
-        return;
-    }
-    auto *focused = qobject_cast<QPushButton *>(focusWidget());
-    QPushButton *target = focused ? focused : cmdStart;
-    if (target->isEnabled())
-        target->click();
 }

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "frmweb.h"
+#include "programversion.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@
 int main(int argc, char *argv[])
 {
     const QString name = QStringLiteral("Marbrel");
-    const QString version = QStringLiteral(KESTROW_VERSION);
+    const QString version = VersionText();
     if (const auto exitCode = AnswerCommandLine(
             argc, argv, name, version,
             QStringLiteral("Polls a game server's user list and rewrites marbrel.html, a statistics page for a "

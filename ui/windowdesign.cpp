@@ -88,6 +88,11 @@ QFont DesignFont(const QString &family, qreal points, bool bold, bool italic)
     return font;
 }
 
+QFont ControlFont(bool bold)
+{
+    return DesignFont(QStringLiteral("Tahoma"), 8.25, bold);
+}
+
 QIcon IconFromPictures(const QString &resourceFolder)
 {
     QIcon icon;

@@ -26,6 +26,9 @@ constexpr QRect TwipsRect(int left, int top, int width, int height)
 // Weight and slant are always set, so a control does not take them from a bold frame around it.
 QFont DesignFont(const QString &family, qreal points, bool bold = false, bool italic = false);
 
+// Tahoma 8.25 pt, the face of every control of both programs' windows.
+QFont ControlFont(bool bold = false);
+
 // Uses the stand-ins from now on, as on a system without the designs' faces: for the tests that
 // lay the windows out in every face they may meet.
 void UseStandInFaces(bool standIns);

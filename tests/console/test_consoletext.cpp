@@ -66,39 +66,6 @@ private slots:
     {
         QCOMPARE(ReplyLogText(ReadServerDatagram(Prefix + QByteArray("l\0\0", 3)).Text), QStringLiteral("Command?\n"));
     }
-
-    void readsPortNumbers_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("port"); // 0: refused
-
-        QTest::newRow("usual") << "27015" << 27015;
-        QTest::newRow("lowest") << "1" << 1;
-        QTest::newRow("highest") << "65535" << 65535;
-        QTest::newRow("above 16-bit signed") << "32768" << 32768;
-        QTest::newRow("blanks around") << " 27015 " << 27015;
-        QTest::newRow("leading zeros") << "0027015" << 27015;
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("above the highest") << "65536" << 0;
-        QTest::newRow("far above") << "99999999999" << 0;
-        QTest::newRow("negative") << "-1" << 0;
-        QTest::newRow("plus sign") << "+27015" << 0;
-        QTest::newRow("fraction") << "27015.5" << 0;
-        QTest::newRow("letters after") << "27015x" << 0;
-        QTest::newRow("blank inside") << "270 15" << 0;
-        QTest::newRow("word") << "port" << 0;
-        QTest::newRow("blanks only") << "   " << 0;
-        QTest::newRow("other digits") << QStringLiteral("\u0662\u0667") << 0;
-    }
-    void readsPortNumbers()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, port);
-        const auto parsed = ParsePortText(text);
-        QCOMPARE(parsed.has_value(), port != 0);
-        if (parsed)
-            QCOMPARE(int(*parsed), port);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestConsoleText)

@@ -64,7 +64,7 @@ QImage PaintedAfresh(QWidget &widget)
 // A log on screen as the console has it: its face, the scroll bar always there.
 bool ShowLikeTheConsole(ReplyLog &log, QSize size)
 {
-    log.setFont(ConsoleFont());
+    log.setFont(ControlFont());
     log.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log.resize(size);
     log.show();
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QStringList, appends);
         QWidget window;
         auto *log = new ReplyLog(&window);
-        log->setFont(ConsoleFont());
+        log->setFont(ControlFont());
         log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         log->setGeometry(0, 0, 300, 120);
         window.resize(300, 120);
@@ -194,7 +194,7 @@ private slots:
     void drawsLinesAsQtsLayoutDraws_data()
     {
         QTest::addColumn<QFont>("face");
-        QTest::newRow("the console's") << ConsoleFont();
+        QTest::newRow("the console's") << ControlFont();
         QTest::newRow("DejaVu Sans") << QFont("DejaVu Sans", 9);
         QTest::newRow("DejaVu Sans Mono, large") << QFont("DejaVu Sans Mono", 14);
         QTest::newRow("bold italic") << QFont("DejaVu Serif", 10, QFont::Bold, true);
