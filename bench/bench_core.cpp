@@ -57,7 +57,7 @@ std::vector<double> FindingTimes(const char *server, quint16 port, int runs)
         QEventLoop loop;
         QElapsedTimer clock;
         double found = -1;
-        QObject::connect(&session, &RemoteSession::Said, &loop, [&] {
+        QObject::connect(&session, &RemoteSession::SessionNote, &loop, [&] {
             if (found < 0)
                 found = clock.nsecsElapsed() / 1e6;
             loop.quit();

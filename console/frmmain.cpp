@@ -123,7 +123,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setWindowIcon(ProgramIcon());
 
     m_session = NewRemoteSession(QStringLiteral("wsk"), this);
-    m_session->SetRepliesPerTurn(RepliesPerPass);
+    m_session->SetRepliesPerBatch(RepliesPerPass);
     m_session->SetSilenceSeconds(AnswerWaitSeconds);
     tmrStat = new ClockTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
@@ -238,10 +238,10 @@ void frmMain::ConnectHandlers()
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
     connect(m_session, &RemoteSession::ReplyText, this, &frmMain::ShowReply);
-    connect(m_session, &RemoteSession::RepliesHandled, this, &frmMain::ShowPendingReplies);
+    connect(m_session, &RemoteSession::ReplyBatchEnded, this, &frmMain::ShowPendingReplies);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmMain::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Silent, this, &frmMain::SayNoAnswer);
-    connect(m_session, &RemoteSession::Said, this, &frmMain::AppendLineToLog);
+    connect(m_session, &RemoteSession::SessionNote, this, &frmMain::AppendLineToLog);
     connect(m_session, &RemoteSession::Closed, this, &frmMain::SessionClosed);
     connect(tmrStat, &ClockTimer::timeout, this, &frmMain::PollStatus);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);

@@ -52,7 +52,7 @@ constexpr std::array KeyCodes = {
     KeyCode{Qt::Key_QuoteDbl, 222},
 };
 
-template <std::size_t N> int Look(const std::array<KeyCode, N> &table, int qtKey)
+template <std::size_t N> int CodeIn(const std::array<KeyCode, N> &table, int qtKey)
 {
     for (const auto &[key, code] : table) {
         if (key == qtKey)
@@ -66,14 +66,14 @@ template <std::size_t N> int Look(const std::array<KeyCode, N> &table, int qtKey
 int WindowsKeyCode(int qtKey, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers.testFlag(Qt::KeypadModifier)) {
-        if (const int code = Look(KeypadCodes, qtKey))
+        if (const int code = CodeIn(KeypadCodes, qtKey))
             return code;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return qtKey; // the codes of letters and digits are their upper-case ASCII codes, as in Qt
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return 112 + (qtKey - Qt::Key_F1);
-    return Look(KeyCodes, qtKey);
+    return CodeIn(KeyCodes, qtKey);
 }
 
 bool CompletesOnRelease(int windowsKeyCode)

@@ -19,7 +19,7 @@ ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
     m_silence.setSingleShot(true);
     m_silence.setInterval(DefaultSilenceSeconds * 1000);
     connect(m_endpoint, &DatagramEndpoint::DataArrival, this, &ChallengeSession::DataArrival);
-    connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &ChallengeSession::EndTurn);
+    connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &ChallengeSession::EndBatch);
     connect(&m_quiet, &ClockTimer::timeout, this, &ChallengeSession::QuietCheck);
     connect(&m_silence, &ClockTimer::timeout, this, &ChallengeSession::SilenceRanOut);
     m_replies.OnText = [this](const QByteArray &text, bool beginsReply) {
@@ -63,7 +63,7 @@ void ChallengeSession::Send(QByteArray command, QByteArray password)
     // What comes next answers this command: the reply before it has ended.
     const quint64 generation = ++m_generation;
     m_replies.Finish();
-    EndTurn();
+    EndBatch();
     if (generation != m_generation)
         return; // the end of that reply was handled by sending or closing
     m_renewed = false;
@@ -90,7 +90,7 @@ void ChallengeSession::SetSilenceSeconds(int seconds)
     m_silence.setInterval(seconds * 1000);
 }
 
-void ChallengeSession::SetRepliesPerTurn(int replies)
+void ChallengeSession::SetRepliesPerBatch(int replies)
 {
     m_endpoint->SetDatagramsPerPass(replies);
 }
@@ -119,16 +119,16 @@ void ChallengeSession::QuietCheck()
         return;
     }
     m_replies.Finish();
-    EndTurn();
+    EndBatch();
 }
 
-// The window shows what a turn of the event loop brought once the turn ends; text passed on by a
-// reply's end outside an arrival (a character held back, then the quiet) needs its turn too.
-void ChallengeSession::EndTurn()
+// The window shows a batch of replies once it ends; text passed on by a reply's end outside an
+// arrival (a character held back, then the quiet) is a batch of its own.
+void ChallengeSession::EndBatch()
 {
     if (!std::exchange(m_textUnhandled, false))
         return;
-    emit RepliesHandled();
+    emit ReplyBatchEnded();
 }
 
 void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)

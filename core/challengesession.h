@@ -22,7 +22,7 @@ public:
     bool HasOpened() const override { return m_state.ChallengeSent; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
-    void SetRepliesPerTurn(int replies) override;
+    void SetRepliesPerBatch(int replies) override;
 
     const RconSession &State() const { return m_state; }
 
@@ -33,7 +33,7 @@ private:
     void AwaitAnswer(Silence request);
     void SilenceRanOut();
     void QuietCheck();
-    void EndTurn();
+    void EndBatch();
 
     DatagramEndpoint *m_endpoint;
     RconSession m_state;
@@ -50,7 +50,7 @@ private:
     std::optional<Silence> m_silenceSaid;
     // A new challenge has been asked for since the last command: one renewal to a command.
     bool m_renewed = false;
-    // Text passed on since the last RepliesHandled, which the window shows when it comes.
+    // Text passed on since the last ReplyBatchEnded, which the window shows when it comes.
     bool m_textUnhandled = false;
     // Counts Open, Send and Close, so that a call that a handler's own call overtook stops there.
     quint64 m_generation = 0;

@@ -27,42 +27,42 @@ DetectingSession::DetectingSession(const QString &endpointName, QObject *parent)
         if (m_protocol == Protocol::Finding && m_finding.remainingTime() > ChallengeAnsweredMs)
             m_finding.start(ChallengeAnsweredMs);
     });
-    Forward(m_udp, Protocol::Udp);
-    Forward(m_tcp, Protocol::Tcp);
+    Relay(m_udp, Protocol::Udp);
+    Relay(m_tcp, Protocol::Tcp);
 }
 
 // What the side in use says is the session's word. While the protocol is not known yet, what
 // the UDP side says waits: it follows the line that names the protocol, or goes with the UDP side.
-void DetectingSession::Forward(RemoteSession &from, Protocol when)
+void DetectingSession::Relay(RemoteSession &from, Protocol when)
 {
-    const auto pass = [this, when](std::function<void()> say) {
+    const auto relay = [this, when](std::function<void()> say) {
         if (m_protocol == when)
             say();
         else if (m_protocol == Protocol::Finding && when == Protocol::Udp)
-            m_udpSaid.append(std::move(say));
+            m_heldFromUdp.append(std::move(say));
     };
     connect(&from, &RemoteSession::ReplyText, this,
-            [this, pass](const QByteArray &text, bool begins) { pass([=, this] { emit ReplyText(text, begins); }); });
+            [this, relay](const QByteArray &text, bool begins) { relay([=, this] { emit ReplyText(text, begins); }); });
     connect(&from, &RemoteSession::ReplyComplete, this,
-            [this, pass](const QByteArray &text) { pass([=, this] { emit ReplyComplete(text); }); });
+            [this, relay](const QByteArray &text) { relay([=, this] { emit ReplyComplete(text); }); });
     connect(&from, &RemoteSession::Refused, this,
-            [this, pass](const QByteArray &words) { pass([=, this] { emit Refused(words); }); });
+            [this, relay](const QByteArray &words) { relay([=, this] { emit Refused(words); }); });
     connect(&from, &RemoteSession::ChallengeRenewed, this,
-            [this, pass](const QByteArray &words) { pass([=, this] { emit ChallengeRenewed(words); }); });
+            [this, relay](const QByteArray &words) { relay([=, this] { emit ChallengeRenewed(words); }); });
     connect(&from, &RemoteSession::Silent, this,
-            [this, pass](Silence after) { pass([=, this] { emit Silent(after); }); });
-    connect(&from, &RemoteSession::RepliesHandled, this, [this, pass] { pass([this] { emit RepliesHandled(); }); });
-    connect(&from, &RemoteSession::Said, this,
-            [this, pass](const QString &line) { pass([=, this] { emit Said(line); }); });
+            [this, relay](Silence after) { relay([=, this] { emit Silent(after); }); });
+    connect(&from, &RemoteSession::ReplyBatchEnded, this, [this, relay] { relay([this] { emit ReplyBatchEnded(); }); });
+    connect(&from, &RemoteSession::SessionNote, this,
+            [this, relay](const QString &line) { relay([=, this] { emit SessionNote(line); }); });
     connect(&from, &RemoteSession::Closed, this,
-            [this, pass](const QString &why) { pass([=, this] { emit Closed(why); }); });
+            [this, relay](const QString &why) { relay([=, this] { emit Closed(why); }); });
 }
 
 RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 port, const QByteArray &password)
 {
     m_protocol = Protocol::Finding;
     m_held.clear();
-    m_udpSaid.clear();
+    m_heldFromUdp.clear();
     m_tcp.Close();
     const OpenResult opened = m_udp.Open(host, port, password);
     if (opened != OpenResult::Opened)
@@ -91,7 +91,7 @@ void DetectingSession::Close()
 {
     m_finding.stop();
     m_held.clear();
-    m_udpSaid.clear();
+    m_heldFromUdp.clear();
     m_udp.Close();
     m_tcp.Close();
 }
@@ -123,15 +123,15 @@ void DetectingSession::Decide(Protocol protocol)
     m_protocol = protocol;
     if (protocol == Protocol::Tcp) {
         // The challenge's answer of a server that speaks both is no answer to anything typed.
-        m_udpSaid.clear();
+        m_heldFromUdp.clear();
         m_udp.Close();
-        emit Said(
+        emit SessionNote(
             QStringLiteral("%1 answers over TCP, as Source servers do: this session uses TCP.").arg(ServerName()));
     } else {
         m_tcp.Close();
-        emit Said(QStringLiteral("%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
-                      .arg(ServerName()));
-        for (const std::function<void()> &say : std::exchange(m_udpSaid, {}))
+        emit SessionNote(QStringLiteral("%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
+                             .arg(ServerName()));
+        for (const std::function<void()> &say : std::exchange(m_heldFromUdp, {}))
             say();
     }
     for (auto &[command, password] : std::exchange(m_held, {}))

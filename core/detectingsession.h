@@ -31,17 +31,17 @@ public:
     bool HasOpened() const override { return m_udp.HasOpened(); }
     QString ServerName() const override { return m_udp.ServerName(); }
     void SetSilenceSeconds(int seconds) override;
-    void SetRepliesPerTurn(int replies) override { m_udp.SetRepliesPerTurn(replies); }
+    void SetRepliesPerBatch(int replies) override { m_udp.SetRepliesPerBatch(replies); }
 
 private:
     enum class Protocol { Finding, Udp, Tcp };
     void Decide(Protocol protocol);
-    void Forward(RemoteSession &from, Protocol when);
+    void Relay(RemoteSession &from, Protocol when);
 
     ChallengeSession m_udp;
     SourceSession m_tcp;
     Protocol m_protocol = Protocol::Finding;
     ClockTimer m_finding;
     QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
-    QList<std::function<void()>> m_udpSaid;          // what the UDP side said while finding
+    QList<std::function<void()>> m_heldFromUdp;      // what the UDP side said while finding
 };

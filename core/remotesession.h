@@ -42,9 +42,9 @@ public:
     virtual QString ServerName() const = 0;
     // How long a request may go unanswered before Silent is said; 5 seconds unless set.
     virtual void SetSilenceSeconds(int seconds) = 0;
-    // How many replies may arrive in one turn of the event loop before clicks and timers get
-    // theirs; RepliesHandled follows each turn that brought any.
-    virtual void SetRepliesPerTurn(int replies) = 0;
+    // How many replies one batch may hold: the replies read in one pass of the event loop, before
+    // clicks and timers get theirs. ReplyBatchEnded follows each batch.
+    virtual void SetRepliesPerBatch(int replies) = 0;
 
 signals:
     // The server's text, in its bytes, as it arrives; beginsReply marks the first text of a reply.
@@ -59,10 +59,10 @@ signals:
     void ChallengeRenewed(const QByteArray &words);
     // No answer came in the silence time after a request; said once until the server speaks.
     void Silent(RemoteSession::Silence after);
-    // A turn of the event loop that brought replies has ended.
-    void RepliesHandled();
+    // The replies of one batch have all been passed on: a window shows them now, together.
+    void ReplyBatchEnded();
     // A line about the session itself for the user, as which protocol it found the server speaks.
-    void Said(const QString &line);
+    void SessionNote(const QString &line);
     // The server ended the session (it closed the connection, or spoke no protocol the session
     // knows); why, in words for the user. The next command sent connects again.
     void Closed(const QString &why);

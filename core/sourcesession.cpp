@@ -130,7 +130,7 @@ void SourceSession::SendAuth()
         m_silence.start();
 }
 
-// One turn for all that one read brought: the window shows a long output in a few insertions
+// One batch for all that one read brought: the window shows a long output in a few insertions
 // into its log, not one a packet.
 void SourceSession::Readable()
 {
@@ -138,9 +138,9 @@ void SourceSession::Readable()
     while (const auto packet = m_reader.Next()) {
         Handle(*packet);
         if (m_socket.state() != QAbstractSocket::ConnectedState)
-            return EndTurn(); // a handler ended the session
+            return EndBatch(); // a handler ended the session
     }
-    EndTurn();
+    EndBatch();
     if (!m_reader.Fault().isEmpty())
         return EndWith(
             QStringLiteral("The server sent %1, so it speaks no remote console known here; the session ends.")
@@ -164,7 +164,7 @@ void SourceSession::Handle(const SourcePacket &packet)
             m_waiting.clear(); // none of them runs; the next command tries the password again
             emit AuthAnswered(false);
             // The server gives no words of its own, only an id that is not the password's.
-            emit Said(QStringLiteral("The server refused the password."));
+            emit SessionNote(QStringLiteral("The server refused the password."));
             emit Refused(QByteArrayLiteral("wrong password"));
             return;
         }
@@ -199,10 +199,10 @@ void SourceSession::Handle(const SourcePacket &packet)
     m_textUnhandled = true;
 }
 
-void SourceSession::EndTurn()
+void SourceSession::EndBatch()
 {
     if (std::exchange(m_textUnhandled, false))
-        emit RepliesHandled();
+        emit ReplyBatchEnded();
 }
 
 void SourceSession::EndReply()

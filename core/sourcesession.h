@@ -31,7 +31,7 @@ public:
     bool HasOpened() const override { return m_opened; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
-    void SetRepliesPerTurn(int) override {}
+    void SetRepliesPerBatch(int) override {}
 
     // Whether the server took the password: the session is then known to speak this protocol.
     bool Authenticated() const { return m_authenticated; }
@@ -48,7 +48,7 @@ private:
     void Readable();
     void Disconnected();
     void Handle(const SourcePacket &packet);
-    void EndTurn();
+    void EndBatch();
     void EndReply();
     void SendPacket(qint32 id, qint32 type, const QByteArray &body);
     void EndWith(const QString &why);
@@ -75,7 +75,7 @@ private:
     qint32 m_commandId = 0;
     qint32 m_endId = 0;
     bool m_replyBegun = false;
-    bool m_textUnhandled = false; // reply text passed on in this read, RepliesHandled not yet said
+    bool m_textUnhandled = false; // reply text passed on in this read, ReplyBatchEnded not yet said
     QByteArray m_reply;
     QByteArray m_heldBytes;      // the start of a UTF-8 character the last packet cut short
     QList<QByteArray> m_waiting; // commands sent before the server took the password

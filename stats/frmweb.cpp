@@ -65,7 +65,7 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     connect(m_session, &RemoteSession::Refused, this, &frmWeb::ShowRefusal);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmWeb::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Silent, this, &frmWeb::NoAnswer);
-    connect(m_session, &RemoteSession::Said, this, &frmWeb::ShowSaid);
+    connect(m_session, &RemoteSession::SessionNote, this, &frmWeb::ShowSaid);
     connect(m_session, &RemoteSession::Closed, this,
             [this](const QString &why) { ShowStatus(why + QStringLiteral(" The next poll connects again.")); });
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);

@@ -223,7 +223,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     });
     // Connected after the window's own handler: the whole output is in the log once the handler
     // that inserted its last piece has returned, the log scrolled to the end.
-    QObject::connect(session, &RemoteSession::RepliesHandled, &loop, [&] {
+    QObject::connect(session, &RemoteSession::ReplyBatchEnded, &loop, [&] {
         if (wholeIn && run.endNs == 0) {
             run.endNs = clock.nsecsElapsed();
             loop.quit();

@@ -46,7 +46,7 @@ double SessionAlone(const char *server, quint16 port)
     QEventLoop loop;
     QElapsedTimer clock;
     double said = -1;
-    QObject::connect(&session, &RemoteSession::Said, &loop, [&] {
+    QObject::connect(&session, &RemoteSession::SessionNote, &loop, [&] {
         if (said < 0)
             said = clock.nsecsElapsed() / 1e6;
         loop.quit();
@@ -70,7 +70,7 @@ public:
         if (!QTest::qWaitForWindowExposed(&m_console.window))
             FailBenchmark(QStringLiteral("connecting: the console window was never shown"));
         m_console.log->viewport()->installEventFilter(this);
-        connect(m_console.window.findChild<DetectingSession *>(), &RemoteSession::Said, this, [this] {
+        connect(m_console.window.findChild<DetectingSession *>(), &RemoteSession::SessionNote, this, [this] {
             if (m_saidNs == 0)
                 m_saidNs = m_clock.nsecsElapsed();
         });

@@ -54,7 +54,7 @@ struct Rig {
             window.findChild<QLineEdit *>(QLatin1String(box))->setText(text);
         QObject::connect(window.findChild<DatagramEndpoint *>(QStringLiteral("wsk2")), &DatagramEndpoint::DataArrival,
                          [this] { ++handled; });
-        QObject::connect(window.findChild<RemoteSession *>(), &RemoteSession::Said, [this] { said = true; });
+        QObject::connect(window.findChild<RemoteSession *>(), &RemoteSession::SessionNote, [this] { said = true; });
         wake.start(50);
         window.findChild<QPushButton *>(QStringLiteral("cmdStart"))->click();
         if (!server.waitForReadyRead(5000))

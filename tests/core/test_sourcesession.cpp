@@ -292,7 +292,7 @@ private slots:
         QFETCH(ServerCloses, serverCloses);
         ScriptedTcpServer server;
         SourceSession session;
-        QSignalSpy said(&session, &RemoteSession::Said);
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy refused(&session, &RemoteSession::Refused);
         QSignalSpy closed(&session, &RemoteSession::Closed);
         QSignalSpy answered(&session, &SourceSession::AuthAnswered);
@@ -427,7 +427,7 @@ private slots:
     {
         LoopbackServer udp;
         DetectingSession session(QStringLiteral("wsk"));
-        QSignalSpy said(&session, &RemoteSession::Said);
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
         session.Send("status", "secret");
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
@@ -455,7 +455,7 @@ private slots:
         if (!servers.Listening())
             QSKIP("another program holds the TCP port of the UDP port the system picked");
         auto &[udp, tcp, session] = servers;
-        QSignalSpy said(&session, &RemoteSession::Said);
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
         QVERIFY(servers.Open());
         QVERIFY(udp.Receive() == QByteArray(4, '\xFF') + "challenge rcon");
         QVERIFY(tcp.Receive());
@@ -476,7 +476,7 @@ private slots:
             QSKIP("another program holds the TCP port of the UDP port the system picked");
         auto &[udp, tcp, session] = servers;
         QStringList heard;
-        connect(&session, &RemoteSession::Said, this, [&heard](const QString &line) { heard << line; });
+        connect(&session, &RemoteSession::SessionNote, this, [&heard](const QString &line) { heard << line; });
         connect(&session, &RemoteSession::ReplyText, this,
                 [&heard](const QByteArray &text, bool) { heard << QString::fromUtf8(text); });
         QVERIFY(servers.Open());
@@ -505,7 +505,7 @@ private slots:
         if (!servers.Listening())
             QSKIP("another program holds the TCP port of the UDP port the system picked");
         auto &[udp, tcp, session] = servers;
-        QSignalSpy said(&session, &RemoteSession::Said);
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
         QVERIFY(servers.Open());
         const auto auth = tcp.Receive();
