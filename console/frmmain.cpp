@@ -3,7 +3,6 @@
 #include "ansi.h"
 #include "appearance.h"
 #include "appinfo.h"
-#include "consoletext.h"
 #include "frmabout.h"
 #include "frmopt.h"
 #include "keycodes.h"
@@ -33,38 +32,16 @@
 
 namespace {
 
-constexpr int StatusPollMs = 5000;
-constexpr int AnswerWaitSeconds = 5;
 constexpr int UpArrowKey = 38; // Windows key codes, as the completion rules use them
 constexpr int DownArrowKey = 40;
-// The log takes a pass of replies in with one insertion and one repaint, which lay out and paint
-// the lines on view whether the pass held 64 replies or 128. Twice the endpoint's usual pass
-// takes a flood in with a third less work for each datagram and half as many laid-out lines
-// kept for good, while a pass still lasts a few milliseconds.
-constexpr int RepliesPerPass = 128;
 
 const QString MainSection = QStringLiteral("MAIN");
-const QString SchemeSection = QStringLiteral("SCHEME");
 
 #ifdef Q_OS_WIN
 const QString MarbrelProgram = QStringLiteral("marbrel.exe");
 #else
 const QString MarbrelProgram = QStringLiteral("marbrel");
 #endif
-
-// A colour stored under the key, else under the fallback key; nothing when neither holds one.
-std::optional<ColourValue> ReadSchemeColour(const SettingsLocation &file, const QString &key,
-                                            const QString &fallbackKey)
-{
-    for (const QString &candidate : {key, fallbackKey}) {
-        if (candidate.isEmpty())
-            continue;
-        const auto value = ParseColourValue(ReadSetting(SchemeSection, candidate, file));
-        if (value && ColourFromValue(*value, QApplication::palette()))
-            return value;
-    }
-    return std::nullopt;
-}
 
 QUrl MailToMaintainer(const QString &subject)
 {
@@ -122,12 +99,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setFont(ControlFont());
     setWindowIcon(ProgramIcon());
 
-    m_session = NewRemoteSession(QStringLiteral("wsk"), this);
-    m_session->SetRepliesPerBatch(RepliesPerPass);
-    m_session->SetSilenceSeconds(AnswerWaitSeconds);
-    tmrStat = new ClockTimer(this);
-    tmrStat->setObjectName(QStringLiteral("tmrStat"));
-    tmrStat->setInterval(StatusPollMs);
+    m_controller = new ConsoleController([this] { return ToAnsi(txtPassword->text()); }, this);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);
@@ -139,6 +111,8 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
         Placed(new QPushButton(QStringLiteral("Connect"), client), "cmdConnect", TwipsRect(360, 6360, 1215, 375));
     cmdConnect->raise(); // over the lower frame, in a row with Disconnect
     BuildMenus();
+    m_scheme = new ColourScheme(
+        {this, fraRes, fraCon, txtGet, txtIP, txtPort, txtPassword, txtSend}, [this] { return SettingsFile(); }, this);
     GiveDesignColours();
 
     SetDefaultButton(cmdConnect);
@@ -237,13 +211,10 @@ void frmMain::ConnectHandlers()
     connect(cmdConnect, &QPushButton::clicked, this, &frmMain::Connect);
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
-    connect(m_session, &RemoteSession::ReplyText, this, &frmMain::ShowReply);
-    connect(m_session, &RemoteSession::ReplyBatchEnded, this, &frmMain::ShowPendingReplies);
-    connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmMain::SayChallengeRenewed);
-    connect(m_session, &RemoteSession::Silent, this, &frmMain::SayNoAnswer);
-    connect(m_session, &RemoteSession::SessionNote, this, &frmMain::AppendLineToLog);
-    connect(m_session, &RemoteSession::Closed, this, &frmMain::SessionClosed);
-    connect(tmrStat, &ClockTimer::timeout, this, &frmMain::PollStatus);
+    connect(m_controller, &ConsoleController::LogAppended, txtGet, &ReplyLog::AppendText);
+    connect(m_controller, &ConsoleController::LogCleared, txtGet, &ReplyLog::clear);
+    connect(m_controller, &ConsoleController::SessionEnded, this, &frmMain::ShowDisconnectedState);
+    connect(m_controller, &ConsoleController::NoChallengeSent, this, &frmMain::SayNoChallengeSent);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
@@ -280,7 +251,7 @@ void frmMain::Load()
     const SettingsLocation file = SettingsFile();
     txtIP->setText(ReadSetting(MainSection, QStringLiteral("LastIP"), file));
     txtPort->setText(ReadSetting(MainSection, QStringLiteral("LastPort"), file));
-    ApplyStoredScheme(file);
+    m_scheme->ApplyStored();
     // A file that is there but cannot be read is told at once, not met as empty boxes.
     if (const auto failure = SettingsReadFailure(file))
         ShowMessage(this, *failure, QMessageBox::Warning);
@@ -320,8 +291,7 @@ void frmMain::Connect()
         return;
     }
     const QScopedValueRollback connecting(m_connecting, true);
-    ClearReplyLog();
-    switch (m_session->Open(txtIP->text(), *port, ToAnsi(txtPassword->text()))) {
+    switch (m_controller->Connect(txtIP->text(), *port)) {
     case RemoteSession::OpenResult::HostNotFound:
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
                     QMessageBox::Critical);
@@ -343,7 +313,7 @@ void frmMain::ShowConnectedState()
     SetDefaultButton(cmdSend);
     cmdConnect->setEnabled(false);
     cmdDisconnect->setEnabled(true);
-    ApplyCommandBoxBackground(SettingsFile());
+    m_scheme->ApplyCommandBoxBackground();
     txtSend->setEnabled(true);
     for (QLineEdit *box : {txtIP, txtPort, txtPassword})
         box->setEnabled(false);
@@ -352,31 +322,13 @@ void frmMain::ShowConnectedState()
 
 void frmMain::Send()
 {
-    SendRconCommand();
-    m_history.Add(txtSend->text());
+    m_controller->Send(txtSend->text());
     txtSend->clear();
-}
-
-void frmMain::SendRconCommand()
-{
-    if (!m_session->HasOpened())
-        return;
-    m_session->Send(ToAnsi(txtSend->text()), ToAnsi(txtPassword->text()));
 }
 
 void frmMain::Disconnect()
 {
-    m_session->Close();
-    ClearReplyLog();
-    ShowDisconnectedState();
-}
-
-// The server ended the session: the log keeps what it said and says why, and the window is back
-// where Connect can begin again.
-void frmMain::SessionClosed(const QString &why)
-{
-    AppendLineToLog(why);
-    m_session->Close();
+    m_controller->Disconnect();
     ShowDisconnectedState();
 }
 
@@ -390,68 +342,6 @@ void frmMain::ShowDisconnectedState()
     for (QLineEdit *box : {txtIP, txtPort, txtPassword})
         box->setEnabled(true);
     txtIP->setFocus();
-}
-
-// The server's text joins the log as it comes; a reply begins under the banner line, which
-// stands on a line of its own.
-void frmMain::ShowReply(const QByteArray &text, bool beginsReply)
-{
-    if (beginsReply) {
-        static const QString banner = ReplyLogText(ReplyBanner());
-        if (m_logLineOpen)
-            m_pendingReplies += QLatin1Char('\n');
-        m_pendingReplies += banner;
-    }
-    const QString shown = ReplyLogText(text);
-    m_pendingReplies += shown;
-    if (!shown.isEmpty())
-        m_logLineOpen = !shown.endsWith(QLatin1Char('\n'));
-    else if (beginsReply)
-        m_logLineOpen = false;
-}
-
-void frmMain::ShowPendingReplies()
-{
-    // Up to a pass of datagrams in one insertion: the log lays out, shapes and scrolls once.
-    if (!m_pendingReplies.isEmpty())
-        txtGet->AppendText(std::exchange(m_pendingReplies, QString()));
-}
-
-void frmMain::ClearReplyLog()
-{
-    m_pendingReplies.clear(); // what came before the log was emptied never shows after it
-    m_logLineOpen = false;
-    txtGet->clear();
-}
-
-// A line of the console's own in the log, after what the server has sent so far.
-void frmMain::AppendLineToLog(const QString &line)
-{
-    ShowPendingReplies();
-    txtGet->AppendText((m_logLineOpen ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
-    m_logLineOpen = false;
-}
-
-void frmMain::SayChallengeRenewed()
-{
-    AppendLineToLog(QStringLiteral("The server no longer knew this console's challenge, so a new one has been asked "
-                                   "for. The command was not run: send it again."));
-}
-
-// Said once per silence, in the log; the console stays connected, as a server that ignores the
-// challenge may still answer commands.
-void frmMain::SayNoAnswer(RemoteSession::Silence after)
-{
-    if (after == RemoteSession::Silence::Challenge) {
-        AppendLineToLog(QStringLiteral("No answer from %1 to the challenge in %2 seconds. Some servers never answer "
-                                       "it: the next command will show whether this one takes commands.")
-                            .arg(m_session->ServerName())
-                            .arg(AnswerWaitSeconds));
-        return;
-    }
-    AppendLineToLog(QStringLiteral("No answer from %1 in %2 seconds. Check the address, the port and the password.")
-                        .arg(m_session->ServerName())
-                        .arg(AnswerWaitSeconds));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -469,43 +359,23 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::Exit()
 {
-    if (m_session->IsOpen())
-        m_session->Close();
+    m_controller->Close();
     close();
     QCoreApplication::quit();
 }
 
+// The check mark follows the poll; Qt has already flipped it on the click.
 void frmMain::ToggleAutoStatus()
 {
-    // The check mark follows the timer; Qt has already flipped it on the click.
-    if (tmrStat->isActive()) {
-        mnuAuto->setChecked(false);
-        tmrStat->stop();
-        return;
-    }
-    if (!m_session->IsOpen()) {
-        mnuAuto->setChecked(false);
+    const ConsoleController::AutoStatus now = m_controller->ToggleAutoStatus();
+    mnuAuto->setChecked(now == ConsoleController::AutoStatus::On);
+    if (now == ConsoleController::AutoStatus::NotConnected)
         ShowMessage(this, QStringLiteral("You are not currently connected"), QMessageBox::Information);
-        return;
-    }
-    mnuAuto->setChecked(true);
-    tmrStat->start();
 }
 
-void frmMain::PollStatus()
+void frmMain::SayNoChallengeSent()
 {
-    if (!m_session->HasOpened()) {
-        if (m_noChallengeMessageOpen)
-            return; // the box of an earlier tick is still open
-        const QScopedValueRollback open(m_noChallengeMessageOpen, true);
-        ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
-        return;
-    }
-    // Disconnect ends all traffic: the poll stays ticked, and goes on after the next Connect, but
-    // a tick in between sends nothing (the password box may hold another server's by then).
-    if (!m_session->IsOpen())
-        return;
-    m_session->Send("status", ToAnsi(txtPassword->text()));
+    ShowMessage(this, QStringLiteral("No challenge sent.  Please try to reconnect."), QMessageBox::Information);
 }
 
 void frmMain::EditCommandFile()
@@ -530,7 +400,7 @@ void frmMain::EditCommandFile()
 void frmMain::EditInterface()
 {
     if (!m_options)
-        m_options = new frmOpt(this);
+        m_options = new frmOpt(this, m_scheme);
     m_options->show();
     m_options->raise();
     m_options->activateWindow();
@@ -576,82 +446,13 @@ void frmMain::ShowAbout()
     m_about->activateWindow();
 }
 
-QList<frmMain::SchemeStep> frmMain::SchemeSteps() const
-{
-    auto *window = const_cast<frmMain *>(this);
-    return {
-        {"FormFore", window, ColourSide::Fore},      {"FormBack", window, ColourSide::Back},
-        {"FormFore", fraRes, ColourSide::Fore},      {"FormBack", fraRes, ColourSide::Back},
-        {"FormFore", fraCon, ColourSide::Fore},      {"FormBack", fraCon, ColourSide::Back},
-        {"ConFore", txtGet, ColourSide::Fore},       {"ConBack", txtGet, ColourSide::Back},
-        {"TBoxFore", txtIP, ColourSide::Fore},       {"TBoxFore", txtPort, ColourSide::Fore},
-        {"TBoxFore", txtPassword, ColourSide::Fore}, {"TBoxFore", txtSend, ColourSide::Fore},
-        {"TBoxBack", txtIP, ColourSide::Back},       {"TBoxBack", txtPort, ColourSide::Back},
-        {"TBoxBack", txtPassword, ColourSide::Back},
-    };
-}
-
-void frmMain::ApplyStoredScheme(const SettingsLocation &file)
-{
-    // A key that is missing or holds no colour falls back to its default-scheme key; when that
-    // fails too, the control keeps the colour it has.
-    for (const SchemeStep &step : SchemeSteps()) {
-        const QString key = QLatin1String(step.Key);
-        if (const auto value = ReadSchemeColour(file, key, QStringLiteral("Def") + key))
-            SetControlColour(step.Target, step.Side, *value);
-    }
-}
-
-void frmMain::ApplyDefaultScheme()
-{
-    const SettingsLocation file = SettingsFile();
-    for (const SchemeStep &step : SchemeSteps()) {
-        if (const auto value = ReadSchemeColour(file, QStringLiteral("Def") + QLatin1String(step.Key), {}))
-            SetControlColour(step.Target, step.Side, *value);
-    }
-}
-
-void frmMain::ApplyCommandBoxBackground(const SettingsLocation &file)
-{
-    if (const auto value = ReadSchemeColour(file, QStringLiteral("TBoxBack"), QStringLiteral("DefTBoxBack")))
-        SetControlColour(txtSend, ColourSide::Back, *value);
-}
-
 // The address, the port and the colours in effect, in one write: a close costs one lock and one
 // sync, and a crash in the middle leaves the old settings, never half a scheme.
 std::optional<QString> frmMain::SaveSettings(const SettingsLocation &file)
 {
-    const auto colour = [](const QWidget *control, ColourSide side) {
-        return ColourValueText(ControlColour(control, side));
-    };
-    return WriteSettings({{MainSection, QStringLiteral("LastIP"), txtIP->text()},
-                          {MainSection, QStringLiteral("LastPort"), txtPort->text()},
-                          {SchemeSection, QStringLiteral("FormBack"), colour(this, ColourSide::Back)},
-                          {SchemeSection, QStringLiteral("FormFore"), colour(this, ColourSide::Fore)},
-                          {SchemeSection, QStringLiteral("ConFore"), colour(txtGet, ColourSide::Fore)},
-                          {SchemeSection, QStringLiteral("ConBack"), colour(txtGet, ColourSide::Back)},
-                          {SchemeSection, QStringLiteral("TBoxFore"), colour(txtIP, ColourSide::Fore)},
-                          {SchemeSection, QStringLiteral("TBoxBack"), colour(txtIP, ColourSide::Back)}},
-                         file);
-}
-
-QList<QWidget *> frmMain::GroupTargets(ColourGroup group) const
-{
-    switch (group) {
-    case ColourGroup::GeneralInterface:
-        return {fraCon, fraRes, const_cast<frmMain *>(this)};
-    case ColourGroup::Console:
-        return {txtGet};
-    case ColourGroup::TextBox:
-        return {txtIP, txtPort, txtPassword, txtSend};
-    }
-    return {};
-}
-
-void frmMain::ApplyColourToGroup(ColourGroup group, ColourSide side, ColourValue value)
-{
-    for (QWidget *target : GroupTargets(group))
-        SetControlColour(target, side, value);
+    const QList<SettingValue> address = {{MainSection, QStringLiteral("LastIP"), txtIP->text()},
+                                         {MainSection, QStringLiteral("LastPort"), txtPort->text()}};
+    return WriteSettings(address + m_scheme->InEffect(), file);
 }
 
 void frmMain::SetDefaultButton(QPushButton *button)
@@ -681,7 +482,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 // Up and Down put an earlier or a later command sent in this run into the box; neither completes.
 bool frmMain::StepThroughHistory(int keyCode)
 {
-    if (const auto text = keyCode == UpArrowKey ? m_history.Older() : m_history.Newer())
+    CommandHistory &history = m_controller->History();
+    if (const auto text = keyCode == UpArrowKey ? history.Older() : history.Newer())
         txtSend->setText(*text);
     return true;
 }

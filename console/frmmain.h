@@ -1,11 +1,9 @@
 #pragma once
 
-#include "clock.h"
-#include "commandhistory.h"
+#include "colourscheme.h"
 #include "commandlist.h"
-#include "remotesession.h"
+#include "consolecontroller.h"
 #include "settings.h"
-#include "widgetcolours.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -20,14 +18,12 @@ class ReplyLog;
 class frmAbout;
 class frmOpt;
 
-// The groups the colour scheme recolours together.
-enum class ColourGroup { GeneralInterface, Console, TextBox };
-
 // One inline completion in a command box, with the commands given.
 void CompleteCommand(QLineEdit *box, const CommandList &commands);
 
 // The console window: address, port and password of one server, the command box, the reply log,
-// and the menus. It owns the endpoint and the protocol state for the life of the program.
+// and the menus. What it does over time is its controller's (the session, Auto-Status, the
+// history, the log's text); its colours are its colour scheme's.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -37,10 +33,8 @@ public:
     explicit frmMain(CommandList commands, QString programFolder = ProgramFolder(), QWidget *parent = nullptr);
     ~frmMain() override;
 
-    // What the options window does to this window: colour one group at once, or all three from the
-    // default scheme. Neither writes the settings file.
-    void ApplyColourToGroup(ColourGroup group, ColourSide side, ColourValue value);
-    void ApplyDefaultScheme();
+    // What the options window recolours; it writes nothing, the window saves it when it closes.
+    ColourScheme &Scheme() { return *m_scheme; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,12 +43,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct SchemeStep {
-        const char *Key;
-        QWidget *Target;
-        ColourSide Side;
-    };
-
     void BuildResponseFrame(QWidget *client);
     void BuildControlsFrame(QWidget *client);
     void BuildMenus();
@@ -66,19 +54,11 @@ private:
     void Connect();
     void ShowConnectedState();
     void Send();
-    void SendRconCommand();
     void Disconnect();
-    void SessionClosed(const QString &why);
     void ShowDisconnectedState();
-    void ShowReply(const QByteArray &text, bool beginsReply);
-    void SayChallengeRenewed();
-    void SayNoAnswer(RemoteSession::Silence after);
-    void AppendLineToLog(const QString &line);
-    void ShowPendingReplies();
-    void ClearReplyLog();
+    void SayNoChallengeSent();
     void Exit();
     void ToggleAutoStatus();
-    void PollStatus();
     void EditCommandFile();
     void EditInterface();
     void StartMarbrel();
@@ -87,28 +67,19 @@ private:
     void WriteToMaintainer(const QString &subject);
     void ShowAbout();
 
-    QList<SchemeStep> SchemeSteps() const;
-    void ApplyStoredScheme(const SettingsLocation &file);
-    void ApplyCommandBoxBackground(const SettingsLocation &file);
     std::optional<QString> SaveSettings(const SettingsLocation &file);
-    QList<QWidget *> GroupTargets(ColourGroup group) const;
 
     void SetDefaultButton(QPushButton *button);
     bool HandleCommandBoxKey(QKeyEvent *event);
     bool StepThroughHistory(int keyCode);
 
     CommandList m_commands;
-    CommandHistory m_history;
     QString m_programFolder;
-    // The log text of the replies of the pass being read, shown when the pass ends.
-    QString m_pendingReplies;
-    bool m_logLineOpen = false; // the log, with the replies pending, ends inside a line
     bool m_connecting = false;
-    bool m_noChallengeMessageOpen = false;
     bool m_placed = false;
 
-    RemoteSession *m_session = nullptr; // its endpoint is wsk
-    ClockTimer *tmrStat = nullptr;
+    ConsoleController *m_controller = nullptr;
+    ColourScheme *m_scheme = nullptr;
     QGroupBox *fraRes = nullptr;
     ReplyLog *txtGet = nullptr;
     QGroupBox *fraCon = nullptr;

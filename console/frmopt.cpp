@@ -1,7 +1,6 @@
 #include "frmopt.h"
 
 #include "appearance.h"
-#include "frmmain.h"
 #include "windowkit.h"
 
 #include <QComboBox>
@@ -56,9 +55,9 @@ void OptionsFrame::paintEvent(QPaintEvent *event)
         painter.drawLine(Twips(line.X1), Twips(line.Y1), Twips(line.X2), Twips(line.Y2));
 }
 
-frmOpt::frmOpt(frmMain *console)
+frmOpt::frmOpt(QWidget *console, ColourScheme *scheme)
     : QWidget(console, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_console(console)
+      m_scheme(scheme)
 {
     setObjectName(QStringLiteral("frmOpt"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -147,12 +146,12 @@ void frmOpt::FillColourLists()
 void frmOpt::ApplyColourChoice(const ColourList &list)
 {
     const auto value = FindNamedColour(list.List->currentText());
-    if (value && m_console)
-        m_console->ApplyColourToGroup(list.Group, list.Side, *value);
+    if (value && m_scheme)
+        m_scheme->ApplyToGroup(list.Group, list.Side, *value);
 }
 
 void frmOpt::ApplyDefaultScheme()
 {
-    if (m_console)
-        m_console->ApplyDefaultScheme();
+    if (m_scheme)
+        m_scheme->ApplyDefault();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colourscheme.h"
 #include "widgetcolours.h"
 
 #include <QGroupBox>
@@ -10,18 +11,17 @@
 
 class QComboBox;
 class QPushButton;
-class frmMain;
-enum class ColourGroup;
 
-// The options window: six lists of the seven named colours recolour the console window at once,
-// and "Default Scheme" gives it the default colours. It writes nothing itself; the console saves
-// the colours in effect when it closes.
+// The options window: six lists of the seven named colours recolour the console window at once
+// through its colour scheme, and "Default Scheme" gives it the default colours. It writes nothing
+// itself; the console saves the colours in effect when it closes.
 class frmOpt : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit frmOpt(frmMain *console);
+    // A tool window of the console window, centred on its screen.
+    frmOpt(QWidget *console, ColourScheme *scheme);
 
 private:
     struct ColourList {
@@ -37,7 +37,7 @@ private:
     void ApplyColourChoice(const ColourList &list);
     void ApplyDefaultScheme();
 
-    QPointer<frmMain> m_console;
+    QPointer<ColourScheme> m_scheme;
     QGroupBox *fraMa = nullptr;
     QList<ColourList> m_lists;
     QPushButton *cmdDef = nullptr;

@@ -162,7 +162,7 @@ private slots:
                                   "TBoxFore=-2147483640\r\nTBoxBack=6\r\nDefFormFore=11\r\nDefTBoxBack=16\r\n"
                                   "[MARBREL]\r\nPath=/srv/www/\r\n");
         frmMain window(CommandList{}, folder.Path());
-        window.ApplyColourToGroup(ColourGroup::Console, ColourSide::Back, 16384);
+        window.Scheme().ApplyToGroup(ColourGroup::Console, ColourSide::Back, 16384);
         // Only the window, txtGet and txtIP stand for their groups when saving.
         SetControlColour(window.findChild<QGroupBox *>("fraRes"), ColourSide::Back, 255);
         SetControlColour(window.findChild<QLineEdit *>("txtSend"), ColourSide::Fore, 255);
@@ -189,6 +189,40 @@ private slots:
         QCOMPARE(folder.Scheme("ConBack"), QString::number(0x00E0E0E0));
         QCOMPARE(folder.Scheme("TBoxFore"), QString::number(SystemWindowText));
         QCOMPARE(folder.Scheme("TBoxBack"), QString::number(SystemWindowBackground));
+    }
+
+    // The scheme without a window: each group's controls take its colour, and what is saved
+    // stands for each group by one of its controls.
+    void recoloursGroupsWithoutAWindow()
+    {
+        ScratchFolder folder;
+        WriteDistinctScheme(folder);
+        QWidget window, responseFrame, controlsFrame, log, address, port, password, command;
+        ColourScheme scheme(
+            {&window, &responseFrame, &controlsFrame, &log, &address, &port, &password, &command},
+            [&folder] { return SettingsLocation{folder.SettingsFile()}; }, nullptr);
+        scheme.ApplyStored();
+        QCOMPARE(ControlColour(&controlsFrame, ColourSide::Fore), Stored("FormFore"));
+        QCOMPARE(ControlColour(&password, ColourSide::Back), Stored("TBoxBack"));
+        QCOMPARE(ControlColour(&command, ColourSide::Back), 0); // Connect gives it its background
+        scheme.ApplyCommandBoxBackground();
+        QCOMPARE(ControlColour(&command, ColourSide::Back), Stored("TBoxBack"));
+
+        scheme.ApplyToGroup(ColourGroup::TextBox, ColourSide::Fore, 255);
+        for (const QWidget *box : {&address, &port, &password, &command})
+            QCOMPARE(ControlColour(box, ColourSide::Fore), 255);
+        QCOMPARE(ControlColour(&log, ColourSide::Fore), Stored("ConFore"));
+        scheme.ApplyToGroup(ColourGroup::GeneralInterface, ColourSide::Back, 128);
+        for (const QWidget *part : {&window, &responseFrame, &controlsFrame})
+            QCOMPARE(ControlColour(part, ColourSide::Back), 128);
+
+        QStringList saved;
+        for (const SettingValue &value : scheme.InEffect())
+            saved.append(value.Key + "=" + value.Value);
+        QCOMPARE(saved, (QStringList{"FormBack=128", "FormFore=" + QString::number(Stored("FormFore")),
+                                     "ConFore=" + QString::number(Stored("ConFore")),
+                                     "ConBack=" + QString::number(Stored("ConBack")), "TBoxFore=255",
+                                     "TBoxBack=" + QString::number(Stored("TBoxBack"))}));
     }
 
 private:

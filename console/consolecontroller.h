@@ -1,0 +1,73 @@
+#pragma once
+
+#include "clock.h"
+#include "commandhistory.h"
+#include "remotesession.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// What the console window does over time, without its widgets: the session with one server,
+// Auto-Status's poll (tmrStat), the commands sent in this run, and the log's text, put together
+// from the server's replies and the console's own lines. The window passes on what is typed and
+// clicked, and shows what this tells it.
+class ConsoleController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int StatusPollMs = 5000;
+    static constexpr int AnswerWaitSeconds = 5;
+
+    enum class AutoStatus {
+        On,
+        Off,
+        NotConnected, // asked for while no session is open: it stays off
+    };
+
+    // Every command and poll goes with the password as password() gives it at that moment: the
+    // password box as it stands.
+    ConsoleController(std::function<QByteArray()> password, QObject *parent);
+
+    // Empties the log, then opens a session with the server.
+    RemoteSession::OpenResult Connect(const QString &host, quint16 port);
+    // The command as typed, to the session once it has been opened; it joins the history either way.
+    void Send(const QString &command);
+    // Closes the session and empties the log.
+    void Disconnect();
+    // Closes the session, the log kept: the program is ending.
+    void Close();
+    bool IsConnected() const;
+    AutoStatus ToggleAutoStatus();
+    // The commands sent in this run, for Up and Down in the command box.
+    CommandHistory &History() { return m_history; }
+
+signals:
+    void LogAppended(const QString &text);
+    void LogCleared();
+    // The server ended the session; the log says why.
+    void SessionEnded();
+    // An Auto-Status tick found no session ever opened. Not said again while a handler of it runs.
+    void NoChallengeSent();
+
+private:
+    void TakeReplyText(const QByteArray &text, bool beginsReply);
+    void ShowPendingReplies();
+    void ClearLog();
+    void AppendLine(const QString &line);
+    void SayChallengeRenewed();
+    void SayNoAnswer(RemoteSession::Silence after);
+    void EndSession(const QString &why);
+    void PollStatus();
+
+    std::function<QByteArray()> m_password;
+    RemoteSession *m_session = nullptr; // its endpoint is wsk
+    ClockTimer *tmrStat = nullptr;
+    CommandHistory m_history;
+    // The log text of the replies of the batch being read, shown when the batch ends.
+    QString m_pendingReplies;
+    bool m_logLineOpen = false; // the log, with the replies pending, ends inside a line
+    bool m_noChallengeSaid = false;
+};
