@@ -37,11 +37,8 @@ constexpr int DownArrowKey = 40;
 
 const QString MainSection = QStringLiteral("MAIN");
 
-#ifdef Q_OS_WIN
-const QString MarbrelProgram = QStringLiteral("marbrel.exe");
-#else
-const QString MarbrelProgram = QStringLiteral("marbrel");
-#endif
+// The statistics program's file beside the console: "marbrel", with ".exe" on Windows.
+const QString MarbrelProgram = QStringLiteral("marbrel" KESTROW_EXE_SUFFIX);
 
 QUrl MailToMaintainer(const QString &subject)
 {

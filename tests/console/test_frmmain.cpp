@@ -3,6 +3,7 @@
 #include "endpoint.h"
 #include "fixtures.h"
 #include "manualclock.h"
+#include "platformcases.h"
 #include "practiceserver.h"
 #include "protocol.h"
 #include "replylog.h"
@@ -145,10 +146,8 @@ private slots:
     void everyCaptionShowsWhole()
     {
         QFETCH(bool, standIns);
-#ifdef Q_OS_WIN
-        if (standIns)
-            QSKIP("Windows comes with both design faces, Tahoma and Comic Sans MS: no stand-in is used there");
-#endif
+        if (standIns && !WhyNoStandInFaces().isEmpty())
+            QSKIP(qPrintable(WhyNoStandInFaces()));
         UseStandInFaces(standIns);
         ConsoleWindow console;
         console.Action("mnuAK")->trigger();

@@ -3,6 +3,7 @@
 #include "frmabout.h"
 #include "frmopt.h"
 #include "launch.h"
+#include "platformcases.h"
 #include "refusals.h"
 #include "settings.h"
 #include "userconfig.h"
@@ -242,9 +243,10 @@ private slots:
         QVERIFY(m_launches->Opened.isEmpty());
     }
 
-#ifdef Q_OS_UNIX
     void marbrelRunsDetachedInTheRootFolder()
     {
+        if (!WhyNoScriptAsProgram().isEmpty())
+            QSKIP(qPrintable(WhyNoScriptAsProgram()));
         m_launches.reset();
         SetProgramStarter(nullptr); // the real start this time
         ConsoleWindow console;
@@ -265,7 +267,6 @@ private slots:
         QVERIFY2(m_messages->Messages.first().Text.contains(QDir::toNativeSeparators(program)),
                  qPrintable(m_messages->Messages.first().Text));
     }
-#endif
 
     void aboutWindowAsDesigned()
     {

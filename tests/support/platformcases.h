@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Cases of a test that one system cannot run, each with why; empty where it can. One
+// implementation for each system (platformcases_posix.cpp, platformcases_windows.cpp).
+
+// The stand-ins for the designs' faces.
+QString WhyNoStandInFaces();
+
+// A shell script standing in for the statistics program the console starts.
+QString WhyNoScriptAsProgram();

@@ -1,0 +1,11 @@
+#include "platformcases.h"
+
+QString WhyNoStandInFaces()
+{
+    return {};
+}
+
+QString WhyNoScriptAsProgram()
+{
+    return {};
+}
