@@ -3,16 +3,12 @@
 #include "ansi.h"
 #include "frmpath.h"
 #include "marbrelmessages.h"
-#include "playerlist.h"
 #include "typedtext.h"
-#include "waitseconds.h"
 #include "windowkit.h"
 #include "wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,22 +16,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <optional>
-#include <utility>
-
 namespace {
 
 const QString Section = QStringLiteral("MARBREL");
-const QByteArray UsersCommand("users");
-// What servers without `users` list their players with.
-const QByteArray StatusCommand("status");
-constexpr int LongestInterval = 3600; // seconds
-// With nothing from the server for twice the interval, but never sooner than this, the status
-// line says so.
-constexpr int ShortestSilence = 5;
-// Stop and close wait this long for replies to the last polls.
-constexpr int StopWaitSeconds = 4;
-constexpr int CloseWaitSeconds = 4;
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QRect &rect)
 {
@@ -58,16 +41,12 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     if (const QScreen *display = screen())
         CentreIn(this, display->availableGeometry());
 
-    tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
-    m_session = NewRemoteSession(QStringLiteral("wsk2"), this);
-    connect(&tmrWeb, &ClockTimer::timeout, this, &frmWeb::PollTick);
-    connect(m_session, &RemoteSession::ReplyComplete, this, &frmWeb::ListArrived);
-    connect(m_session, &RemoteSession::Refused, this, &frmWeb::ShowRefusal);
-    connect(m_session, &RemoteSession::ChallengeRenewed, this, &frmWeb::SayChallengeRenewed);
-    connect(m_session, &RemoteSession::Silent, this, &frmWeb::NoAnswer);
-    connect(m_session, &RemoteSession::SessionNote, this, &frmWeb::ShowSaid);
-    connect(m_session, &RemoteSession::Closed, this,
-            [this](const QString &why) { ShowStatus(why + QStringLiteral(" The next poll connects again.")); });
+    connect(&m_poller, &StatsPoller::PhaseChanged, this, &frmWeb::ShowPhase);
+    connect(&m_poller, &StatsPoller::StatusChanged, this, &frmWeb::ShowStatusLine);
+    connect(txtPassword, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_poller.SetPassword(ToAnsi(text)); });
+    connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
+    connect(txtDir, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageFolder);
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
@@ -173,68 +152,53 @@ void frmWeb::SaveSettings()
 
 void frmWeb::Start()
 {
-    if (m_closing)
+    if (m_poller.CurrentPhase() != StatsPoller::Phase::Idle)
         return;
-    // No server takes commands with an empty password, so polling with one could only fail.
-    for (QLineEdit *box : {txtPort, txtPoll, txtIP}) {
-        if (box->text().trimmed().isEmpty())
-            return Refuse(box, QStringLiteral("You didn't fill in all the fields."));
-    }
-    if (txtPassword->text().isEmpty())
-        return Refuse(txtPassword, QStringLiteral("You didn't fill in all the fields."));
-    const std::optional<quint16> port = ParsePortText(txtPort->text());
-    if (!port)
-        return Refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));
-    const std::optional<int> seconds = ParseWholeNumber(txtPoll->text(), 0, LongestInterval);
-    if (!seconds)
-        return Refuse(txtPoll,
-                      QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
-    // Off before the event pass of the challenge request, so a second click cannot start twice.
-    cmdStart->setEnabled(false);
-    m_silenceSeconds = qMax(ShortestSilence, 2 * *seconds);
-    m_session->SetSilenceSeconds(m_silenceSeconds);
-    m_opening = true;
-    m_saidWhileOpening.clear();
-    const RemoteSession::OpenResult opened = m_session->Open(txtIP->text(), *port, ToAnsi(txtPassword->text()));
-    m_opening = false;
-    switch (opened) {
-    case RemoteSession::OpenResult::HostNotFound:
-        cmdStart->setEnabled(true);
-        return Refuse(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
-    case RemoteSession::OpenResult::NoLocalPort:
-        cmdStart->setEnabled(true);
+    const std::optional<PollValues> values = CheckedValues();
+    if (!values)
+        return;
+    switch (m_poller.Start(txtIP->text(), values->port, values->seconds)) {
+    case StatsPoller::StartResult::Started:
+    case StatsPoller::StartResult::NotIdle:
+        return;
+    case StatsPoller::StartResult::HostNotFound:
+        return ShowMessageAndFocus(txtIP, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'));
+    case StatsPoller::StartResult::NoLocalPort:
         return ShowMarbrelMessage(
             this, QStringLiteral("No UDP port could be opened on this computer, so the server cannot be reached."),
             QMessageBox::Critical);
-    case RemoteSession::OpenResult::Opened:
-        break;
     }
-    if (m_closing)
-        return;
-    // Another server may have users where this one had not.
-    if (m_session->ServerName() != m_listServer) {
-        m_listServer = m_session->ServerName();
-        m_listCommand = UsersCommand;
-        m_listed = false;
-    }
-    // The page stays as it is until a list comes: the challenge's answer says nothing of players.
-    const QString started =
-        *seconds > 0 ? QStringLiteral("Waiting for the first player list from %1.").arg(m_session->ServerName())
-                     : QStringLiteral("Asked %1 for a challenge. An interval of 0 asks for no player list, so the "
-                                      "page is left as it is.")
-                           .arg(m_session->ServerName());
-    ShowStatus(m_saidWhileOpening.isEmpty() ? started : started + QLatin1Char(' ') + m_saidWhileOpening);
-    if (m_saidWhileOpening.isEmpty())
-        m_startStatus = started;
-    tmrWeb.setInterval(*seconds * 1000);
-    // An interval of 0 means no polling: a zero-interval QTimer would fire on every idle pass.
-    if (*seconds > 0)
-        tmrWeb.start();
-    cmdStop->setEnabled(true);
 }
 
-// Says what stops Start, then gives the box at fault the focus with its text selected.
-void frmWeb::Refuse(QLineEdit *box, const QString &why)
+// The port and the interval, once every box Start needs holds what it can use; else nothing, and
+// the box at fault has been shown.
+std::optional<PollValues> frmWeb::CheckedValues()
+{
+    const auto refuse = [this](QLineEdit *box, const QString &why) {
+        ShowMessageAndFocus(box, why);
+        return std::optional<PollValues>();
+    };
+    const QString unfilled = QStringLiteral("You didn't fill in all the fields.");
+    for (QLineEdit *box : {txtPort, txtPoll, txtIP}) {
+        if (box->text().trimmed().isEmpty())
+            return refuse(box, unfilled);
+    }
+    // No server takes commands with an empty password, so polling with one could only fail.
+    if (txtPassword->text().isEmpty())
+        return refuse(txtPassword, unfilled);
+    const std::optional<quint16> port = ParsePortText(txtPort->text());
+    if (!port)
+        return refuse(txtPort, QStringLiteral("The port must be a whole number from 1 to 65535."));
+    const std::optional<int> seconds = ParseWholeNumber(txtPoll->text(), 0, StatsPoller::LongestInterval);
+    if (!seconds)
+        return refuse(txtPoll,
+                      QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600."));
+    return PollValues{*port, *seconds};
+}
+
+// Says what stops Start in a message box, then gives the box at fault the focus with its text
+// selected.
+void frmWeb::ShowMessageAndFocus(QLineEdit *box, const QString &why)
 {
     ShowMarbrelMessage(this, why, QMessageBox::Critical);
     box->setFocus();
@@ -243,19 +207,8 @@ void frmWeb::Refuse(QLineEdit *box, const QString &why)
 
 void frmWeb::Stop()
 {
-    tmrWeb.stop();
-    cmdStop->setEnabled(false);
-    // Replies to the last polls still arrive, and still rewrite the page.
-    m_stopping = true;
-    WaitSeconds(StopWaitSeconds);
-    m_stopping = false;
-    m_session->Close();
-    ShowStatus(QStringLiteral("Stopped."));
-    if (m_closeRequested) {
+    if (m_poller.Stop() == StatsPoller::AfterStop::Close)
         close();
-        return;
-    }
-    cmdStart->setEnabled(true);
 }
 
 // The picker is not modal; while it is open a second click brings it forward.
@@ -272,124 +225,37 @@ void frmWeb::Browse()
     m_picker->show();
 }
 
-void frmWeb::PollTick()
+// Start is there while nothing is polled, Stop while something is; neither during a wait, nor
+// while the session opens (its event pass would take a second click on Start).
+void frmWeb::ShowPhase(StatsPoller::Phase phase)
 {
-    if (!m_session->HasOpened())
-        return;
-    m_session->Send(m_listCommand, ToAnsi(txtPassword->text()));
+    cmdStart->setEnabled(phase == StatsPoller::Phase::Idle);
+    cmdStop->setEnabled(phase == StatsPoller::Phase::Polling);
 }
 
-// A whole answer to the list command. Only a list changes the page: anything else says nothing of
-// who is playing, so visitors never read that nobody is.
-void frmWeb::ListArrived(const QByteArray &reply)
+// A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
+void frmWeb::ShowStatusLine(const StatusLine &line)
 {
-    const PlayerList list = ReadPlayerList(reply);
-    if (list.format != ListFormat::None) {
-        m_listed = true;
-        return WriteStatsPage(list);
-    }
-    // A server that has listed its users has them: a stray empty answer changes nothing.
-    if (list.unknownCommand && m_listCommand == UsersCommand && !m_listed) {
-        m_listCommand = StatusCommand;
-        ShowStatus(QStringLiteral("%1 has no users command; its status is read instead.").arg(m_listServer));
-        if (tmrWeb.isActive())
-            m_session->Send(m_listCommand, ToAnsi(txtPassword->text()));
-        return;
-    }
-    const QByteArray said = FirstLine(reply);
-    ShowStatus(QStringLiteral("The answer to %1 holds no player list%2")
-                   .arg(FromAnsi(m_listCommand),
-                        said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + FromServerText(said)));
-}
-
-void frmWeb::ShowRefusal(const QByteArray &words)
-{
-    ShowStatus(QStringLiteral("The server refused: ") + FromServerText(words));
-}
-
-void frmWeb::SayChallengeRenewed(const QByteArray &words)
-{
-    ShowStatus(QStringLiteral("The server no longer knew the challenge (%1); a new one has been asked for, and the "
-                              "next poll uses it.")
-                   .arg(FromServerText(words)));
-}
-
-// A page that cannot be written leaves the old one in place; the next reply tries again.
-void frmWeb::WriteStatsPage(const PlayerList &list)
-{
-    const PageStamp stamp = StampFor(m_clock(), QLocale::system());
-    const QString path = StatsPagePath(txtDir->text());
-    // The whole path, so that an empty or relative folder shows where the page went. A long path
-    // would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
-    const QString whole = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const QString shown = lblStatus->fontMetrics().elidedText(whole, Qt::ElideMiddle, lblStatus->width());
-    if (const auto failure = SaveStatsPage(path, StatsPageText(txtHN->text(), list.body, stamp))) {
-        const QString told = stamp.time + QStringLiteral(" Cannot write %1: ") + *failure + QLatin1Char('.');
-        return ShowStatusText(told.arg(shown), told.arg(whole));
-    }
-    const QString told =
-        stamp.time + QStringLiteral(" Page written with %1 %2: %3.")
-                         .arg(list.players)
-                         .arg(list.players == 1 ? QStringLiteral("player") : QStringLiteral("players"));
-    ShowStatusText(told.arg(shown), told.arg(whole));
-}
-
-// Names the server being polled, as it was given at Start: the boxes may have changed since.
-void frmWeb::NoAnswer()
-{
-    ShowStatus(QStringLiteral("No answer from %1 in %2 seconds.").arg(m_session->ServerName()).arg(m_silenceSeconds));
-}
-
-// What the session says of itself, such as the protocol it found, follows Start's own word on
-// the line while nothing else has come, rather than replacing it.
-void frmWeb::ShowSaid(const QString &line)
-{
-    if (m_opening) {
-        m_saidWhileOpening = line;
-        return;
-    }
-    const QString started = std::exchange(m_startStatus, {});
-    ShowStatus(started.isEmpty() ? line : started + QLatin1Char(' ') + line);
-}
-
-// The status line: the time of day, then what happened.
-void frmWeb::ShowStatus(const QString &text)
-{
-    m_startStatus.clear();
-    ShowStatusText(StampFor(m_clock(), QLocale::system()).time + QLatin1Char(' ') + text);
-}
-
-// The line as shown, and whole in its tip.
-void frmWeb::ShowStatusText(const QString &text, const QString &whole)
-{
-    lblStatus->setText(text);
-    lblStatus->setToolTip(whole.isEmpty() ? text : whole);
+    const QString path = lblStatus->fontMetrics().elidedText(line.path, Qt::ElideMiddle, lblStatus->width());
+    lblStatus->setText(line.before + path + line.after);
+    lblStatus->setToolTip(line.Whole());
 }
 
 void frmWeb::closeEvent(QCloseEvent *event)
 {
-    if (m_closed) {
-        event->accept();
-        return;
-    }
     event->ignore();
-    if (m_closing)
+    switch (m_poller.BeginClose()) {
+    case StatsPoller::CloseAnswer::AlreadyClosed:
+        return event->accept();
+    case StatsPoller::CloseAnswer::NotNow:
         return;
-    if (m_stopping) {
-        m_closeRequested = true;
-        return;
+    case StatsPoller::CloseAnswer::Begun:
+        break;
     }
-    m_closing = true;
-    tmrWeb.stop();
-    // The window is on its way out: nothing may start polling again during the wait.
-    cmdStart->setEnabled(false);
-    cmdStop->setEnabled(false);
     SaveSettings();
-    WaitSeconds(CloseWaitSeconds);
-    m_session->Close();
+    m_poller.FinishClose();
     if (m_picker)
         m_picker->close();
-    m_closed = true;
     event->accept();
 }
 

@@ -1,0 +1,236 @@
+#include "statspoller.h"
+
+#include "ansi.h"
+#include "waitseconds.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+const QByteArray UsersCommand("users");
+// What servers without `users` list their players with.
+const QByteArray StatusCommand("status");
+// With nothing from the server for twice the interval, but never sooner than this, the status
+// line says so.
+constexpr int ShortestSilence = 5;
+
+} // namespace
+
+StatsPoller::StatsPoller(QObject *parent) : QObject(parent)
+{
+    tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
+    m_session = NewRemoteSession(QStringLiteral("wsk2"), this);
+    connect(&tmrWeb, &ClockTimer::timeout, this, &StatsPoller::PollTick);
+    connect(m_session, &RemoteSession::ReplyComplete, this, &StatsPoller::ListArrived);
+    connect(m_session, &RemoteSession::Refused, this, &StatsPoller::SayRefused);
+    connect(m_session, &RemoteSession::ChallengeRenewed, this, &StatsPoller::SayChallengeRenewed);
+    connect(m_session, &RemoteSession::Silent, this, &StatsPoller::SayNoAnswer);
+    connect(m_session, &RemoteSession::SessionNote, this, &StatsPoller::SaySessionNote);
+    connect(m_session, &RemoteSession::Closed, this, &StatsPoller::SaySessionClosed);
+}
+
+StatsPoller::StartResult StatsPoller::Start(const QString &host, quint16 port, int seconds)
+{
+    if (m_phase != Phase::Idle)
+        return StartResult::NotIdle;
+    SetPhase(Phase::Opening);
+    m_silenceSeconds = qMax(ShortestSilence, 2 * seconds);
+    m_session->SetSilenceSeconds(m_silenceSeconds);
+    m_noteWhileOpening.emplace();
+    const RemoteSession::OpenResult opened = m_session->Open(host, port, m_password);
+    const QString noteWhileOpening = *std::exchange(m_noteWhileOpening, std::nullopt);
+    // A close begun during the open's event pass has ended the session, or is ending it.
+    if (m_phase != Phase::Opening)
+        return StartResult::NotIdle;
+    switch (opened) {
+    case RemoteSession::OpenResult::HostNotFound:
+        SetPhase(Phase::Idle);
+        return StartResult::HostNotFound;
+    case RemoteSession::OpenResult::NoLocalPort:
+        SetPhase(Phase::Idle);
+        return StartResult::NoLocalPort;
+    case RemoteSession::OpenResult::Opened:
+        break;
+    }
+    ChooseListCommandFor(m_session->ServerName());
+    SayStarted(seconds, noteWhileOpening);
+    tmrWeb.setInterval(seconds * 1000);
+    // An interval of 0 means no polling: a zero-interval timer would fire on every idle pass.
+    if (seconds > 0)
+        tmrWeb.start();
+    SetPhase(Phase::Polling);
+    return StartResult::Started;
+}
+
+StatsPoller::AfterStop StatsPoller::Stop()
+{
+    if (m_phase != Phase::Polling)
+        return AfterStop::Nothing;
+    tmrWeb.stop();
+    // Replies to the last polls still arrive, and still rewrite the page.
+    SetPhase(Phase::Stopping);
+    WaitSeconds(StopWaitSeconds);
+    m_session->Close();
+    Say(QStringLiteral("Stopped."));
+    const bool closeAsked = m_phase == Phase::StopThenClose;
+    SetPhase(Phase::Idle);
+    return closeAsked ? AfterStop::Close : AfterStop::Nothing;
+}
+
+StatsPoller::CloseAnswer StatsPoller::BeginClose()
+{
+    switch (m_phase) {
+    case Phase::Closed:
+        return CloseAnswer::AlreadyClosed;
+    case Phase::Stopping:
+        SetPhase(Phase::StopThenClose);
+        return CloseAnswer::NotNow;
+    case Phase::StopThenClose:
+    case Phase::Closing:
+        return CloseAnswer::NotNow;
+    case Phase::Idle:
+    case Phase::Opening:
+    case Phase::Polling:
+        break;
+    }
+    tmrWeb.stop();
+    SetPhase(Phase::Closing);
+    return CloseAnswer::Begun;
+}
+
+void StatsPoller::FinishClose()
+{
+    if (m_phase != Phase::Closing)
+        return;
+    WaitSeconds(CloseWaitSeconds);
+    m_session->Close();
+    SetPhase(Phase::Closed);
+}
+
+void StatsPoller::SetPhase(Phase phase)
+{
+    m_phase = phase;
+    emit PhaseChanged(phase);
+}
+
+// Another server may have users where the last one had not.
+void StatsPoller::ChooseListCommandFor(const QString &server)
+{
+    if (server == m_listServer)
+        return;
+    m_listServer = server;
+    m_listCommand = UsersCommand;
+    m_listed = false;
+}
+
+// The page stays as it is until a list comes: the challenge's answer says nothing of players.
+void StatsPoller::SayStarted(int seconds, const QString &noteWhileOpening)
+{
+    const QString started =
+        seconds > 0 ? QStringLiteral("Waiting for the first player list from %1.").arg(m_session->ServerName())
+                    : QStringLiteral("Asked %1 for a challenge. An interval of 0 asks for no player list, so the "
+                                     "page is left as it is.")
+                          .arg(m_session->ServerName());
+    Say(noteWhileOpening.isEmpty() ? started : started + QLatin1Char(' ') + noteWhileOpening);
+    if (noteWhileOpening.isEmpty())
+        m_startWord = started;
+}
+
+void StatsPoller::PollTick()
+{
+    if (!m_session->HasOpened())
+        return;
+    m_session->Send(m_listCommand, m_password);
+}
+
+// A whole answer to the list command. Only a list changes the page: anything else says nothing of
+// who is playing, so visitors never read that nobody is.
+void StatsPoller::ListArrived(const QByteArray &reply)
+{
+    const PlayerList list = ReadPlayerList(reply);
+    if (list.format != ListFormat::None) {
+        m_listed = true;
+        return WriteStatsPage(list);
+    }
+    // A server that has listed its users has them: a stray empty answer changes nothing.
+    if (list.unknownCommand && m_listCommand == UsersCommand && !m_listed) {
+        m_listCommand = StatusCommand;
+        Say(QStringLiteral("%1 has no users command; its status is read instead.").arg(m_listServer));
+        if (tmrWeb.isActive())
+            m_session->Send(m_listCommand, m_password);
+        return;
+    }
+    const QByteArray said = FirstLine(reply);
+    Say(QStringLiteral("The answer to %1 holds no player list%2")
+            .arg(FromAnsi(m_listCommand),
+                 said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + FromServerText(said)));
+}
+
+// A page that cannot be written leaves the old one in place; the next reply tries again. The line
+// names the whole path, so that an empty or relative folder shows where the page went.
+void StatsPoller::WriteStatsPage(const PlayerList &list)
+{
+    const PageStamp stamp = StampFor(m_clock(), QLocale::system());
+    const QString path = StatsPagePath(m_folder);
+    const QString whole = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (const auto failure = SaveStatsPage(path, StatsPageText(m_title, list.body, stamp)))
+        return SayLine(
+            {stamp.time + QStringLiteral(" Cannot write "), whole, QStringLiteral(": ") + *failure + QLatin1Char('.')});
+    const QString players = list.players == 1 ? QStringLiteral("player") : QStringLiteral("players");
+    SayLine({stamp.time + QStringLiteral(" Page written with %1 %2: ").arg(list.players).arg(players), whole,
+             QStringLiteral(".")});
+}
+
+void StatsPoller::SayRefused(const QByteArray &words)
+{
+    Say(QStringLiteral("The server refused: ") + FromServerText(words));
+}
+
+void StatsPoller::SayChallengeRenewed(const QByteArray &words)
+{
+    Say(QStringLiteral("The server no longer knew the challenge (%1); a new one has been asked for, and the next "
+                       "poll uses it.")
+            .arg(FromServerText(words)));
+}
+
+// Names the server being polled, as it was given at Start: the boxes may have changed since.
+void StatsPoller::SayNoAnswer()
+{
+    Say(QStringLiteral("No answer from %1 in %2 seconds.").arg(m_session->ServerName()).arg(m_silenceSeconds));
+}
+
+// What the session says of itself, such as the protocol it found, follows Start's own word on
+// the line while nothing else has come, rather than replacing it.
+void StatsPoller::SaySessionNote(const QString &note)
+{
+    if (m_noteWhileOpening) {
+        *m_noteWhileOpening = note;
+        return;
+    }
+    const QString started = std::exchange(m_startWord, {});
+    Say(started.isEmpty() ? note : started + QLatin1Char(' ') + note);
+}
+
+void StatsPoller::SaySessionClosed(const QString &why)
+{
+    Say(why + QStringLiteral(" The next poll connects again."));
+}
+
+void StatsPoller::Say(const QString &what)
+{
+    SayLine({TimeOfDay() + QLatin1Char(' ') + what, {}, {}});
+}
+
+void StatsPoller::SayLine(const StatusLine &line)
+{
+    m_startWord.clear();
+    emit StatusChanged(line);
+}
+
+QString StatsPoller::TimeOfDay() const
+{
+    return StampFor(m_clock(), QLocale::system()).time;
+}
