@@ -21,6 +21,11 @@ inline QString FileReason(const QFileDevice &file)
 // What the file functions need of the system that differs from one to the next: one function
 // each, in fileplatform_posix.cpp and fileplatform_windows.cpp.
 
+// The folder below which the user's programs keep their settings: the roaming folder on Windows,
+// so they follow the user from machine to machine; XDG's configuration folder elsewhere. Empty
+// when the system names none.
+QString UserConfigurationFolder();
+
 // Opens the file for reading, refusing at once what is not a plain file: a FIFO (whose open
 // would wait for a writer, deaf to everything else), a device, a folder. Returns nothing when
 // open, else why not, in words for the user.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -215,4 +216,9 @@ FileLock::Result FileLock::TryLock()
         return Result::HeldElsewhere;
     m_failure = SystemReason();
     return Result::Failed;
+}
+
+QString UserConfigurationFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }

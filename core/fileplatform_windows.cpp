@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <io.h>
@@ -358,4 +359,10 @@ FileLock::Result FileLock::TryLock()
         return Result::HeldElsewhere;
     m_failure = SystemReason();
     return Result::Failed;
+}
+
+QString UserConfigurationFolder()
+{
+    const QString roaming = qEnvironmentVariable("APPDATA");
+    return roaming.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : roaming;
 }

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
@@ -335,14 +334,7 @@ QString ProgramFolder()
 
 QString UserSettingsFolder()
 {
-#ifdef Q_OS_WIN
-    // The roaming folder, so the settings follow the user from machine to machine.
-    QString base = qEnvironmentVariable("APPDATA");
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-#else
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-#endif
+    const QString base = UserConfigurationFolder();
     if (base.isEmpty())
         return {};
     return QDir(base).filePath(QStringLiteral("kestrow"));
