@@ -1,6 +1,7 @@
 #include "commandlist.h"
 
 #include "ansi.h"
+#include "bytetext.h"
 #include "fileplatform.h"
 #include "filesave.h"
 #include "settings.h"
@@ -67,17 +68,6 @@ QString LowerCaseText(QByteArrayView bytes)
     if (onlyAscii)
         return text;
     return FromAnsi(QByteArray::fromRawData(bytes.data(), bytes.size())).toLower();
-}
-
-// Leading and trailing spaces go; tabs stay. The byte 0x20 is the only one that stands for a
-// space, so the bytes are trimmed as they are.
-QByteArrayView TrimSpaces(QByteArrayView line)
-{
-    while (!line.isEmpty() && line.front() == ' ')
-        line = line.sliced(1);
-    while (!line.isEmpty() && line.back() == ' ')
-        line.chop(1);
-    return line;
 }
 
 bool IsEntryLine(QByteArrayView text)

@@ -1,5 +1,7 @@
 #include "serverreply.h"
 
+#include "bytetext.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -24,11 +26,6 @@ QByteArray WithoutNuls(QByteArrayView text)
     QByteArray kept = text.toByteArray();
     kept.replace('\0', QByteArrayView());
     return kept;
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 } // namespace
