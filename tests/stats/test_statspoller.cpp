@@ -1,0 +1,509 @@
+#include "endpoint.h"
+#include "fixtures.h"
+#include "loopbackserver.h"
+#include "manualclock.h"
+#include "protocol.h"
+#include "replyassembler.h"
+#include "statspoller.h"
+
+#include <QMetaEnum>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QByteArray ChallengeNumber("2876193554"); // the one challenge-reply.bin hands out
+const QByteArray ThreeNames("Alpha<br>Bravo<br>Charlie<br><br><br><br><br><br><br>");
+const QByteArray OnePlayer = QByteArray(4, '\xFF') +
+                             "luserid : uniqueid : name\n------ : ---------: ----\n"
+                             "     2 : 1 : Solo\n1 users\n" +
+                             '\0' + '\0';
+const QDateTime Noon(QDate(2024, 5, 6), QTime(12, 0, 5));
+const QString FarHost = QString(64, u'a') + QStringLiteral(".example");
+
+template <typename Enum> QString NameOf(Enum value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(static_cast<int>(value)));
+}
+
+// The command a datagram to the server carries: its last word.
+QByteArray CommandOf(const QByteArray &datagram)
+{
+    return datagram.mid(datagram.lastIndexOf(' ') + 1);
+}
+
+// What the system says when a file is made in a folder that is not there, without the full stop
+// Windows ends it with: the status line gives its own.
+QString ReasonForAMissingFolder(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("probe")));
+    if (file.open(QIODevice::WriteOnly))
+        return {};
+    QString reason = file.errorString();
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
+}
+
+// A step of a phases row, and the steps it lets run inside the event pass it makes: the session's
+// Open for Start, the four-second wait for Stop and close.
+struct Step {
+    QString name;
+    QList<Step> inner;
+};
+
+// "start stop(close) close": words are steps, brackets hold a step's inner steps.
+QList<Step> ParseSteps(const QString &text, qsizetype &at)
+{
+    QList<Step> steps;
+    while (at < text.size()) {
+        const QChar next = text.at(at++);
+        if (next == u')')
+            break;
+        if (next == u'(') {
+            steps.last().inner = ParseSteps(text, at);
+        } else if (next != u' ') {
+            steps.append({QString(next), {}});
+            while (at < text.size() && !QStringLiteral(" ()").contains(text.at(at)))
+                steps.last().name += text.at(at++);
+        }
+    }
+    return steps;
+}
+
+// A poller on the manual clock, with its own page folder, polling a loopback server; it keeps
+// every phase it passes through and every status line it tells.
+struct Poller {
+    ManualClock clock;
+    LoopbackServer server;
+    LoopbackServer *polled = &server;
+    QTemporaryDir dir;
+    const QString pageFolder = dir.filePath(QStringLiteral("www"));
+    const QString page = pageFolder + QStringLiteral("/marbrel.html");
+    StatsPoller poller;
+    QStringList phases;
+    QList<StatusLine> lines;
+    int arrivals = 0;
+    bool tickingDuringAWait = false;
+
+    Poller()
+    {
+        QDir(dir.path()).mkdir(QStringLiteral("www"));
+        poller.SetClock([] { return Noon; });
+        poller.SetPassword("secret");
+        poller.SetPageTitle(QStringLiteral("Friday Night"));
+        poller.SetPageFolder(pageFolder);
+        QObject::connect(&poller, &StatsPoller::PhaseChanged, &poller,
+                         [this](StatsPoller::Phase phase) { phases.append(NameOf(phase)); });
+        QObject::connect(&poller, &StatsPoller::StatusChanged, &poller,
+                         [this](const StatusLine &line) { lines.append(line); });
+        QObject::connect(Endpoint(), &DatagramEndpoint::DataArrival, &poller, [this] { ++arrivals; });
+    }
+
+    DatagramEndpoint *Endpoint() const { return poller.findChild<DatagramEndpoint *>(QStringLiteral("wsk2")); }
+    ClockTimer *Timer() const { return poller.findChild<ClockTimer *>(QStringLiteral("tmrWeb")); }
+    QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(polled->Port()); }
+    QString Status() const { return lines.isEmpty() ? QString() : lines.last().Whole(); }
+
+    // Starts polling every given seconds and answers the challenge; true once the session has
+    // said the server speaks UDP, so that polls go out.
+    bool StartAnswered(int seconds)
+    {
+        if (poller.Start(QStringLiteral("127.0.0.1"), polled->Port(), seconds) != StatsPoller::StartResult::Started ||
+            polled->Receive() != ChallengeRequestPacket())
+            return false;
+        polled->Reply(Fixture(QStringLiteral("challenge-reply.bin")));
+        return QTest::qWaitFor([this] { return Status().contains(QStringLiteral("this session uses UDP")); });
+    }
+
+    // The next datagram the server receives: one sent at once, else the next poll's.
+    QByteArray NextDatagram(bool *atOnce = nullptr)
+    {
+        QByteArray datagram = polled->Receive(200);
+        if (atOnce)
+            *atOnce = !datagram.isEmpty();
+        if (datagram.isEmpty() && Timer()->isActive()) {
+            clock.Advance(Timer()->remainingTime());
+            datagram = polled->Receive();
+        }
+        return datagram;
+    }
+
+    // Gives the poller a datagram and lets the reply end as a quiet gap would end it.
+    bool Answer(const QByteArray &datagram)
+    {
+        const int before = arrivals;
+        polled->Reply(datagram);
+        if (!QTest::qWaitFor([&] { return arrivals > before; }))
+            return false;
+        clock.Advance(ReplyAssembler::QuietGapMs);
+        return true;
+    }
+    bool AnswerNextPoll(const QByteArray &datagram) { return !NextDatagram().isEmpty() && Answer(datagram); }
+
+    // Runs a step of the poller, what it lets run inside its event pass, and says what it answered,
+    // with the seconds of its wait. A wait moves on a second at each event pass of its own, as on
+    // the real clock; one that outlasts ten seconds is ended, so that the case fails, not hangs.
+    QString Run(const QString &name, const std::function<void()> &during = {})
+    {
+        const bool waits = name == QStringLiteral("stop") || name == QStringLiteral("close");
+        int seconds = 0;
+        QObject pass; // gone with the step: what a step that made no event pass did not run stays undone
+        std::function<void()> aSecond = [&] {
+            ++seconds;
+            clock.Advance(1000);
+            if (seconds < 10)
+                QMetaObject::invokeMethod(&pass, aSecond, Qt::QueuedConnection);
+            else
+                clock.Advance(60000);
+        };
+        QMetaObject::invokeMethod(
+            &pass,
+            [&] {
+                if (waits && Timer()->isActive())
+                    tickingDuringAWait = true;
+                if (during)
+                    during();
+                if (waits)
+                    aSecond();
+            },
+            Qt::QueuedConnection);
+        QString answer = Perform(name);
+        if (seconds > 0)
+            answer += QStringLiteral(":%1s").arg(seconds);
+        return answer;
+    }
+
+    QStringList Run(const QList<Step> &steps)
+    {
+        QStringList answers;
+        for (const Step &step : steps) {
+            QStringList inner;
+            const QString answer = Run(step.name, [&] { inner = Run(step.inner); });
+            answers += inner;
+            answers.append(answer);
+        }
+        return answers;
+    }
+
+    QString Perform(const QString &name)
+    {
+        if (name == QStringLiteral("start"))
+            return NameOf(poller.Start(QStringLiteral("127.0.0.1"), polled->Port(), 1));
+        if (name == QStringLiteral("start@nowhere"))
+            return NameOf(poller.Start(FarHost, polled->Port(), 1));
+        if (name == QStringLiteral("stop"))
+            return NameOf(poller.Stop());
+        if (name == QStringLiteral("close")) {
+            const StatsPoller::CloseAnswer answer = poller.BeginClose();
+            if (answer == StatsPoller::CloseAnswer::Begun)
+                poller.FinishClose();
+            return NameOf(answer);
+        }
+        qFatal("no step %s", qPrintable(name));
+    }
+
+    // Every datagram the server has not yet read.
+    QList<QByteArray> Heard()
+    {
+        QList<QByteArray> heard;
+        for (QByteArray datagram; !(datagram = polled->Receive(200)).isEmpty();)
+            heard.append(datagram);
+        return heard;
+    }
+};
+
+} // namespace
+
+// The controller of the statistics window, without a window: its phases, the list command it
+// chooses, the status lines it tells and the pages it writes, on the manual clock.
+class TestStatsPoller : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Steps as the window takes them (a close is BeginClose, then FinishClose once begun); each
+    // row gives the phases passed through, what each step answered with the seconds it waited
+    // (an inner step's answer comes before its outer one's), and the challenges the server heard.
+    void movesThroughItsPhases_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("phases");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<int>("challenges");
+
+        const auto row = [](const char *name, const char *steps, const char *phases, const char *answers,
+                            int challenges) {
+            QTest::newRow(name) << QString::fromLatin1(steps) << QString::fromLatin1(phases)
+                                << QString::fromLatin1(answers) << challenges;
+        };
+        row("start, stop", "start stop", "Opening Polling Stopping Idle", "Started Nothing:4s", 1);
+        row("stop, then start again", "start stop start", "Opening Polling Stopping Idle Opening Polling",
+            "Started Nothing:4s Started", 2);
+        row("start, close", "start close", "Opening Polling Closing Closed", "Started Begun:4s", 1);
+        row("close before any start", "close", "Closing Closed", "Begun:4s", 0);
+        row("a close during Stop's wait is carried out after it", "start stop(close) close",
+            "Opening Polling Stopping StopThenClose Idle Closing Closed", "Started NotNow Close:4s Begun:4s", 1);
+        row("two closes during Stop's wait ask for one", "start stop(close close)",
+            "Opening Polling Stopping StopThenClose Idle", "Started NotNow NotNow Close:4s", 1);
+        row("a close during the close's wait waits for it", "start close(close)", "Opening Polling Closing Closed",
+            "Started NotNow Begun:4s", 1);
+        row("nothing starts polling during the close's wait", "start close(start stop)",
+            "Opening Polling Closing Closed", "Started NotIdle Nothing Begun:4s", 1);
+        row("nothing starts polling during Stop's wait", "start stop(start)", "Opening Polling Stopping Idle",
+            "Started NotIdle Nothing:4s", 1);
+        row("a close while the session opens: Start polls nothing", "start(close)", "Opening Closing Closed",
+            "Begun:4s NotIdle", 1);
+        row("closed stays closed", "close close start stop", "Closing Closed", "Begun:4s AlreadyClosed NotIdle Nothing",
+            0);
+        row("Stop without polling does nothing", "stop", "", "Nothing", 0);
+        row("an address that names no computer, then one that does", "start@nowhere start",
+            "Opening Idle Opening Polling", "HostNotFound Started", 1);
+    }
+    void movesThroughItsPhases()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, phases);
+        QFETCH(QString, answers);
+        QFETCH(int, challenges);
+
+        Poller p;
+        qsizetype at = 0;
+        QCOMPARE(p.Run(ParseSteps(steps, at)).join(u' '), answers);
+        QCOMPARE(p.phases.join(u' '), phases);
+        QCOMPARE(p.poller.CurrentPhase() == StatsPoller::Phase::Polling, p.Timer()->isActive());
+        QVERIFY2(!p.tickingDuringAWait, "a poll timer ran during a wait");
+        QCOMPARE(p.Heard(), QList<QByteArray>(challenges, ChallengeRequestPacket()));
+        if (p.poller.CurrentPhase() != StatsPoller::Phase::Polling)
+            QCOMPARE(p.Endpoint()->State(), 0);
+    }
+
+    // The answer to the last poll may come while Stop or the close waits: it still rewrites the
+    // page, no poll follows it, and the session ends once the four seconds are over.
+    void aReplyDuringTheWaitStillWritesThePage_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("lines"); // after the page's, %T the time
+        QTest::newRow("Stop's wait") << "stop"
+                                     << "Nothing:4s" << QStringList{QStringLiteral("%T Stopped.")};
+        QTest::newRow("the close's wait") << "close"
+                                          << "Begun:4s" << QStringList();
+    }
+    void aReplyDuringTheWaitStillWritesThePage()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, lines);
+
+        Poller p;
+        QVERIFY(p.StartAnswered(1));
+        QVERIFY(p.NextDatagram().endsWith(" users"));
+        const qsizetype before = p.lines.size();
+        bool writtenDuringWait = false;
+        bool sessionOpenDuringWait = false;
+        QCOMPARE(p.Run(step,
+                       [&] {
+                           p.polled->Reply(Fixture(QStringLiteral("users-10.bin")));
+                           writtenDuringWait = QTest::qWaitFor([&] { return FileBytes(p.page).contains("Juliett"); });
+                           sessionOpenDuringWait = p.Endpoint()->State() != 0;
+                       }),
+                 answer);
+        QVERIFY(writtenDuringWait);
+        QVERIFY(sessionOpenDuringWait);
+        QCOMPARE(p.Endpoint()->State(), 0);
+        QVERIFY(FileBytes(p.page).contains("<title>Friday Night - "));
+        const QString time = StampFor(Noon, QLocale::system()).time;
+        QStringList told;
+        for (const StatusLine &line : p.lines.mid(before))
+            told.append(line.Whole());
+        QStringList expected{QStringLiteral("%T Page written with 10 players: %P.")};
+        expected += lines;
+        for (QString &line : expected)
+            line.replace(QStringLiteral("%T"), time).replace(QStringLiteral("%P"), QDir::toNativeSeparators(p.page));
+        QCOMPARE(told, expected);
+        QCOMPARE(p.Heard(), QList<QByteArray>());
+    }
+
+    // users lists the players of GoldSrc servers; a server that does not know it (it says so, or
+    // answers with nothing) is asked for its status at once and from then on. A server that has
+    // listed its users has them: a stray answer later changes nothing.
+    void choosesTheListCommand_data()
+    {
+        QTest::addColumn<QString>("answers"); // to the polls in turn; "none" leaves one unanswered
+        QTest::addColumn<QString>("commands");
+        QTest::newRow("a server with users") << "users-3 users-3"
+                                             << "users; users; users";
+        QTest::newRow("no users command: its status at once, and after") << "unknown-command status-3"
+                                                                         << "users; status at once; status";
+        QTest::newRow("nothing at all to users is no users command") << "empty-result status-3"
+                                                                     << "users; status at once; status";
+        QTest::newRow("an empty answer after a list changes nothing") << "users-3 empty-result"
+                                                                      << "users; users; users";
+        QTest::newRow("a refusal is no answer to users") << "bad-password users-3"
+                                                         << "users; users; users";
+        QTest::newRow("no status either: status stays") << "unknown-command unknown-command"
+                                                        << "users; status at once; status";
+        QTest::newRow("silence is no answer to users") << "none none"
+                                                       << "users; users; users";
+    }
+    void choosesTheListCommand()
+    {
+        QFETCH(QString, answers);
+        QFETCH(QString, commands);
+
+        Poller p;
+        QVERIFY(p.StartAnswered(1));
+        QStringList sent;
+        const QStringList replies = answers.split(u' ');
+        for (qsizetype index = 0; index <= replies.size(); ++index) {
+            bool atOnce = false;
+            const QByteArray datagram = p.NextDatagram(&atOnce);
+            QVERIFY(datagram.startsWith(BuildCommandPacket(ChallengeNumber, "secret", {})));
+            sent.append(QString::fromLatin1(CommandOf(datagram)) + (atOnce ? QStringLiteral(" at once") : QString()));
+            if (index < replies.size() && replies.at(index) != QStringLiteral("none"))
+                QVERIFY(p.Answer(Fixture(replies.at(index) + QStringLiteral(".bin"))));
+        }
+        QCOMPARE(sent.join(QStringLiteral("; ")), commands);
+    }
+
+    // The choice holds for the server it was made for: after Stop, Start with the same one asks
+    // for its status at once; another server is asked for users first.
+    void keepsTheChoiceForItsServer_data()
+    {
+        QTest::addColumn<bool>("sameServer");
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("the same server again") << true << QByteArray("status");
+        QTest::newRow("another server") << false << QByteArray("users");
+    }
+    void keepsTheChoiceForItsServer()
+    {
+        QFETCH(bool, sameServer);
+        QFETCH(QByteArray, command);
+
+        Poller p;
+        LoopbackServer other;
+        QVERIFY(p.StartAnswered(1));
+        QVERIFY(p.AnswerNextPoll(Fixture(QStringLiteral("unknown-command.bin"))));
+        QCOMPARE(CommandOf(p.NextDatagram()), QByteArray("status"));
+        QCOMPARE(p.Run(QStringLiteral("stop")), QStringLiteral("Nothing:4s"));
+
+        if (!sameServer)
+            p.polled = &other;
+        QVERIFY(p.StartAnswered(1));
+        QCOMPARE(CommandOf(p.NextDatagram()), command);
+    }
+
+    // One line says what happened last, after its time of day from the page clock; a line that
+    // names the page keeps its path apart.
+    void tellsWhatHappenedLast_data()
+    {
+        QTest::addColumn<int>("seconds");
+        // Datagrams (fixture names) that answer the polls in turn; missing-folder points the page
+        // at a folder that is not there, silence lets the clock run unanswered, stop stops.
+        QTest::addColumn<QString>("events");
+        // %T the time, %S the server, %P the page, %M the page in the missing folder, %R the
+        // system's reason for it
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("after");
+
+        const auto row = [](const char *name, int seconds, const char *events, const QString &before,
+                            const char *path = "", const char *after = "") {
+            QTest::newRow(name) << seconds << QString::fromLatin1(events) << before << QString::fromLatin1(path)
+                                << QString::fromLatin1(after);
+        };
+        const QString udp =
+            QStringLiteral("%S takes no TCP remote console: this session uses UDP, as GoldSrc servers do.");
+        row("started, then the protocol found", 1, "",
+            QStringLiteral("%T Waiting for the first player list from %S. ") + udp);
+        row("an interval of 0", 0, "",
+            QStringLiteral("%T Asked %S for a challenge. An interval of 0 asks for no player list, so the page is left "
+                           "as it is. ") +
+                udp);
+        row("page written", 1, "users-3", QStringLiteral("%T Page written with 3 players: "), "%P", ".");
+        row("one player", 1, "one-player", QStringLiteral("%T Page written with 1 player: "), "%P", ".");
+        row("page not written", 1, "missing-folder users-3", QStringLiteral("%T Cannot write "), "%M", ": %R.");
+        row("refused", 1, "bad-password", QStringLiteral("%T The server refused: Bad rcon_password."));
+        row("challenge renewed", 1, "real-engines/rehlds-badchallenge-1",
+            QStringLiteral("%T The server no longer knew the challenge (No challenge for your address.); a new one "
+                           "has been asked for, and the next poll uses it."));
+        row("no list in the answer", 1, "echo-hello",
+            QStringLiteral("%T The answer to users holds no player list: hello"));
+        row("an empty answer after a list", 1, "users-3 empty-result",
+            QStringLiteral("%T The answer to users holds no player list."));
+        row("no users command", 1, "unknown-command",
+            QStringLiteral("%T %S has no users command; its status is read instead."));
+        row("no status command either", 1, "unknown-command unknown-command",
+            QStringLiteral("%T The answer to status holds no player list: Unknown command: frobnicate"));
+        row("no answer in twice the interval", 4, "silence", QStringLiteral("%T No answer from %S in 8 seconds."));
+        row("no answer, never said sooner than five seconds", 1, "silence",
+            QStringLiteral("%T No answer from %S in 5 seconds."));
+        row("stopped", 1, "stop", QStringLiteral("%T Stopped."));
+    }
+    void tellsWhatHappenedLast()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, events);
+        QFETCH(QString, before);
+        QFETCH(QString, path);
+        QFETCH(QString, after);
+
+        Poller p;
+        const QString missing = p.dir.filePath(QStringLiteral("missing"));
+        QVERIFY(p.StartAnswered(seconds));
+        for (const QString &event : events.split(u' ', Qt::SkipEmptyParts)) {
+            if (event == QStringLiteral("missing-folder"))
+                p.poller.SetPageFolder(missing);
+            else if (event == QStringLiteral("silence"))
+                p.clock.Advance(30000);
+            else if (event == QStringLiteral("stop"))
+                QCOMPARE(p.Run(event), QStringLiteral("Nothing:4s"));
+            else if (event == QStringLiteral("one-player"))
+                QVERIFY(p.AnswerNextPoll(OnePlayer));
+            else
+                QVERIFY(p.AnswerNextPoll(Fixture(event + QStringLiteral(".bin"))));
+        }
+        const auto expand = [&](QString text) {
+            return text.replace(QStringLiteral("%T"), StampFor(Noon, QLocale::system()).time)
+                .replace(QStringLiteral("%S"), p.Server())
+                .replace(QStringLiteral("%P"), QDir::toNativeSeparators(p.page))
+                .replace(QStringLiteral("%M"),
+                         QDir::toNativeSeparators(QDir(missing).filePath(QStringLiteral("marbrel.html"))))
+                .replace(QStringLiteral("%R"), ReasonForAMissingFolder(missing));
+        };
+        QTRY_COMPARE(p.Status(), expand(before + path + after));
+        QCOMPARE(p.lines.last().before, expand(before));
+        QCOMPARE(p.lines.last().path, expand(path));
+        QCOMPARE(p.lines.last().after, expand(after));
+    }
+
+    // The boxes may change while polling: each poll takes the password as it is then, each page
+    // the title and the folder.
+    void takesThePasswordTitleAndFolderAsTheyAreAtEachPoll()
+    {
+        Poller p;
+        p.poller.SetPassword("first");
+        QVERIFY(p.StartAnswered(1));
+        QCOMPARE(p.NextDatagram(), BuildCommandPacket(ChallengeNumber, "first", "users"));
+        QVERIFY(p.Answer(Fixture(QStringLiteral("users-3.bin"))));
+        const PageStamp stamp = StampFor(Noon, QLocale::system());
+        QTRY_COMPARE(FileBytes(p.page), StatsPageText(QStringLiteral("Friday Night"), ThreeNames, stamp));
+
+        const QString otherFolder = p.dir.filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkdir(otherFolder));
+        p.poller.SetPassword("second");
+        p.poller.SetPageTitle(QStringLiteral("Saturday"));
+        p.poller.SetPageFolder(otherFolder);
+        QCOMPARE(p.NextDatagram(), BuildCommandPacket(ChallengeNumber, "second", "users"));
+        QVERIFY(p.Answer(Fixture(QStringLiteral("users-3.bin"))));
+        QTRY_COMPARE(FileBytes(QDir(otherFolder).filePath(QStringLiteral("marbrel.html"))),
+                     StatsPageText(QStringLiteral("Saturday"), ThreeNames, stamp));
+        QCOMPARE(FileBytes(p.page), StatsPageText(QStringLiteral("Friday Night"), ThreeNames, stamp));
+    }
+};
+
+QTEST_MAIN(TestStatsPoller)
+#include "test_statspoller.moc"
