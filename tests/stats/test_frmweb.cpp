@@ -473,6 +473,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stats.Status(), expected, 8000);
     }
 
+    // A page path too long for the corner gives up its middle, the words around it stay whole,
+    // and the tip holds the whole line.
+    void aLongPagePathGivesUpItsMiddle()
+    {
+        LoopbackServer server;
+        StatsWindow stats;
+        const QString folder = stats.dir.filePath(QString(150, u'f'));
+        QVERIFY(QDir().mkdir(folder));
+        const QString time = StartAtNoon(stats, server, QStringLiteral("0"), folder);
+        QVERIFY(!time.isEmpty());
+        server.Reply(Fixture(QStringLiteral("users-3.bin")));
+
+        const auto *status = stats.Find<QLabel>("lblStatus");
+        const QString before = time + QStringLiteral(" Page written with 3 players: ");
+        const QString page = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("marbrel.html")));
+        QTRY_COMPARE(status->toolTip(), before + page + u'.');
+        QVERIFY2(status->text().startsWith(before) && status->text().endsWith(u'.'), qPrintable(status->text()));
+        const QString shown = status->text().mid(before.size()).chopped(1);
+        QVERIFY2(shown.contains(u'\u2026'), qPrintable(shown));
+        QVERIFY(page.startsWith(shown.section(u'\u2026', 0, 0)));
+        QVERIFY(page.endsWith(shown.section(u'\u2026', 1)));
+        QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->width());
+    }
+
     // No answer is said once per silence: the polls that follow do not repeat it, a reply that
     // comes late still writes the page, and a new silence after it is said again.
     void noAnswerIsSaidOncePerSilence()
