@@ -152,6 +152,7 @@ void frmWeb::SaveSettings()
 
 void frmWeb::Start()
 {
+    // Nothing to start while polling, stopping or closing: no box is checked then.
     if (m_poller.CurrentPhase() != StatsPoller::Phase::Idle)
         return;
     const std::optional<PollValues> values = CheckedValues();
@@ -172,7 +173,7 @@ void frmWeb::Start()
 
 // The port and the interval, once every box Start needs holds what it can use; else nothing, and
 // the box at fault has been shown.
-std::optional<PollValues> frmWeb::CheckedValues()
+std::optional<frmWeb::PollValues> frmWeb::CheckedValues()
 {
     const auto refuse = [this](QLineEdit *box, const QString &why) {
         ShowMessageAndFocus(box, why);

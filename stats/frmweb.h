@@ -17,12 +17,6 @@ class QLineEdit;
 class QPushButton;
 class frmPath;
 
-// What Start reads from its boxes once they have passed their checks.
-struct PollValues {
-    quint16 port = 0;
-    int seconds = 0;
-};
-
 // The statistics window: the boxes and buttons of a StatsPoller, which polls one server's user list
 // every few seconds and rewrites the page in the chosen folder for every reply.
 class frmWeb : public QWidget
@@ -41,6 +35,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // What Start reads from its boxes once they have passed their checks.
+    struct PollValues {
+        quint16 port = 0;
+        int seconds = 0;
+    };
+
     void BuildControls();
     void LoadSettings();
     void SaveSettings();
