@@ -1,8 +1,8 @@
 #include "endpoint.h"
 #include "fixtures.h"
 #include "loopbackserver.h"
+#include "platformcases.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QUdpSocket>
 #include <QtTest>
@@ -23,24 +23,6 @@ struct Arrivals {
                          [this, &endpoint](qint64) { datagrams.append(endpoint.GetData()); });
     }
 };
-
-// A lookup of "localhost" stays on the machine only where the hosts file names it; elsewhere it
-// would ask a name server.
-bool HostsFileNamesLocalhost()
-{
-#ifdef Q_OS_UNIX
-    QFile hosts(QStringLiteral("/etc/hosts"));
-    if (!hosts.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : hosts.readAll().split('\n')) {
-        if (!line.trimmed().startsWith('#') && line.simplified().split(' ').contains("localhost"))
-            return true;
-    }
-    return false;
-#else
-    return true;
-#endif
-}
 
 void Connect(DatagramEndpoint &endpoint, LoopbackServer &server, const QString &host = QStringLiteral("127.0.0.1"))
 {
@@ -69,8 +51,8 @@ private slots:
     void deliversRepliesFromTheServer()
     {
         QFETCH(QString, host);
-        if (host == QLatin1String("localhost") && !HostsFileNamesLocalhost())
-            QSKIP("the hosts file does not name localhost");
+        if (host == QLatin1String("localhost") && !WhyLocalhostLeavesTheMachine().isEmpty())
+            QSKIP(qPrintable(WhyLocalhostLeavesTheMachine()));
         LoopbackServer server;
         DatagramEndpoint endpoint;
         Arrivals arrivals(endpoint);

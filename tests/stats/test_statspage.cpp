@@ -131,11 +131,12 @@ private slots:
         QTest::newRow("relative, without one")
             << QStringLiteral("www") << QStringLiteral("www") + QDir::separator() + QStringLiteral("marbrel.html");
         QTest::newRow("root as the picker stores it") << QStringLiteral("//") << QStringLiteral("//marbrel.html");
-#ifdef Q_OS_WIN
-        QTest::newRow("backslash folder") << QStringLiteral("C:\\www\\") << QStringLiteral("C:\\www\\marbrel.html");
-        QTest::newRow("backslash folder without one")
-            << QStringLiteral("C:\\www") << QStringLiteral("C:\\www\\marbrel.html");
-#endif
+        // Where a backslash separates folders, a folder typed with it is kept as typed.
+        if (QDir::separator() == u'\\') {
+            QTest::newRow("backslash folder") << QStringLiteral("C:\\www\\") << QStringLiteral("C:\\www\\marbrel.html");
+            QTest::newRow("backslash folder without one")
+                << QStringLiteral("C:\\www") << QStringLiteral("C:\\www\\marbrel.html");
+        }
     }
     void placesThePageInTheFolder()
     {

@@ -10,3 +10,7 @@ QString WhyNoStandInFaces();
 
 // A shell script standing in for the statistics program the console starts.
 QString WhyNoScriptAsProgram();
+
+// A lookup of "localhost" that stays on the machine: where the hosts file does not name it, the
+// lookup would ask a name server.
+QString WhyLocalhostLeavesTheMachine();

@@ -1,5 +1,7 @@
 #include "platformcases.h"
 
+#include <QFile>
+
 QString WhyNoStandInFaces()
 {
     return {};
@@ -8,4 +10,16 @@ QString WhyNoStandInFaces()
 QString WhyNoScriptAsProgram()
 {
     return {};
+}
+
+QString WhyLocalhostLeavesTheMachine()
+{
+    QFile hosts(QStringLiteral("/etc/hosts"));
+    if (!hosts.open(QIODevice::ReadOnly))
+        return QStringLiteral("/etc/hosts cannot be read");
+    for (const QByteArray &line : hosts.readAll().split('\n')) {
+        if (!line.trimmed().startsWith('#') && line.simplified().split(' ').contains("localhost"))
+            return {};
+    }
+    return QStringLiteral("the hosts file does not name localhost");
 }

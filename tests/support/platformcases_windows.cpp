@@ -9,3 +9,9 @@ QString WhyNoScriptAsProgram()
 {
     return QStringLiteral("Windows starts no shell script as a program");
 }
+
+// Windows answers a lookup of localhost itself, without its hosts file.
+QString WhyLocalhostLeavesTheMachine()
+{
+    return {};
+}
