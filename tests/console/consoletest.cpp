@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "launch.h"
+#include "practiceserver.h"
 #include "settings.h"
 
 #include <QAction>
@@ -74,7 +75,7 @@ LaunchRecorder::~LaunchRecorder()
 
 ScriptedServer::ScriptedServer()
 {
-    m_socket.bind(QHostAddress::LocalHost, 0);
+    BindUdpHoldingTcp(m_socket, m_heldTcpPort, 0);
     connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
         while (m_socket.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = m_socket.receiveDatagram();

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QUrl>
@@ -49,7 +50,8 @@ public:
     bool NothingTakesThem = false;              // as on a desktop without a mail program or an editor
 };
 
-// A server on 127.0.0.1 that records what arrives and answers only when told to.
+// A server on 127.0.0.1 that records what arrives and answers only when told to. It takes no TCP:
+// the TCP port of its number is held, so the console's TCP attempt is refused.
 class ScriptedServer : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,7 @@ public:
 
 private:
     QUdpSocket m_socket;
+    QTcpSocket m_heldTcpPort;
     QHostAddress m_client;
     quint16 m_clientPort = 0;
 };

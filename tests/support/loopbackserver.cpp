@@ -1,12 +1,14 @@
 #include "loopbackserver.h"
 
+#include "practiceserver.h"
+
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QtTest>
 
 LoopbackServer::LoopbackServer()
 {
-    socket.bind(QHostAddress::LocalHost, 0);
+    BindUdpHoldingTcp(socket, heldTcpPort, 0);
 }
 
 QByteArray LoopbackServer::Receive(int waitMs)

@@ -2,12 +2,16 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 // The server side of an exchange for tests that script the replies themselves: a socket on
-// 127.0.0.1 and a port the system picks, answering whoever sent the last datagram.
+// 127.0.0.1 and a port the system picks, answering whoever sent the last datagram. It takes no
+// TCP, as a GoldSrc server: the TCP port of its number is held, so a client's TCP attempt is
+// refused whatever else listens on the machine.
 struct LoopbackServer {
     QUdpSocket socket;
+    QTcpSocket heldTcpPort;
     QHostAddress client;
     quint16 clientPort = 0;
 

@@ -755,6 +755,20 @@ private slots:
                  tcp ? Packet(4, ResponseValue, {}) + Packet(4, AuthResponse, {}) : QByteArray());
     }
 
+    // A server of UDP alone refuses TCP on its number, and keeps the number from any other
+    // listener while it runs, so a client that tries TCP first always meets the refusal.
+    void holdsItsTcpNumberWithoutListening()
+    {
+        PracticeServer server({0, "secret", 3, false});
+        QVERIFY(server.Start());
+        QTcpServer stranger;
+        QVERIFY(!stranger.listen(QHostAddress::LocalHost, server.Port()));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(!client.waitForConnected(5000));
+        QCOMPARE(client.error(), QAbstractSocket::ConnectionRefusedError);
+    }
+
     void logsInOverTcp_data()
     {
         QTest::addColumn<QByteArray>("serverPassword");

@@ -240,6 +240,18 @@ PracticeServer::PracticeServer(PracticeServerOptions options, QObject *parent)
     connect(&m_tcpServer, &QTcpServer::newConnection, this, &PracticeServer::AcceptConnections);
 }
 
+bool BindUdpHoldingTcp(QUdpSocket &udp, QTcpSocket &heldTcp, quint16 port)
+{
+    for (int pick = 0; pick < (port == 0 ? PortPicks : 1); ++pick) {
+        if (!udp.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress))
+            return false;
+        if (heldTcp.bind(QHostAddress::LocalHost, udp.localPort(), QAbstractSocket::DontShareAddress) || port != 0)
+            return true;
+        udp.close();
+    }
+    return udp.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
+}
+
 bool PracticeServer::Start()
 {
     const bool picked = m_options.port == 0 && m_options.protocol == ServerProtocol::Both;
@@ -258,6 +270,11 @@ quint16 PracticeServer::Port() const
 // UDP first, so that with port 0 TCP takes the number the system picked for it.
 bool PracticeServer::Listen(quint16 port)
 {
+    if (m_options.protocol == ServerProtocol::Udp) {
+        if (!BindUdpHoldingTcp(m_socket, m_heldTcpPort, port))
+            return Failed(m_socket.error(), m_socket.errorString());
+        return true;
+    }
     if (m_options.protocol != ServerProtocol::Tcp) {
         if (!m_socket.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress))
             return Failed(m_socket.error(), m_socket.errorString());

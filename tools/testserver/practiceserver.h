@@ -6,11 +6,10 @@
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <optional>
-
-class QTcpSocket;
 
 // The engine whose ways the practice server follows.
 enum class ServerStyle {
@@ -96,6 +95,7 @@ private:
 
     PracticeServerOptions m_options;
     QUdpSocket m_socket;
+    QTcpSocket m_heldTcpPort; // UDP alone: the TCP port of the same number, held without listening
     // Before the server that holds the sockets: as they go, they take themselves out of here.
     QHash<QTcpSocket *, SourceConnection> m_connections;
     QTcpServer m_tcpServer;
@@ -110,6 +110,13 @@ private:
     int m_acceptedSinceRestart = 0;
     qint32 m_splitSequence = 1000;
 };
+
+// Binds the UDP socket to the port on 127.0.0.1 (0: one the system picks) and holds the TCP port
+// of the same number without listening on it: a TCP connection there is refused, as a server
+// without TCP refuses it, and no other program on the machine can listen there meanwhile, so a
+// client that tries TCP first always meets the refusal. With port 0, numbers are picked until
+// both are free; a given port whose TCP number is taken is bound all the same, without the hold.
+bool BindUdpHoldingTcp(QUdpSocket &udp, QTcpSocket &heldTcp, quint16 port);
 
 // The text a ReHLDS-style server prints for `users` and `status`. Bots and connecting clients
 // take the slots after the players; users lists the connecting ones, never bots; status lists
