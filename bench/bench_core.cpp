@@ -41,6 +41,7 @@ public:
         });
     }
     bool IsListening() const { return m_server.isListening(); }
+    quint16 Port() const { return m_server.serverPort(); }
 
 private:
     QTcpServer m_server;
@@ -99,18 +100,22 @@ void BenchFinding(QTextStream &out)
     practice("Source server, TCP alone", ServerProtocol::Tcp, ServerStyle::Rehlds);
     practice("a server of both (TCP taken)", ServerProtocol::Both, ServerStyle::Rehlds);
     // Where TCP connections are let in and dropped, the challenge's answer decides, or the wait.
+    // The firewall's port first: a practice server of UDP alone holds the TCP port of its number,
+    // unless given a number whose TCP port is already someone's.
     const auto dropped = [&](const char *server, ServerStyle style) {
-        PracticeServerOptions options{0, "bench-secret", 3, false};
+        SilentTcpPort silent(0);
+        if (!silent.IsListening())
+            FailBenchmark(QStringLiteral("finding the protocol, %1: no TCP port to drop connections on")
+                              .arg(QLatin1String(server)));
+        PracticeServerOptions options{silent.Port(), "bench-secret", 3, false};
         options.style = style;
         PracticeServer practiceServer(options);
         if (!practiceServer.Start())
-            FailBenchmark(QStringLiteral("finding the protocol, %1: the practice server could not start: %2")
-                              .arg(QLatin1String(server), practiceServer.StartErrorText()));
-        SilentTcpPort silent(practiceServer.Port());
-        if (!silent.IsListening()) {
-            out << "finding the protocol, " << server << ": skipped, the TCP port was taken\n";
-            return;
-        }
+            FailBenchmark(QStringLiteral("finding the protocol, %1: the practice server could not start on the "
+                                         "firewall's port %2: %3")
+                              .arg(QLatin1String(server))
+                              .arg(silent.Port())
+                              .arg(practiceServer.StartErrorText()));
         say(server, FindingTimes(server, practiceServer.Port(), Sized(5, 1)));
     };
     dropped("GoldSrc server behind a firewall that drops TCP, challenge answered", ServerStyle::Rehlds);
