@@ -2,7 +2,7 @@
 
 #include "ansi.h"
 #include "bytetext.h"
-#include "fileplatform.h"
+#include "fileread.h"
 #include "filesave.h"
 #include "settings.h"
 

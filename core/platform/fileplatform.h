@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileread.h"
+
 #include <QByteArrayView>
 #include <QFileDevice>
 #include <QString>
@@ -25,11 +27,6 @@ inline QString FileReason(const QFileDevice &file)
 // so they follow the user from machine to machine; XDG's configuration folder elsewhere. Empty
 // when the system names none.
 QString UserConfigurationFolder();
-
-// Opens the file for reading, refusing at once what is not a plain file: a FIFO (whose open
-// would wait for a writer, deaf to everything else), a device, a folder. Returns nothing when
-// open, else why not, in words for the user.
-std::optional<QString> OpenPlainFileForReading(QFile &file, const QString &path);
 
 // The same for reading and writing, for a rewrite in place.
 std::optional<QString> OpenPlainFileForRewriting(QFile &file, const QString &path);

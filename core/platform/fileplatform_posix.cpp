@@ -41,8 +41,9 @@ std::optional<QString> OpenPlainFile(QFile &file, const QString &path, int acces
         return SystemReason();
     struct stat status {
     };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const QString why = S_ISREG(status.st_mode) ? SystemReason() : KindOf(status.st_mode);
+    const bool looked = ::fstat(fd, &status) == 0;
+    if (!looked || !S_ISREG(status.st_mode)) {
+        const QString why = looked ? KindOf(status.st_mode) : SystemReason();
         ::close(fd);
         return why;
     }
