@@ -2,33 +2,25 @@
 
 #include "ansi.h"
 #include "appinfo.h"
-#include "protocol.h"
+#include "serverreply.h"
 
 #include <algorithm>
 
 namespace {
 
-// The type byte a server puts right behind the prefix of a print reply ('l') or a reject ('9').
-// It belongs to the header, so it goes with the prefix the banner replaces.
-bool IsReplyTypeByte(char byte)
-{
-    return byte == 'l' || byte == '9';
-}
-
+// Each header a reply still holds becomes the banner line, on a line of its own.
 QByteArray WithBanners(const QByteArray &replyText)
 {
     static const QByteArray banner = ReplyBanner(); // the program's name and version: fixed for its life
     QByteArray text;
     text.reserve(replyText.size());
     qsizetype from = 0;
-    for (qsizetype at = replyText.indexOf(PacketPrefix); at >= 0; at = replyText.indexOf(PacketPrefix, from)) {
-        text += QByteArrayView(replyText).sliced(from, at - from);
+    for (const HeaderInText &header : HeadersInText(replyText)) {
+        text += QByteArrayView(replyText).sliced(from, header.At - from);
         if (!text.isEmpty() && !text.endsWith('\n'))
-            text += '\n'; // the banner takes a line of its own
+            text += '\n';
         text += banner;
-        from = at + PacketPrefix.size();
-        if (from < replyText.size() && IsReplyTypeByte(replyText.at(from)))
-            ++from;
+        from = header.At + header.Length;
     }
     text += QByteArrayView(replyText).sliced(from);
     return text;

@@ -28,7 +28,23 @@ QByteArray WithoutNuls(QByteArrayView text)
     return kept;
 }
 
+// The type byte a server puts right behind the prefix of a print reply ('l') or a reject ('9').
+bool IsReplyTypeByte(char byte)
+{
+    return byte == 'l' || byte == '9';
+}
+
 } // namespace
+
+QList<HeaderInText> HeadersInText(QByteArrayView text)
+{
+    QList<HeaderInText> headers;
+    for (qsizetype at = text.indexOf(Prefix); at >= 0; at = text.indexOf(Prefix, at + headers.last().Length)) {
+        const qsizetype typed = at + Prefix.size() < text.size() && IsReplyTypeByte(text[at + Prefix.size()]);
+        headers.append({at, Prefix.size() + typed});
+    }
+    return headers;
+}
 
 ServerDatagram ReadServerDatagram(const QByteArray &datagram)
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 #include <optional>
 
@@ -22,6 +23,15 @@ struct ServerDatagram {
     QByteArray Text;
 };
 ServerDatagram ReadServerDatagram(const QByteArray &datagram);
+
+// A datagram's header standing inside a reply's text, where a server ran another datagram into
+// the first: the four FF bytes, with the type byte of a print ('l') or a reject ('9') right
+// behind them. Where each begins and how long it is, in order, none overlapping.
+struct HeaderInText {
+    qsizetype At = 0;
+    qsizetype Length = 0;
+};
+QList<HeaderInText> HeadersInText(QByteArrayView text);
 
 // Servers that head their datagrams with "print" LF (Xash3D among them) colour their text with
 // '^' and a digit; the codes are not text.
