@@ -11,6 +11,12 @@ LoopbackServer::LoopbackServer()
     BindUdpHoldingTcp(socket, heldTcpPort, 0);
 }
 
+quint16 LoopbackServer::HandOverTcpPort()
+{
+    heldTcpPort.close();
+    return Port();
+}
+
 QByteArray LoopbackServer::Receive(int waitMs)
 {
     QElapsedTimer clock;

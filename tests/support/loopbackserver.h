@@ -17,6 +17,9 @@ struct LoopbackServer {
 
     LoopbackServer();
     quint16 Port() const { return socket.localPort(); }
+    // Lets go of the TCP port of its number, for a TCP server of the test's own to listen there
+    // at once, as a server of both protocols has them; its number.
+    quint16 HandOverTcpPort();
 
     // The next datagram that arrives within the time (events keep flowing meanwhile), or an
     // empty one.
