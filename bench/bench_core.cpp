@@ -54,7 +54,7 @@ std::vector<double> FindingTimes(const char *server, quint16 port, int runs)
 {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        DetectingSession session(QStringLiteral("bench"));
+        DetectingSession session(QStringLiteral("bench"), ReplyReading::Streamed);
         QEventLoop loop;
         QElapsedTimer clock;
         double found = -1;

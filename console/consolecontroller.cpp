@@ -8,21 +8,10 @@
 
 #include <utility>
 
-namespace {
-
-// The log takes a batch of replies in with one insertion and one repaint, which lay out and
-// paint the lines on view whether the batch held 64 replies or 128. Twice the endpoint's usual
-// pass takes a flood in with a third less work for each datagram, while a pass still lasts a few
-// milliseconds.
-constexpr int RepliesPerBatch = 128;
-
-} // namespace
-
 ConsoleController::ConsoleController(std::function<QByteArray()> password, QObject *parent)
     : QObject(parent), m_password(std::move(password))
 {
-    m_session = NewRemoteSession(QStringLiteral("wsk"), this);
-    m_session->SetRepliesPerBatch(RepliesPerBatch);
+    m_session = NewRemoteSession(QStringLiteral("wsk"), ReplyReading::Streamed, this);
     m_session->SetSilenceSeconds(AnswerWaitSeconds);
     tmrStat = new ClockTimer(this);
     tmrStat->setObjectName(QStringLiteral("tmrStat"));
@@ -113,9 +102,10 @@ void ConsoleController::TakeReplyText(const QByteArray &text, bool beginsReply)
         m_logLineOpen = false;
 }
 
+// The console's batching: the replies of one batch (a pass of the endpoint, or one TCP read) go
+// into the log in one insertion, which lays out, shapes and scrolls once.
 void ConsoleController::ShowPendingReplies()
 {
-    // A batch of datagrams in one insertion: the log lays out, shapes and scrolls once.
     if (!m_pendingReplies.isEmpty())
         emit LogAppended(std::exchange(m_pendingReplies, QString()));
 }

@@ -11,8 +11,9 @@ constexpr int DefaultSilenceSeconds = 5;
 
 } // namespace
 
-ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
-    : RemoteSession(parent), m_endpoint(new DatagramEndpoint(this))
+ChallengeSession::ChallengeSession(const QString &endpointName, ReplyReading reading, QObject *parent)
+    : RemoteSession(parent), m_reading(reading), m_endpoint(new DatagramEndpoint(this)),
+      m_replies(reading == ReplyReading::Whole ? ReplyAssembler::LongestWholeReply : ReplyAssembler::RefusalReplyBytes)
 {
     m_endpoint->setObjectName(endpointName);
     m_quiet.setSingleShot(true);
@@ -22,10 +23,12 @@ ChallengeSession::ChallengeSession(const QString &endpointName, QObject *parent)
     connect(m_endpoint, &DatagramEndpoint::ArrivalsHandled, this, &ChallengeSession::EndBatch);
     connect(&m_quiet, &ClockTimer::timeout, this, &ChallengeSession::QuietCheck);
     connect(&m_silence, &ClockTimer::timeout, this, &ChallengeSession::SilenceRanOut);
-    m_replies.OnText = [this](const QByteArray &text, bool beginsReply) {
-        m_textUnhandled = true;
-        emit ReplyText(text, beginsReply);
-    };
+    if (reading == ReplyReading::Streamed) {
+        m_replies.OnText = [this](const QByteArray &text, bool beginsReply) {
+            m_textUnhandled = true;
+            emit ReplyText(text, beginsReply);
+        };
+    }
     m_replies.OnComplete = [this](const ReplyAssembler::Whole &reply) { ReplyCompleted(reply); };
 }
 
@@ -90,16 +93,12 @@ void ChallengeSession::SetSilenceSeconds(int seconds)
     m_silence.setInterval(seconds * 1000);
 }
 
-void ChallengeSession::SetRepliesPerBatch(int replies)
-{
-    m_endpoint->SetDatagramsPerPass(replies);
-}
-
 void ChallengeSession::DataArrival()
 {
     // The server has spoken: a later silence is a new one, and will be told.
     m_silence.stop();
     m_silenceSaid.reset();
+    emit Answered();
     const QByteArray datagram = m_endpoint->GetData();
     ParseChallengeReply(m_state, datagram);
     m_replies.Add(ReadServerDatagram(datagram), Clock::Current().NowMs());
@@ -136,7 +135,8 @@ void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)
     m_quiet.stop();
     const std::optional<Refusal> refusal = ReadRefusal(reply.Text, reply.Rejected);
     if (!refusal) {
-        emit ReplyComplete(reply.Text);
+        if (m_reading == ReplyReading::Whole)
+            emit ReplyComplete(reply.Text);
         return;
     }
     if (refusal->StaleChallenge && !m_renewed) {

@@ -13,7 +13,7 @@ class ChallengeSession : public RemoteSession
     Q_OBJECT
 
 public:
-    ChallengeSession(const QString &endpointName, QObject *parent = nullptr);
+    ChallengeSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
     OpenResult Open(const QString &host, quint16 port, const QByteArray &password = {}) override;
     void Send(QByteArray command, QByteArray password) override;
@@ -22,9 +22,12 @@ public:
     bool HasOpened() const override { return m_state.ChallengeSent; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
-    void SetRepliesPerBatch(int replies) override;
 
     const RconSession &State() const { return m_state; }
+
+signals:
+    // The server sent a datagram: it speaks UDP, whatever it said.
+    void Answered();
 
 private:
     void DataArrival();
@@ -35,6 +38,7 @@ private:
     void QuietCheck();
     void EndBatch();
 
+    const ReplyReading m_reading;
     DatagramEndpoint *m_endpoint;
     RconSession m_state;
     // The server the challenge number came from: it means nothing to any other.
@@ -50,7 +54,7 @@ private:
     std::optional<Silence> m_silenceSaid;
     // A new challenge has been asked for since the last command: one renewal to a command.
     bool m_renewed = false;
-    // Text passed on since the last ReplyBatchEnded, which the window shows when it comes.
+    // Streamed: text passed on since the last ReplyBatchEnded, which the window shows when it comes.
     bool m_textUnhandled = false;
     // Counts Open, Send and Close, so that a call that a handler's own call overtook stops there.
     quint64 m_generation = 0;

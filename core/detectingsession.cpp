@@ -1,12 +1,9 @@
 #include "detectingsession.h"
 
-RemoteSession *NewRemoteSession(const QString &endpointName, QObject *parent)
-{
-    return new DetectingSession(endpointName, parent);
-}
+#include <utility>
 
-DetectingSession::DetectingSession(const QString &endpointName, QObject *parent)
-    : RemoteSession(parent), m_udp(endpointName, this), m_tcp(this)
+DetectingSession::DetectingSession(const QString &endpointName, ReplyReading reading, QObject *parent)
+    : RemoteSession(parent), m_udp(endpointName, reading, this), m_tcp(reading, this)
 {
     m_finding.setSingleShot(true);
     m_finding.setInterval(FindingMs);
@@ -23,7 +20,7 @@ DetectingSession::DetectingSession(const QString &endpointName, QObject *parent)
     });
     // A server that answers the challenge is a GoldSrc server, unless its TCP side answers the
     // password soon after: where TCP is dropped unanswered, commands need not wait the whole time.
-    connect(&m_udp, &RemoteSession::ReplyText, this, [this] {
+    connect(&m_udp, &ChallengeSession::Answered, this, [this] {
         if (m_protocol == Protocol::Finding && m_finding.remainingTime() > ChallengeAnsweredMs)
             m_finding.start(ChallengeAnsweredMs);
     });
@@ -35,27 +32,59 @@ DetectingSession::DetectingSession(const QString &endpointName, QObject *parent)
 // the UDP side says waits: it follows the line that names the protocol, or goes with the UDP side.
 void DetectingSession::Relay(RemoteSession &from, Protocol when)
 {
-    const auto relay = [this, when](std::function<void()> say) {
-        if (m_protocol == when)
-            say();
-        else if (m_protocol == Protocol::Finding && when == Protocol::Udp)
-            m_heldFromUdp.append(std::move(say));
-    };
-    connect(&from, &RemoteSession::ReplyText, this,
-            [this, relay](const QByteArray &text, bool begins) { relay([=, this] { emit ReplyText(text, begins); }); });
-    connect(&from, &RemoteSession::ReplyComplete, this,
-            [this, relay](const QByteArray &text) { relay([=, this] { emit ReplyComplete(text); }); });
-    connect(&from, &RemoteSession::Refused, this,
-            [this, relay](const QByteArray &words) { relay([=, this] { emit Refused(words); }); });
-    connect(&from, &RemoteSession::ChallengeRenewed, this,
-            [this, relay](const QByteArray &words) { relay([=, this] { emit ChallengeRenewed(words); }); });
-    connect(&from, &RemoteSession::Silent, this,
-            [this, relay](Silence after) { relay([=, this] { emit Silent(after); }); });
-    connect(&from, &RemoteSession::ReplyBatchEnded, this, [this, relay] { relay([this] { emit ReplyBatchEnded(); }); });
-    connect(&from, &RemoteSession::SessionNote, this,
-            [this, relay](const QString &line) { relay([=, this] { emit SessionNote(line); }); });
-    connect(&from, &RemoteSession::Closed, this,
-            [this, relay](const QString &why) { relay([=, this] { emit Closed(why); }); });
+    using Kind = SideSignal::Kind;
+    connect(&from, &RemoteSession::ReplyText, this, [this, when](const QByteArray &text, bool begins) {
+        Take({Kind::ReplyText, text, {}, begins}, when);
+    });
+    connect(&from, &RemoteSession::ReplyBatchEnded, this, [this, when] { Take({Kind::ReplyBatchEnded}, when); });
+    connect(&from, &RemoteSession::ReplyComplete, this, [this, when](const QByteArray &text) {
+        Take({Kind::ReplyComplete, text}, when);
+    });
+    connect(&from, &RemoteSession::Refused, this, [this, when](const QByteArray &words) {
+        Take({Kind::Refused, words}, when);
+    });
+    connect(&from, &RemoteSession::ChallengeRenewed, this, [this, when](const QByteArray &words) {
+        Take({Kind::ChallengeRenewed, words}, when);
+    });
+    connect(&from, &RemoteSession::Silent, this, [this, when](Silence after) {
+        Take({Kind::Silent, {}, {}, false, after}, when);
+    });
+    connect(&from, &RemoteSession::SessionNote, this, [this, when](const QString &line) {
+        Take({Kind::Note, {}, line}, when);
+    });
+    connect(&from, &RemoteSession::Closed, this, [this, when](const QString &why) {
+        Take({Kind::Closed, {}, why}, when);
+    });
+}
+
+void DetectingSession::Take(const SideSignal &signal, Protocol when)
+{
+    if (m_protocol == when)
+        Say(signal);
+    else if (m_protocol == Protocol::Finding && when == Protocol::Udp)
+        m_heldFromUdp.append(signal);
+}
+
+void DetectingSession::Say(const SideSignal &signal)
+{
+    switch (signal.kind) {
+    case SideSignal::Kind::ReplyText:
+        return emit ReplyText(signal.bytes, signal.beginsReply);
+    case SideSignal::Kind::ReplyBatchEnded:
+        return emit ReplyBatchEnded();
+    case SideSignal::Kind::ReplyComplete:
+        return emit ReplyComplete(signal.bytes);
+    case SideSignal::Kind::Refused:
+        return emit Refused(signal.bytes);
+    case SideSignal::Kind::ChallengeRenewed:
+        return emit ChallengeRenewed(signal.bytes);
+    case SideSignal::Kind::Silent:
+        return emit Silent(signal.after);
+    case SideSignal::Kind::Note:
+        return emit SessionNote(signal.line);
+    case SideSignal::Kind::Closed:
+        return emit Closed(signal.line);
+    }
 }
 
 RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 port, const QByteArray &password)
@@ -131,8 +160,8 @@ void DetectingSession::Decide(Protocol protocol)
         m_tcp.Close();
         emit SessionNote(QStringLiteral("%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
                              .arg(ServerName()));
-        for (const std::function<void()> &say : std::exchange(m_heldFromUdp, {}))
-            say();
+        for (const SideSignal &signal : std::exchange(m_heldFromUdp, {}))
+            Say(signal);
     }
     for (auto &[command, password] : std::exchange(m_held, {}))
         Send(command, password);

@@ -3,7 +3,7 @@
 #include "challengesession.h"
 #include "sourcesession.h"
 
-#include <functional>
+#include <utility>
 
 // The session both programs use: it finds by itself which remote console the server speaks.
 // Open sends the UDP challenge and opens a TCP connection at once; a server that answers the
@@ -22,7 +22,7 @@ public:
     // How long TCP still has once the UDP challenge is answered.
     static constexpr int ChallengeAnsweredMs = 200;
 
-    DetectingSession(const QString &endpointName, QObject *parent = nullptr);
+    DetectingSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
     OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
     void Send(QByteArray command, QByteArray password) override;
@@ -31,17 +31,33 @@ public:
     bool HasOpened() const override { return m_udp.HasOpened(); }
     QString ServerName() const override { return m_udp.ServerName(); }
     void SetSilenceSeconds(int seconds) override;
-    void SetRepliesPerBatch(int replies) override { m_udp.SetRepliesPerBatch(replies); }
 
 private:
     enum class Protocol { Finding, Udp, Tcp };
+    // One signal of a side, to be said as the session's own: at once from the side in use, or,
+    // from the UDP side while the protocol is not known yet, after the line that names it.
+    struct SideSignal {
+        enum class Kind { ReplyText, ReplyBatchEnded, ReplyComplete, Refused, ChallengeRenewed, Silent, Note, Closed };
+        SideSignal(Kind kind, QByteArray bytes = {}, QString line = {}, bool beginsReply = false,
+                   Silence after = Silence::Challenge)
+            : kind(kind), bytes(std::move(bytes)), line(std::move(line)), beginsReply(beginsReply), after(after)
+        {
+        }
+        Kind kind;
+        QByteArray bytes; // the text or the words
+        QString line;     // the note or why the server closed
+        bool beginsReply;
+        Silence after;
+    };
     void Decide(Protocol protocol);
     void Relay(RemoteSession &from, Protocol when);
+    void Take(const SideSignal &signal, Protocol when);
+    void Say(const SideSignal &signal);
 
     ChallengeSession m_udp;
     SourceSession m_tcp;
     Protocol m_protocol = Protocol::Finding;
     ClockTimer m_finding;
     QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
-    QList<std::function<void()>> m_heldFromUdp;      // what the UDP side said while finding
+    QList<SideSignal> m_heldFromUdp;                 // what the UDP side said while finding
 };

@@ -42,11 +42,6 @@ bool DatagramEndpoint::SetRemoteHost(const QString &host)
     return !m_remoteAddress.isNull();
 }
 
-void DatagramEndpoint::SetDatagramsPerPass(int datagrams)
-{
-    m_datagramsPerPass = qMax(1, datagrams);
-}
-
 void DatagramEndpoint::SetRemotePort(qint32 port)
 {
     m_remotePort = port;
@@ -106,7 +101,7 @@ void DatagramEndpoint::ReadPass()
     // system call for every datagram of a flood.
     bool delivered = false;
     bool drained = false;
-    for (int handled = 0; handled < m_datagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
+    for (int handled = 0; handled < DatagramsPerPass && m_socket.state() == QAbstractSocket::BoundState; ++handled) {
         QHostAddress sender;
         quint16 senderPort = 0;
         const qint64 size = m_socket.readDatagram(m_buffer.data(), m_buffer.size(), &sender, &senderPort);

@@ -4,9 +4,20 @@
 #include <QObject>
 #include <QString>
 
+// What a client reads of the replies, and so what the session keeps of them.
+enum class ReplyReading {
+    // The text as it arrives (ReplyText), each batch's end told (ReplyBatchEnded): the console.
+    // Whole replies are not kept, but for the little that tells a refusal.
+    Streamed,
+    // Each complete reply whole, once (ReplyComplete), up to its bound: the statistics window.
+    // The text is not passed on as it arrives.
+    Whole,
+};
+
 // One remote-console session with one server, as a window sees it: open it, send commands, read
 // what comes back. How the protocol gets there (its challenge, its datagrams, its timeouts) is the
-// session's business, not the window's.
+// session's business, not the window's. How the window shows what it reads (the console puts a
+// batch into its log at once) is the window's.
 class RemoteSession : public QObject
 {
     Q_OBJECT
@@ -42,14 +53,15 @@ public:
     virtual QString ServerName() const = 0;
     // How long a request may go unanswered before Silent is said; 5 seconds unless set.
     virtual void SetSilenceSeconds(int seconds) = 0;
-    // How many replies one batch may hold: the replies read in one pass of the event loop, before
-    // clicks and timers get theirs. ReplyBatchEnded follows each batch.
-    virtual void SetRepliesPerBatch(int replies) = 0;
 
 signals:
-    // The server's text, in its bytes, as it arrives; beginsReply marks the first text of a reply.
+    // Streamed: the server's text, in its bytes, as it arrives; beginsReply marks the first text
+    // of a reply.
     void ReplyText(const QByteArray &text, bool beginsReply);
-    // A complete reply to a command that the server ran, whole. Empty when it printed nothing.
+    // Streamed: the text of one batch, what one read of the server brought (up to
+    // DatagramEndpoint::DatagramsPerPass datagrams, or what one TCP read held), has all come.
+    void ReplyBatchEnded();
+    // Whole: a complete reply to a command that the server ran. Empty when it printed nothing.
     void ReplyComplete(const QByteArray &text);
     // The server refused the command (its words).
     void Refused(const QByteArray &words);
@@ -59,8 +71,6 @@ signals:
     void ChallengeRenewed(const QByteArray &words);
     // No answer came in the silence time after a request; said once until the server speaks.
     void Silent(RemoteSession::Silence after);
-    // The replies of one batch have all been passed on: a window shows them now, together.
-    void ReplyBatchEnded();
     // A line about the session itself for the user, as which protocol it found the server speaks.
     void SessionNote(const QString &line);
     // The server ended the session (it closed the connection, or spoke no protocol the session
@@ -68,5 +78,6 @@ signals:
     void Closed(const QString &why);
 };
 
-// The session both programs use, on the window given; its endpoint takes the name given.
-RemoteSession *NewRemoteSession(const QString &endpointName, QObject *parent);
+// The session both programs use, reading as they read, on the window given: it finds which
+// protocol the server speaks. Its UDP endpoint takes the name given. In sessionfactory.cpp.
+RemoteSession *NewRemoteSession(const QString &endpointName, ReplyReading reading, QObject *parent);

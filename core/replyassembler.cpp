@@ -1,14 +1,11 @@
 #include "replyassembler.h"
 
+#include <utility>
+
 namespace {
 
-QByteArrayView LastLine(QByteArrayView text)
-{
-    if (!text.endsWith('\n'))
-        return {};
-    const QByteArrayView lines = text.chopped(1);
-    return lines.sliced(lines.lastIndexOf('\n') + 1);
-}
+// "<n> users" with blanks around it: a longer line is no count line.
+constexpr qsizetype LongestCountLine = 64;
 
 } // namespace
 
@@ -59,8 +56,8 @@ void ReplyAssembler::Add(const ServerDatagram &datagram, qint64 nowMs)
     m_heldBytes = text.last(cut);
     text.chop(cut);
     Pass(text);
-    // A reply past the length kept is no list: its count line is not looked for.
-    if (m_reading && m_whole.size() < LongestWholeReply && IsUserCountLine(LastLine(m_whole)))
+    // A reply past the length a whole reply keeps is no list: its count line is not looked for.
+    if (m_reading && m_length < LongestWholeReply && EndsWithCountLine())
         Finish();
 }
 
@@ -92,8 +89,12 @@ void ReplyAssembler::Reset()
     m_reading = false;
     m_textPassed = false;
     m_rejected = false;
+    m_length = 0;
     m_whole.clear();
     m_heldBytes.clear();
+    m_lastLine.clear();
+    m_openLine.clear();
+    m_lastLineLong = m_openLineLong = false;
 }
 
 qint64 ReplyAssembler::QuietInMs(qint64 nowMs) const
@@ -112,10 +113,40 @@ void ReplyAssembler::Pass(const QByteArray &text)
 {
     if (text.isEmpty())
         return;
-    if (m_whole.size() < LongestWholeReply)
-        m_whole += QByteArrayView(text).first(qMin(text.size(), LongestWholeReply - m_whole.size()));
+    if (m_whole.size() < m_keptBytes)
+        m_whole += QByteArrayView(text).first(qMin(text.size(), m_keptBytes - m_whole.size()));
+    m_length += text.size();
+    FollowLines(text);
     const bool begins = !m_textPassed;
     m_textPassed = true;
     if (OnText)
         OnText(text, begins);
+}
+
+// Keeps the reply's last lines only as far as a count line could reach, however long the reply.
+void ReplyAssembler::FollowLines(QByteArrayView text)
+{
+    const auto extend = [](QByteArray &line, bool &longLine, QByteArrayView more) {
+        if (longLine || line.size() + more.size() > LongestCountLine) {
+            longLine = true;
+            line.clear();
+            return;
+        }
+        line += more;
+    };
+    for (qsizetype from = 0;;) {
+        const qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            return extend(m_openLine, m_openLineLong, text.sliced(from));
+        extend(m_openLine, m_openLineLong, text.sliced(from, end - from));
+        m_lastLine = std::exchange(m_openLine, QByteArray());
+        m_lastLineLong = std::exchange(m_openLineLong, false);
+        from = end + 1;
+    }
+}
+
+// The text ends with a line feed, and the line it ends is "<n> users".
+bool ReplyAssembler::EndsWithCountLine() const
+{
+    return m_openLine.isEmpty() && !m_openLineLong && !m_lastLineLong && m_length > 0 && IsUserCountLine(m_lastLine);
 }

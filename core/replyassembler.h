@@ -22,9 +22,16 @@ class ReplyAssembler
 {
 public:
     static constexpr qint64 QuietGapMs = 250;
-    // What a complete reply keeps of its text; a longer one passes on its beginning. A list of 32
-    // long-named players is 3 KB; a flood that never pauses must not grow memory without end.
+    // What a complete reply keeps of its text for a reader of whole replies; a longer one passes
+    // on its beginning. A list of 32 long-named players is 3 KB; a flood that never pauses must
+    // not grow memory without end.
     static constexpr qsizetype LongestWholeReply = 1024 * 1024;
+    // What it keeps for a reader of the text as it comes, who needs the whole reply only to tell
+    // a refusal by its words (at most 200 bytes of them, past blank lines).
+    static constexpr qsizetype RefusalReplyBytes = 4096;
+
+    // A complete reply is passed on with the first keptBytes bytes of its text.
+    explicit ReplyAssembler(qsizetype keptBytes = LongestWholeReply) : m_keptBytes(keptBytes) {}
 
     struct Whole {
         QByteArray Text;
@@ -52,12 +59,21 @@ public:
 private:
     void Begin(qint64 nowMs);
     void Pass(const QByteArray &text);
+    void FollowLines(QByteArrayView text);
+    bool EndsWithCountLine() const;
 
+    qsizetype m_keptBytes;
     bool m_reading = false;
     bool m_textPassed = false;
     bool m_rejected = false;
     qint64 m_lastMs = 0;
+    qsizetype m_length = 0; // of the text passed on
     QByteArray m_whole;
+    // The reply's last whole line and the line after it, while short enough to be a count line.
+    QByteArray m_lastLine;
+    QByteArray m_openLine;
+    bool m_lastLineLong = false;
+    bool m_openLineLong = false;
     // The bytes of a UTF-8 character that a datagram cut in two, until the rest of it comes.
     QByteArray m_heldBytes;
 };

@@ -9,7 +9,7 @@ constexpr int DefaultSilenceSeconds = 5;
 
 } // namespace
 
-SourceSession::SourceSession(QObject *parent) : RemoteSession(parent)
+SourceSession::SourceSession(ReplyReading reading, QObject *parent) : RemoteSession(parent), m_reading(reading)
 {
     m_silence.setSingleShot(true);
     m_silence.setInterval(DefaultSilenceSeconds * 1000);
@@ -97,6 +97,7 @@ void SourceSession::Close()
     m_connected = m_authAnswered = m_authenticated = m_authRetried = false;
     m_commandId = m_endId = 0;
     m_reply.clear();
+    m_replyLength = 0;
     m_heldBytes.clear();
     m_waiting.clear();
     m_silence.stop();
@@ -178,7 +179,7 @@ void SourceSession::Handle(const SourcePacket &packet)
         return; // late packets of a command whose reply has ended
     if (packet.Id == m_endId) {
         // A command without output was answered all the same, and shows as answered.
-        if (!m_replyBegun && m_heldBytes.isEmpty())
+        if (!m_replyBegun && m_heldBytes.isEmpty() && m_reading == ReplyReading::Streamed)
             emit ReplyText({}, !std::exchange(m_replyBegun, true));
         EndReply();
         m_textUnhandled = true;
@@ -186,9 +187,13 @@ void SourceSession::Handle(const SourcePacket &packet)
     }
     if (packet.Id != m_commandId || packet.Body.isEmpty())
         return;
-    if (m_reply.size() + packet.Body.size() > LongestReply)
+    if (m_replyLength + packet.Body.size() > LongestReply)
         return EndWith(QStringLiteral("The server's reply passed %1 MB; the session ends.").arg(LongestReply >> 20));
-    m_reply += packet.Body;
+    m_replyLength += packet.Body.size();
+    if (m_reading == ReplyReading::Whole) {
+        m_reply += packet.Body;
+        return;
+    }
     // Output is cut into packets by bytes: a UTF-8 character cut in two waits for its rest.
     QByteArray text = m_heldBytes + packet.Body;
     const qsizetype cut = CutCharacterLength(text);
@@ -201,16 +206,20 @@ void SourceSession::Handle(const SourcePacket &packet)
 
 void SourceSession::EndBatch()
 {
-    if (std::exchange(m_textUnhandled, false))
+    if (std::exchange(m_textUnhandled, false) && m_reading == ReplyReading::Streamed)
         emit ReplyBatchEnded();
 }
 
 void SourceSession::EndReply()
 {
     m_commandId = 0;
+    m_replyLength = 0;
+    if (m_reading == ReplyReading::Whole) {
+        emit ReplyComplete(std::exchange(m_reply, QByteArray()));
+        return;
+    }
     if (!m_heldBytes.isEmpty())
         emit ReplyText(std::exchange(m_heldBytes, QByteArray()), !std::exchange(m_replyBegun, true));
-    emit ReplyComplete(std::exchange(m_reply, QByteArray()));
 }
 
 void SourceSession::Disconnected()

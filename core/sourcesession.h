@@ -15,12 +15,13 @@ class SourceSession : public RemoteSession
     Q_OBJECT
 
 public:
-    // A reply past this is no remote console's: the session ends rather than hold it.
+    // A reply past this is no remote console's: the session ends rather than hold it, or, for a
+    // reader of the text as it comes, rather than show it.
     static constexpr qsizetype LongestReply = 16 * 1024 * 1024;
     // A packet begun that does not end in this time means the stream is not this protocol's.
     static constexpr int PacketWaitMs = 10000;
 
-    explicit SourceSession(QObject *parent = nullptr);
+    explicit SourceSession(ReplyReading reading, QObject *parent = nullptr);
     // The socket goes before the session's QObject does: its last signals must find nobody.
     ~SourceSession() override;
 
@@ -31,7 +32,6 @@ public:
     bool HasOpened() const override { return m_opened; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
-    void SetRepliesPerBatch(int) override {}
 
     // Whether the server took the password: the session is then known to speak this protocol.
     bool Authenticated() const { return m_authenticated; }
@@ -55,6 +55,7 @@ private:
     void Ended(const QString &why);
     void SilenceRanOut();
 
+    const ReplyReading m_reading;
     QTcpSocket m_socket;
     SourcePacketReader m_reader;
     QString m_serverName;
@@ -76,7 +77,8 @@ private:
     qint32 m_endId = 0;
     bool m_replyBegun = false;
     bool m_textUnhandled = false; // reply text passed on in this read, ReplyBatchEnded not yet said
-    QByteArray m_reply;
+    qsizetype m_replyLength = 0;
+    QByteArray m_reply;          // Whole: the reply as it comes
     QByteArray m_heldBytes;      // the start of a UTF-8 character the last packet cut short
     QList<QByteArray> m_waiting; // commands sent before the server took the password
     ClockTimer m_silence;

@@ -22,7 +22,7 @@ constexpr int ShortestSilence = 5;
 StatsPoller::StatsPoller(QObject *parent) : QObject(parent)
 {
     tmrWeb.setObjectName(QStringLiteral("tmrWeb"));
-    m_session = NewRemoteSession(QStringLiteral("wsk2"), this);
+    m_session = NewRemoteSession(QStringLiteral("wsk2"), ReplyReading::Whole, this);
     connect(&tmrWeb, &ClockTimer::timeout, this, &StatsPoller::PollTick);
     connect(m_session, &RemoteSession::ReplyComplete, this, &StatsPoller::ListArrived);
     connect(m_session, &RemoteSession::Refused, this, &StatsPoller::SayRefused);

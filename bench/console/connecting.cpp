@@ -42,7 +42,7 @@ QString Spread(QList<double> values)
 // From Open to the session's line that names the protocol, in milliseconds.
 double SessionAlone(const char *server, quint16 port)
 {
-    DetectingSession session(QStringLiteral("bench"));
+    DetectingSession session(QStringLiteral("bench"), ReplyReading::Streamed);
     QEventLoop loop;
     QElapsedTimer clock;
     double said = -1;

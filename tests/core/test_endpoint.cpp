@@ -214,26 +214,14 @@ private slots:
         QTRY_COMPARE(arrived, Flood);
     }
 
-    void saysWhenEachPassOfAFloodEnds_data()
-    {
-        QTest::addColumn<int>("perPass"); // 0: as the endpoint comes
-        QTest::addColumn<int>("largestPass");
-        QTest::newRow("64 unless set") << 0 << 64;
-        QTest::newRow("set to 128") << 128 << 128;
-        QTest::newRow("set to 1") << 1 << 1;
-    }
     // Every pass that delivered something ends with ArrivalsHandled, after its last DataArrival
     // and before the next pass begins; a pass that delivered nothing (a stranger's datagram, a
     // fragment that completes no set) says nothing.
     void saysWhenEachPassOfAFloodEnds()
     {
-        QFETCH(int, perPass);
-        QFETCH(int, largestPass);
+        constexpr int largestPass = DatagramEndpoint::DatagramsPerPass;
         LoopbackServer server;
         DatagramEndpoint endpoint;
-        if (perPass > 0)
-            endpoint.SetDatagramsPerPass(perPass);
-        QCOMPARE(endpoint.DatagramsPerPass(), largestPass);
         Connect(endpoint, server);
         constexpr int Flood = 300;
         for (int i = 0; i < Flood; ++i)

@@ -24,7 +24,7 @@ using Events = QList<QByteArray>;
 struct Recorder {
     ReplyAssembler assembler;
     Events events;
-    Recorder()
+    explicit Recorder(qsizetype keptBytes = ReplyAssembler::LongestWholeReply) : assembler(keptBytes)
     {
         assembler.OnText = [this](const QByteArray &text, bool begins) { events.append((begins ? "+" : "") + text); };
         assembler.OnComplete = [this](const ReplyAssembler::Whole &reply) {
@@ -135,17 +135,35 @@ private slots:
         QCOMPARE(recorder.assembler.QuietInMs(1100 + ReplyAssembler::QuietGapMs), 0);
     }
 
-    // A flood that never pauses keeps the beginning of its text for the whole reply, not all of it.
-    void keepsAtMostAMegabyteOfAWholeReply()
+    void keepsWhatItsReaderNeeds_data()
     {
-        Recorder recorder;
+        QTest::addColumn<qsizetype>("kept");
+        QTest::newRow("a reader of whole replies: a megabyte") << ReplyAssembler::LongestWholeReply;
+        QTest::newRow("a reader of the text: enough to tell a refusal") << ReplyAssembler::RefusalReplyBytes;
+    }
+    // A flood that never pauses keeps the beginning of its text for the whole reply, not all of
+    // it, and all of it is passed on as it comes; a long list ends at its count line all the same.
+    void keepsWhatItsReaderNeeds()
+    {
+        QFETCH(qsizetype, kept);
+        Recorder recorder(kept);
         const QByteArray line = QByteArray(999, 'x') + '\n';
         for (int i = 0; i < 1100; ++i)
             recorder.Add(Letter(line));
         recorder.assembler.Finish();
         QVERIFY(recorder.events.last().startsWith("=xxx"));
-        QCOMPARE(recorder.events.last().size() - 1, ReplyAssembler::LongestWholeReply);
+        QCOMPARE(recorder.events.last().size() - 1, kept);
         QCOMPARE(recorder.events.size(), 1101);
+
+        recorder.events.clear();
+        QByteArray list = "userid : uniqueid : name\n";
+        for (int id = 1; id <= 200; ++id)
+            list += QByteArray::number(id).rightJustified(6) + " : STEAM_0:1:" + QByteArray(30, '7') + " : player\n";
+        list += "200 users\n";
+        for (qsizetype at = 0; at < list.size(); at += 1399)
+            recorder.Add(Letter(list.mid(at, 1399)));
+        QVERIFY(list.size() > ReplyAssembler::RefusalReplyBytes);
+        QCOMPARE(recorder.events.last(), "=" + list.first(qMin(list.size(), kept)));
     }
 
     void knowsACharacterCutShort_data()

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ReplyReading)
+
 namespace {
 
 const QByteArray Prefix(4, '\xFF');
@@ -31,6 +33,14 @@ bool OpenOn(ChallengeSession &session, LoopbackServer &server, const QByteArray 
     return true;
 }
 
+// Every reading of the replies, as a test's data.
+void Readings()
+{
+    QTest::addColumn<ReplyReading>("reading");
+    QTest::newRow("the text as it comes") << ReplyReading::Streamed;
+    QTest::newRow("whole replies") << ReplyReading::Whole;
+}
+
 } // namespace
 
 class TestSession : public QObject
@@ -41,7 +51,7 @@ private slots:
     void sendsCommandsWithTheChallengeAndPassword()
     {
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
         QVERIFY(!session.HasOpened());
         QVERIFY(OpenOn(session, server, "77"));
         QVERIFY(session.HasOpened());
@@ -53,10 +63,12 @@ private slots:
 
     // A reject that says the challenge is stale brings one new challenge request, not a loop of
     // them; the command is not sent again by itself. The next command may renew once more.
+    void renewsAStaleChallengeOncePerCommand_data() { Readings(); }
     void renewsAStaleChallengeOncePerCommand()
     {
+        QFETCH(ReplyReading, reading);
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), reading);
         QSignalSpy renewed(&session, &RemoteSession::ChallengeRenewed);
         QSignalSpy refused(&session, &RemoteSession::Refused);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
@@ -85,10 +97,12 @@ private slots:
         QCOMPARE(completed.size(), 0);
     }
 
+    void refusesWhatARefusalIs_data() { Readings(); }
     void refusesWhatARefusalIs()
     {
+        QFETCH(ReplyReading, reading);
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), reading);
         QSignalSpy refused(&session, &RemoteSession::Refused);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
         QVERIFY(OpenOn(session, server, "5"));
@@ -107,7 +121,7 @@ private slots:
     {
         LoopbackServer first;
         LoopbackServer second;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
         QVERIFY(OpenOn(session, first, "4242"));
         QVERIFY(OpenOn(session, second));
         session.Send("status", "pw");
@@ -125,7 +139,7 @@ private slots:
     {
         ManualClock clock;
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
         session.SetSilenceSeconds(1);
         QSignalSpy silent(&session, &RemoteSession::Silent);
         QSignalSpy texts(&session, &RemoteSession::ReplyText);
@@ -172,7 +186,7 @@ private slots:
     {
         QFETCH(bool, closes);
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Whole);
         QVERIFY(OpenOn(session, server, "5"));
         session.Send("users", "pw");
         QVERIFY(!server.Receive().isEmpty());
@@ -201,7 +215,7 @@ private slots:
         ManualClock clock;
         LoopbackServer first;
         LoopbackServer second;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
         session.SetSilenceSeconds(2);
         QSignalSpy silent(&session, &RemoteSession::Silent);
         QVERIFY(OpenOn(session, first, "1"));
@@ -217,33 +231,46 @@ private slots:
         QCOMPARE(session.ServerName(), QStringLiteral("127.0.0.1:%1").arg(second.Port()));
     }
 
-    // A reply in several datagrams is passed on whole once; what a command sent next brings is a
-    // new reply.
-    void passesOnEachWholeReplyOnce()
+    // A reply in several datagrams is passed on whole once to a reader of whole replies, and as it
+    // comes to a reader of the text, never both; what a command sent next brings is a new reply.
+    void passesOnEachReplyAsItIsRead_data() { Readings(); }
+    void passesOnEachReplyAsItIsRead()
     {
+        QFETCH(ReplyReading, reading);
+        const bool whole = reading == ReplyReading::Whole;
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
+        ChallengeSession session(QStringLiteral("wsk"), reading);
         QSignalSpy texts(&session, &RemoteSession::ReplyText);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QSignalSpy answered(&session, &ChallengeSession::Answered);
         QVERIFY(OpenOn(session, server, "1"));
-        QCOMPARE(texts.size(), 1); // the challenge reply is shown, but answers no command
+        QCOMPARE(texts.size(), whole ? 0 : 1); // the challenge reply is shown, but answers no command
         session.Send("users", "pw");
         QVERIFY(!server.Receive().isEmpty());
         server.Reply(Fixture("users-32long.bin"));
         server.Reply(Fixture("users-32long-1.bin"));
-        QTRY_COMPARE(completed.size(), 1);
-        const QByteArray whole = completed.first().first().toByteArray();
-        QVERIFY(whole.startsWith("userid : uniqueid : name\n"));
-        QVERIFY(whole.endsWith("32 users\n"));
-        QCOMPARE(texts.size(), 3);
-        QCOMPARE(texts.at(1).at(1).toBool(), true);
-        QCOMPARE(texts.at(2).at(1).toBool(), false);
+        QTRY_COMPARE(answered.size(), 3);
+        QCOMPARE(completed.size(), whole ? 1 : 0);
+        if (whole) {
+            const QByteArray list = completed.first().first().toByteArray();
+            QVERIFY(list.startsWith("userid : uniqueid : name\n"));
+            QVERIFY(list.endsWith("32 users\n"));
+            QCOMPARE(texts.size(), 0);
+        } else {
+            QCOMPARE(texts.size(), 3);
+            QCOMPARE(texts.at(1).at(1).toBool(), true);
+            QCOMPARE(texts.at(2).at(1).toBool(), false);
+            QVERIFY(texts.at(2).at(0).toByteArray().endsWith("32 users\n"));
+        }
 
         server.Reply(Prefix + "lno count line\n" + QByteArray(2, '\0'));
-        QTRY_COMPARE(texts.size(), 4);
+        QTRY_COMPARE(answered.size(), 4);
         session.Send("echo", "pw");
-        QCOMPARE(completed.size(), 2);
-        QCOMPARE(completed.last().first().toByteArray(), QByteArray("no count line\n"));
+        QCOMPARE(completed.size(), whole ? 2 : 0);
+        if (whole)
+            QCOMPARE(completed.last().first().toByteArray(), QByteArray("no count line\n"));
+        else
+            QCOMPARE(texts.last().at(1).toBool(), true); // the list had ended at its count line
     }
 
     // Output with nothing to mark its end is whole once the server has been quiet for a quarter
@@ -252,17 +279,17 @@ private slots:
     {
         ManualClock clock;
         LoopbackServer server;
-        ChallengeSession session(QStringLiteral("wsk"));
-        QSignalSpy texts(&session, &RemoteSession::ReplyText);
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Whole);
+        QSignalSpy answered(&session, &ChallengeSession::Answered);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
         QVERIFY(OpenOn(session, server, "1"));
         session.Send("cvarlist", "pw");
         QVERIFY(!server.Receive().isEmpty());
         server.Reply(Prefix + "lsv_gravity : 800\n" + QByteArray(2, '\0'));
-        QTRY_COMPARE(texts.size(), 2);
+        QTRY_COMPARE(answered.size(), 2);
         clock.Advance(200);
         server.Reply(Prefix + "lsv_maxspeed : 320\n" + QByteArray(2, '\0'));
-        QTRY_COMPARE(texts.size(), 3);
+        QTRY_COMPARE(answered.size(), 3);
 
         clock.Advance(249);
         QCOMPARE(completed.size(), 0);

@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ReplyReading)
+
 namespace {
 
 // A packet as the wire carries it, spelled out here rather than by the encoder under test.
@@ -120,11 +122,15 @@ QByteArray Joined(const QSignalSpy &spy)
 // A UDP and a TCP server on the one port number, as a server of both protocols has them, and a
 // session that finds which of them answers; Open sends `status` at once, which waits for that.
 struct ServersOnOnePort {
+    explicit ServersOnOnePort(ReplyReading reading = ReplyReading::Streamed)
+        : tcp(udp.HandOverTcpPort()), session(QStringLiteral("wsk"), reading)
+    {
+    }
     LoopbackServer udp;
-    ScriptedTcpServer tcp{udp.Port()};
-    DetectingSession session{QStringLiteral("wsk")};
+    ScriptedTcpServer tcp;
+    DetectingSession session;
 
-    // False when another program holds the TCP port of the UDP port the system picked.
+    // False only when another program took the TCP port in the moment it was handed over.
     bool Listening() const { return tcp.server.isListening(); }
     bool Open()
     {
@@ -209,10 +215,19 @@ private slots:
 
     // The password goes once, in its own packet; each command is followed by an empty packet, whose
     // mirror ends the reply. The output of several packets is one reply.
+    void sendsCommandsAndReadsTheirReplies_data()
+    {
+        QTest::addColumn<ReplyReading>("reading");
+        QTest::newRow("the text as it comes") << ReplyReading::Streamed;
+        QTest::newRow("whole replies") << ReplyReading::Whole;
+    }
+    // A reader of the text gets it as it comes, a reader of whole replies each whole, never both.
     void sendsCommandsAndReadsTheirReplies()
     {
+        QFETCH(ReplyReading, reading);
+        const bool whole = reading == ReplyReading::Whole;
         ScriptedTcpServer server;
-        SourceSession session;
+        SourceSession session(reading);
         QSignalSpy texts(&session, &RemoteSession::ReplyText);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
         QVERIFY(LogIn(session, server, "pass \"word\""));
@@ -222,13 +237,16 @@ private slots:
         const auto sent = ReceiveCommand(server, "cvarlist");
         QVERIFY(sent);
         server.Write(Wire(sent->commandId, 0, "sv_gravity : 800\n") + Wire(sent->commandId, 0, "2 total convars\n"));
-        QTRY_COMPARE(Joined(texts), QByteArray("sv_gravity : 800\n2 total convars\n"));
-        QCOMPARE(texts.first().at(1).toBool(), true); // the first text begins the reply
-        QCOMPARE(texts.last().at(1).toBool(), false);
-        QCOMPARE(completed.size(), 0);
+        if (!whole) {
+            QTRY_COMPARE(Joined(texts), QByteArray("sv_gravity : 800\n2 total convars\n"));
+            QCOMPARE(texts.first().at(1).toBool(), true); // the first text begins the reply
+            QCOMPARE(texts.last().at(1).toBool(), false);
+        }
         server.Write(ReplyEnd(sent->endId));
-        QTRY_COMPARE(completed.size(), 1);
-        QCOMPARE(completed.first().first().toByteArray(), QByteArray("sv_gravity : 800\n2 total convars\n"));
+        if (whole) {
+            QTRY_COMPARE(completed.size(), 1);
+            QCOMPARE(completed.first().first().toByteArray(), QByteArray("sv_gravity : 800\n2 total convars\n"));
+        }
 
         // A command that prints nothing is answered all the same, and shows as answered.
         texts.clear();
@@ -236,12 +254,16 @@ private slots:
         const auto quiet = ReceiveCommand(server, "sv_gravity 100");
         QVERIFY(quiet);
         server.Write(Wire(quiet->commandId, 0, {}) + ReplyEnd(quiet->endId));
-        QTRY_COMPARE(completed.size(), 2);
-        QCOMPARE(completed.last().first().toByteArray(), QByteArray());
-        QCOMPARE(texts.size(), 1);
-        QCOMPARE(texts.first(), (QList<QVariant>{QByteArray(), true}));
+        if (whole) {
+            QTRY_COMPARE(completed.size(), 2);
+            QCOMPARE(completed.last().first().toByteArray(), QByteArray());
+        } else {
+            QTRY_COMPARE(texts.size(), 1);
+            QCOMPARE(texts.first(), (QList<QVariant>{QByteArray(), true}));
+        }
         QTest::qWait(50);
-        QCOMPARE(completed.size(), 2); // the packet after the mirror ends nothing more
+        QCOMPARE(completed.size(), whole ? 2 : 0); // the packet after the mirror ends nothing more
+        QCOMPARE(texts.size(), whole ? 0 : 1);
         QCOMPARE(server.connections, 1);
     }
 
@@ -249,7 +271,7 @@ private slots:
     void keepsACutCharacterWhole()
     {
         ScriptedTcpServer server;
-        SourceSession session;
+        SourceSession session(ReplyReading::Streamed);
         QSignalSpy texts(&session, &RemoteSession::ReplyText);
         QVERIFY(LogIn(session, server));
         session.Send("status", "secret");
@@ -291,7 +313,7 @@ private slots:
     {
         QFETCH(ServerCloses, serverCloses);
         ScriptedTcpServer server;
-        SourceSession session;
+        SourceSession session(ReplyReading::Streamed);
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy refused(&session, &RemoteSession::Refused);
         QSignalSpy closed(&session, &RemoteSession::Closed);
@@ -354,7 +376,7 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QString, why);
         ScriptedTcpServer server;
-        SourceSession session;
+        SourceSession session(ReplyReading::Streamed);
         QSignalSpy closed(&session, &RemoteSession::Closed);
         QSignalSpy unreachable(&session, &SourceSession::Unreachable);
         QVERIFY(LogIn(session, server));
@@ -378,7 +400,7 @@ private slots:
     void saysWhenTheServerCannotBeReachedAgain()
     {
         ScriptedTcpServer server;
-        SourceSession session;
+        SourceSession session(ReplyReading::Streamed);
         QSignalSpy closed(&session, &RemoteSession::Closed);
         QVERIFY(LogIn(session, server));
         const quint16 port = server.Port();
@@ -396,7 +418,7 @@ private slots:
     void saysWhenThePasswordGoesUnanswered()
     {
         ScriptedTcpServer server;
-        SourceSession session;
+        SourceSession session(ReplyReading::Streamed);
         session.SetSilenceSeconds(1);
         QSignalSpy silent(&session, &RemoteSession::Silent);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), server.Port(), "secret"), RemoteSession::OpenResult::Opened);
@@ -409,7 +431,7 @@ private slots:
     void goesWithItsConnectionOpen()
     {
         ScriptedTcpServer server;
-        auto *session = new SourceSession;
+        auto *session = new SourceSession(ReplyReading::Streamed);
         QVERIFY(LogIn(*session, server));
         delete session;
         QTRY_VERIFY(!server.peer || server.peer->state() != QAbstractSocket::ConnectedState);
@@ -426,7 +448,7 @@ private slots:
     void usesUdpWhenTcpIsRefused()
     {
         LoopbackServer udp;
-        DetectingSession session(QStringLiteral("wsk"));
+        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
         session.Send("status", "secret");
@@ -452,8 +474,7 @@ private slots:
     {
         QFETCH(QByteArray, tcpSays);
         ServersOnOnePort servers;
-        if (!servers.Listening())
-            QSKIP("another program holds the TCP port of the UDP port the system picked");
+        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
         auto &[udp, tcp, session] = servers;
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QVERIFY(servers.Open());
@@ -472,8 +493,7 @@ private slots:
     void saysTheProtocolBeforeTheChallengesAnswer()
     {
         ServersOnOnePort servers;
-        if (!servers.Listening())
-            QSKIP("another program holds the TCP port of the UDP port the system picked");
+        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
         auto &[udp, tcp, session] = servers;
         QStringList heard;
         connect(&session, &RemoteSession::SessionNote, this, [&heard](const QString &line) { heard << line; });
@@ -501,9 +521,8 @@ private slots:
     void usesTcpWhenTheServerTakesThePassword()
     {
         QFETCH(bool, accepted);
-        ServersOnOnePort servers;
-        if (!servers.Listening())
-            QSKIP("another program holds the TCP port of the UDP port the system picked");
+        ServersOnOnePort servers(ReplyReading::Whole);
+        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
         auto &[udp, tcp, session] = servers;
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
