@@ -1,11 +1,11 @@
 #pragma once
 
+#include "replylogface.h"
+#include "replyloglines.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QList>
-#include <QRawFont>
 #include <QString>
 #include <QTextLine>
 
@@ -13,19 +13,20 @@
 #include <optional>
 #include <unordered_map>
 
-class LogScrollBar;
+class ReplyLogScrollBar;
 class QPainter;
 
 // The console's reply log: plain text that only grows (or is emptied), wrapped anywhere at the
 // edge as a terminal wraps, selectable and copyable, never editable.
 //
-// A log left on Auto-Status for days holds tens of megabytes, so it keeps the text in one string
-// and two numbers a line (where the line starts, and its first row on screen), nothing more. Only
-// the lines on view are laid out, and their layouts go when they leave the view; a text document
-// keeps about 500 bytes of records and layout for every line it has shown, for as long as the line
-// exists. A line of printable ASCII that fits its row, as most replies are, is drawn from the
-// face's glyphs without a layout. Appended lines scroll the rows on screen up and paint only the
-// rows that are new, and replies that come closer together than a frame are shown by one.
+// A log left on Auto-Status for days holds tens of megabytes, so its text is kept in lines of two
+// numbers each (ReplyLogLines). Only the lines on view are laid out, and their layouts go when
+// they leave the view; a text document keeps about 500 bytes of records and layout for every line
+// it has shown, for as long as the line exists. A line of printable ASCII that fits its row, as
+// most replies are, is drawn from the face's glyphs without a layout (ReplyLogFace). Appended
+// lines scroll the rows on screen up and paint only the rows that are new, and replies that come
+// closer together than a frame are shown by one. Its scroll bar (ReplyLogScrollBar) and what a
+// screen reader reads (ReplyLogAccessible) are parts of their own.
 class ReplyLog : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -39,10 +40,10 @@ public:
     void clear();
     void setPlainText(const QString &text);
 
-    QString toPlainText() const { return m_text; }
-    qsizetype characterCount() const { return m_text.size(); }
+    QString toPlainText() const { return m_lines.Text(); }
+    qsizetype characterCount() const { return m_lines.Text().size(); }
     // Rows on screen at the present width: a line longer than the width takes several.
-    qsizetype rowCount() const { return m_rowCount; }
+    qsizetype rowCount() const { return m_lines.RowCount(); }
     bool AtEnd() const;
 
     QString selectedText() const;
@@ -67,16 +68,9 @@ protected:
 
 private:
     friend class ReplyLogAccessible; // reads the text and the selection for screen readers
-    // The log is kept in lines, a line longer than a part in several: the words below say line.
-    qsizetype lineCount() const { return m_lineStart.size(); }
-    QStringView LineText(qsizetype line) const;
-    qsizetype LineOfRow(qsizetype row) const;
-    qsizetype RowsOf(QStringView line) const;
+
     QTextLayout &LayoutOf(qsizetype line) const;
-    int LayOut(QTextLayout &layout) const; // wrapped at the width, a row apart; gives the rows
-    bool DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft) const; // false: lay it out
-    void CountRowsFrom(qsizetype firstLine);
-    void FontChanged();
+    void LayOutAgain(); // every line, at a new width or in a new face
     void UpdateScrollRange(bool showEnd = false);
     void ShowAppended();
     void ShowEnd();
@@ -84,7 +78,6 @@ private:
     qsizetype PositionAt(QPoint viewportPoint,
                          QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;
     QRect CharacterRect(qsizetype position) const; // in the viewport
-    qsizetype LineOfPosition(qsizetype position) const;
     void ShowPosition(qsizetype position);
     void SetSelection(qsizetype anchor, qsizetype caret);
     void OfferSelection() const;
@@ -92,25 +85,11 @@ private:
     int RowsOnView() const;
     qsizetype TopRow() const;
 
-    LogScrollBar *m_scrollBar = nullptr;
-    QFont m_font; // the widget's, as lines are laid out
-    QString m_text;
-    QList<qsizetype> m_lineStart{0}; // where each line starts in m_text; the last one is open
-    QList<qsizetype> m_firstRow{0};  // each line's first row on screen
-    qsizetype m_rowCount = 1;
-    int m_rowHeight = 1;
+    ReplyLogScrollBar *m_scrollBar = nullptr;
+    ReplyLogFace m_face;
+    // The log is kept in lines, a line longer than a part in several: the words below say line.
+    ReplyLogLines m_lines{[this](QStringView line) { return m_face.RowsOf(line, TextWidth()); }};
     int m_laidOutWidth = -1;
-    // A face drawn as its glyphs stand (no lines through or under them, no change of case or
-    // spacing): only then do the two shortcuts below hold.
-    bool m_plainFace = false;
-    // Widths of the printable ASCII characters, to tell without a layout that a line fits one row.
-    qreal m_asciiAdvance[128] = {};
-    qreal m_widestAdvance = 0;
-    // The face's glyphs of the printable ASCII characters, to draw a line of them without a layout.
-    QRawFont m_rawFont;
-    quint32 m_asciiGlyph[128] = {};
-    bool m_asciiGlyphsComplete = false;
-    qreal m_ascent = 0;                                                            // from a row's top to its baseline
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts; // lines on view
 
     // Rows appended since the last frame, from the first that changed, and when that frame was.

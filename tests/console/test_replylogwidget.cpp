@@ -1,7 +1,8 @@
-// The reply log widget on its own: how it wraps and counts rows, what it draws after scrolling
-// rows up as pixels, and selecting and copying.
+// The reply log on its own: its lines and their rows without a widget, then the widget, how it
+// wraps and counts rows, what it draws after scrolling rows up as pixels, and selecting and copying.
 #include "appearance.h"
 #include "replylog.h"
+#include "replyloglines.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -12,6 +13,28 @@
 #include <QtTest>
 
 namespace {
+
+// A row for every ten characters begun, and one for an empty line: rows that are easy to count.
+qsizetype TenARow(QStringView line)
+{
+    return std::max<qsizetype>(1, (line.size() + 9) / 10);
+}
+
+QStringList LinesOf(const ReplyLogLines &lines)
+{
+    QStringList texts;
+    for (qsizetype line = 0; line < lines.LineCount(); ++line)
+        texts.append(lines.LineText(line).toString());
+    return texts;
+}
+
+QList<qsizetype> FirstRowsOf(const ReplyLogLines &lines)
+{
+    QList<qsizetype> rows;
+    for (qsizetype line = 0; line < lines.LineCount(); ++line)
+        rows.append(lines.FirstRow(line));
+    return rows;
+}
 
 // The rows Qt's own layout gives a line at the log's width: the widget must agree with it, or
 // lines would overlap or leave gaps.
@@ -78,6 +101,126 @@ class TestReplyLogWidget : public QObject
     Q_OBJECT
 
 private slots:
+    // The lines alone: what each line holds and where its rows begin, the text appended in the
+    // pieces given, and the same text appended at once.
+    void keepsLinesAndTheirRows_data()
+    {
+        const qsizetype part = ReplyLogLines::LongestPart;
+        const QString unbroken(part + 10, QLatin1Char('a'));
+        QTest::addColumn<QStringList>("appends");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<qsizetype>>("firstRows");
+        QTest::newRow("nothing") << QStringList() << QStringList{""} << QList<qsizetype>{0};
+        QTest::newRow("a line without its end")
+            << QStringList{"status"} << QStringList{"status"} << QList<qsizetype>{0};
+        QTest::newRow("a line end opens an empty line")
+            << QStringList{"hostname: Practice\nmap\n"} << QStringList{"hostname: Practice", "map", ""}
+            << QList<qsizetype>{0, 2, 3};
+        QTest::newRow("empty lines") << QStringList{"\n\n", "\n"} << QStringList{"", "", "", ""}
+                                     << QList<qsizetype>{0, 1, 2, 3};
+        QTest::newRow("a line continued across appends")
+            << QStringList{"host", "name: Prac", "tice\nm", "ap"} << QStringList{"hostname: Practice", "map"}
+            << QList<qsizetype>{0, 2};
+        QTest::newRow("an append that begins with a line end")
+            << QStringList{"players : 3", "\n# 1"} << QStringList{"players : 3", "# 1"} << QList<qsizetype>{0, 2};
+        QTest::newRow("a line longer than a part, in parts")
+            << QStringList{unbroken + "\nend"} << QStringList{unbroken.left(part), unbroken.mid(part), "end"}
+            << QList<qsizetype>{0, part / 10 + 1, part / 10 + 2};
+        QStringList thousands;
+        for (qsizetype start = 0; start < unbroken.size(); start += 1000)
+            thousands.append(unbroken.mid(start, 1000));
+        QTest::newRow("a line longer than a part, a thousand at a time")
+            << thousands << QStringList{unbroken.left(part), unbroken.mid(part)} << QList<qsizetype>{0, part / 10 + 1};
+        // A character of two UTF-16 units across the end of a part goes whole into the next.
+        const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QString across = QString(part - 1, QLatin1Char('a')) + face + "b";
+        QTest::newRow("a character across the end of a part")
+            << QStringList{across} << QStringList{across.left(part - 1), face + "b"}
+            << QList<qsizetype>{0, part / 10 + 1};
+    }
+    void keepsLinesAndTheirRows()
+    {
+        QFETCH(QStringList, appends);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<qsizetype>, firstRows);
+        ReplyLogLines pieces(TenARow);
+        for (const QString &text : appends)
+            pieces.Append(text);
+        QCOMPARE(pieces.Text(), appends.join(QString()));
+        QCOMPARE(LinesOf(pieces), lines);
+        QCOMPARE(FirstRowsOf(pieces), firstRows);
+        QCOMPARE(pieces.RowCount(), firstRows.last() + TenARow(lines.last()));
+        for (qsizetype line = 0; line < pieces.LineCount(); ++line)
+            QCOMPARE(pieces.Text().mid(pieces.LineStart(line), lines.at(line).size()), lines.at(line));
+
+        ReplyLogLines atOnce(TenARow);
+        atOnce.Append(appends.join(QString()));
+        QCOMPARE(LinesOf(atOnce), lines);
+        QCOMPARE(FirstRowsOf(atOnce), firstRows);
+    }
+
+    void findsTheLineOfARowAndOfAPosition_data()
+    {
+        // "0123456789abc" takes rows 0 and 1, "xy" row 2, the open line after it row 3.
+        QTest::addColumn<bool>("byRow");
+        QTest::addColumn<qsizetype>("at");
+        QTest::addColumn<qsizetype>("line");
+        QTest::newRow("row 0") << true << qsizetype(0) << qsizetype(0);
+        QTest::newRow("a line's second row") << true << qsizetype(1) << qsizetype(0);
+        QTest::newRow("row 2") << true << qsizetype(2) << qsizetype(1);
+        QTest::newRow("the open line's row") << true << qsizetype(3) << qsizetype(2);
+        QTest::newRow("the first character") << false << qsizetype(0) << qsizetype(0);
+        QTest::newRow("a line's end") << false << qsizetype(13) << qsizetype(0);
+        QTest::newRow("the first character after a line end") << false << qsizetype(14) << qsizetype(1);
+        QTest::newRow("the end of the text") << false << qsizetype(17) << qsizetype(2);
+    }
+    void findsTheLineOfARowAndOfAPosition()
+    {
+        QFETCH(bool, byRow);
+        QFETCH(qsizetype, at);
+        QFETCH(qsizetype, line);
+        ReplyLogLines lines(TenARow);
+        lines.Append("0123456789abc\nxy\n");
+        QCOMPARE(byRow ? lines.LineOfRow(at) : lines.LineOfPosition(at), line);
+    }
+
+    // An append counts again the open line it joins and the lines it adds, not the log before
+    // them: a log of tens of megabytes takes each reply in the time of the reply.
+    void countsTheRowsOfWhatChanged()
+    {
+        QStringList asked;
+        ReplyLogLines lines([&](QStringView line) {
+            asked.append(line.toString());
+            return TenARow(line);
+        });
+        lines.Append(QString("players : 3 active\n").repeated(100) + "# 1");
+        asked.clear();
+        QCOMPARE(lines.Append(" \"Alpha\"\n# 2"), 100);
+        QCOMPARE(asked, (QStringList{"# 1 \"Alpha\"", "# 2"}));
+        QCOMPARE(lines.RowCount(), 100 * 2 + 2 + 1);
+    }
+
+    void countsRowsAgainAndEmptiesWhole()
+    {
+        int width = 10;
+        ReplyLogLines lines(
+            [&](QStringView line) { return std::max<qsizetype>(1, (line.size() + width - 1) / width); });
+        lines.Append("0123456789abcdefghij\nxyz\n");
+        QCOMPARE(FirstRowsOf(lines), (QList<qsizetype>{0, 2, 3}));
+        width = 5;
+        lines.CountRows();
+        QCOMPARE(FirstRowsOf(lines), (QList<qsizetype>{0, 4, 5}));
+        QCOMPARE(lines.RowCount(), 6);
+
+        QCOMPARE(lines.Clear(), "0123456789abcdefghij\nxyz\n");
+        QCOMPARE(lines.Text(), QString());
+        QCOMPARE(LinesOf(lines), QStringList{""});
+        QCOMPARE(lines.RowCount(), 1);
+        lines.Append("after\n");
+        QCOMPARE(LinesOf(lines), (QStringList{"after", ""}));
+        QCOMPARE(FirstRowsOf(lines), (QList<qsizetype>{0, 1}));
+    }
+
     void countsTheRowsQtsLayoutGives_data()
     {
         QTest::addColumn<QString>("kind");

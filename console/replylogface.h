@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QPointF>
+#include <QRawFont>
+#include <QStringView>
+
+class QPainter;
+class QTextLayout;
+
+// How the reply log sets a line in its face: wrapped anywhere at the width, as a terminal wraps,
+// one row apart, a tab stop every 80 pixels, as in a text document.
+//
+// Most replies are lines of printable ASCII well short of the width. Those are measured and drawn
+// from the face's own widths and glyphs, without a layout, where the face draws its glyphs as they
+// stand (no lines through or under them, no change of case or spacing): what they show is then
+// what a layout would draw.
+class ReplyLogFace
+{
+public:
+    explicit ReplyLogFace(const QFont &font);
+
+    const QFont &Font() const { return m_font; } // the widget's, as lines are laid out
+    int RowHeight() const { return m_rowHeight; }
+
+    qsizetype RowsOf(QStringView line, int width) const; // at least 1
+    int LayOut(QTextLayout &layout, int width) const;    // gives the rows
+    // False where the line must be laid out to be drawn.
+    bool DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft, int width) const;
+
+private:
+    QFont m_font;
+    int m_rowHeight = 1;
+    bool m_plainFace = false;
+    // Widths of the printable ASCII characters, to tell without a layout that a line fits one row.
+    qreal m_asciiAdvance[128] = {};
+    qreal m_widestAdvance = 0;
+    // The face's glyphs of the printable ASCII characters, to draw a line of them without a layout.
+    QRawFont m_rawFont;
+    quint32 m_asciiGlyph[128] = {};
+    bool m_asciiGlyphsComplete = false;
+    qreal m_ascent = 0; // from a row's top to its baseline
+};

@@ -1,0 +1,48 @@
+#include "replylogscrollbar.h"
+
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+void ReplyLogScrollBar::SetRange(int maximum, std::optional<int> value)
+{
+    m_holding = true;
+    setRange(0, maximum);
+    if (value)
+        setValue(*value);
+    m_holding = false;
+    RepaintIfChanged();
+}
+
+void ReplyLogScrollBar::sliderChange(SliderChange change)
+{
+    if (change == SliderValueChange || change == SliderRangeChange) {
+        if (!m_holding)
+            RepaintIfChanged();
+        return;
+    }
+    m_drawn.reset();
+    QScrollBar::sliderChange(change);
+}
+
+void ReplyLogScrollBar::paintEvent(QPaintEvent *event)
+{
+    m_drawn = Now(); // whatever asked for the paint (a resize, the pointer), this is what is drawn
+    QScrollBar::paintEvent(event);
+}
+
+ReplyLogScrollBar::Drawn ReplyLogScrollBar::Now() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum(), minimum() == maximum()};
+}
+
+void ReplyLogScrollBar::RepaintIfChanged()
+{
+    const Drawn now = Now();
+    if (m_drawn == now)
+        return;
+    m_drawn = now;
+    update();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRect>
+#include <QScrollBar>
+
+#include <optional>
+
+// The reply log's scroll bar, which repaints only when what it draws changes. Every reply moves
+// its value and range, but in a log of thousands of rows the handle stays on the same pixels, and
+// repainting the bar for each reply cost twice the log's own paint.
+class ReplyLogScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+    // The range, and the value when given, as one change: the range alone would draw the bar
+    // once as not at its end.
+    void SetRange(int maximum, std::optional<int> value);
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Drawn {
+        QRect Handle;
+        bool AtMinimum;
+        bool AtMaximum;
+        bool Empty;
+        bool operator==(const Drawn &) const = default;
+    };
+
+    Drawn Now() const;
+    void RepaintIfChanged();
+
+    bool m_holding = false;
+    std::optional<Drawn> m_drawn;
+};
