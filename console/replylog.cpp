@@ -61,7 +61,6 @@ void ReplyLog::AppendText(const QString &text)
             m_frameTimer.start(int(FrameMs - sinceFrame), Qt::PreciseTimer, this);
     }
     ReplyLogAccessible::TellInserted(this, characterCount() - text.size(), text);
-    emit Appended();
 }
 
 void ReplyLog::ShowAppended()
@@ -89,12 +88,6 @@ void ReplyLog::clear()
     viewport()->update();
     ReplyLogAccessible::TellRemoved(this, removed);
     SetSelection(0, 0);
-}
-
-void ReplyLog::setPlainText(const QString &text)
-{
-    clear();
-    AppendText(text);
 }
 
 bool ReplyLog::AtEnd() const

@@ -38,7 +38,6 @@ public:
     // Adds text at the end and shows the end, at once or with the next frame, keeping any selection.
     void AppendText(const QString &text);
     void clear();
-    void setPlainText(const QString &text);
 
     QString toPlainText() const { return m_lines.Text(); }
     qsizetype characterCount() const { return m_lines.Text().size(); }
@@ -49,9 +48,6 @@ public:
     QString selectedText() const;
     void selectAll();
     void copy() const;
-
-signals:
-    void Appended(); // after the text is in; the end is shown by the next frame
 
 protected:
     void paintEvent(QPaintEvent *event) override;

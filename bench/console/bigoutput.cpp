@@ -2,6 +2,7 @@
 
 #include "appinfo.h"
 #include "challengesession.h"
+#include "consolecontroller.h"
 #include "consoletext.h"
 #include "detectingsession.h"
 #include "endpoint.h"
@@ -214,7 +215,9 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     const qint64 bannerLength = expected.size() - output.size();
     QEventLoop loop;
     bool wholeIn = false;
-    QObject::connect(log, &ReplyLog::Appended, &loop, [&] {
+    // The controller's text for the log, connected after the window's handler that appends it: the
+    // text is in the log when this runs.
+    QObject::connect(window.findChild<ConsoleController *>(), &ConsoleController::LogAppended, &loop, [&] {
         run.lastTextNs = clock.nsecsElapsed();
         ++run.insertions;
         if (run.firstTextNs == 0)

@@ -260,7 +260,7 @@ private slots:
         QFETCH(QString, message);
         ScriptedServer server;
         ConsoleWindow console;
-        console.txtGet()->setPlainText("earlier reply");
+        console.txtGet()->AppendText("earlier reply");
         console.Fill(address, port == "server" ? QString::number(server.Port()) : port, password);
         console.cmdConnect()->click();
         QCOMPARE(m_messages->Messages, (QList<ShownMessage>{{message, QMessageBox::Critical}}));
