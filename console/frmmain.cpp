@@ -209,7 +209,7 @@ void frmMain::ConnectHandlers()
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
     connect(m_controller, &ConsoleController::LogAppended, txtGet, &ReplyLog::AppendText);
-    connect(m_controller, &ConsoleController::LogCleared, txtGet, &ReplyLog::clear);
+    connect(m_controller, &ConsoleController::LogCleared, txtGet, &ReplyLog::Clear);
     connect(m_controller, &ConsoleController::SessionEnded, this, &frmMain::ShowDisconnectedState);
     connect(m_controller, &ConsoleController::NoChallengeSent, this, &frmMain::SayNoChallengeSent);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);

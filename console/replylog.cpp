@@ -60,7 +60,7 @@ void ReplyLog::AppendText(const QString &text)
         else
             m_frameTimer.start(int(FrameMs - sinceFrame), Qt::PreciseTimer, this);
     }
-    ReplyLogAccessible::TellInserted(this, characterCount() - text.size(), text);
+    ReplyLogAccessible::TellInserted(this, CharacterCount() - text.size(), text);
 }
 
 void ReplyLog::ShowAppended()
@@ -77,7 +77,7 @@ void ReplyLog::ShowAppended()
         viewport()->update(changed);
 }
 
-void ReplyLog::clear()
+void ReplyLog::Clear()
 {
     m_frameTimer.stop();
     m_unshownFromRow.reset();
@@ -95,21 +95,21 @@ bool ReplyLog::AtEnd() const
     return verticalScrollBar()->value() == verticalScrollBar()->maximum();
 }
 
-QString ReplyLog::selectedText() const
+QString ReplyLog::SelectedText() const
 {
     const qsizetype start = std::min(m_anchor, m_caret);
     return m_lines.Text().mid(start, std::max(m_anchor, m_caret) - start);
 }
 
-void ReplyLog::selectAll()
+void ReplyLog::SelectAll()
 {
-    SetSelection(0, characterCount());
+    SetSelection(0, CharacterCount());
     OfferSelection();
 }
 
-void ReplyLog::copy() const
+void ReplyLog::Copy() const
 {
-    const QString selected = selectedText();
+    const QString selected = SelectedText();
     if (!selected.isEmpty())
         QGuiApplication::clipboard()->setText(selected);
 }
@@ -194,9 +194,9 @@ void ReplyLog::scrollContentsBy(int, int dy)
 void ReplyLog::keyPressEvent(QKeyEvent *event)
 {
     if (event == QKeySequence::Copy) {
-        copy();
+        Copy();
     } else if (event == QKeySequence::SelectAll) {
-        selectAll();
+        SelectAll();
     } else if (event == QKeySequence::MoveToStartOfDocument) {
         verticalScrollBar()->setValue(0);
     } else if (event == QKeySequence::MoveToEndOfDocument) {
@@ -276,12 +276,12 @@ void ReplyLog::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("&Copy") + QLatin1Char('\t') +
                                              QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
-                                         this, &ReplyLog::copy);
+                                         this, &ReplyLog::Copy);
     copyAction->setEnabled(m_anchor != m_caret);
     menu.addSeparator();
     menu.addAction(tr("Select All") + QLatin1Char('\t') +
                        QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
-                   this, &ReplyLog::selectAll);
+                   this, &ReplyLog::SelectAll);
     menu.exec(event->globalPos());
 }
 
@@ -379,7 +379,7 @@ void ReplyLog::OfferSelection() const
 {
     // Selected text goes to the X11 selection, pasted with the middle button, as elsewhere on Linux.
     QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString selected = selectedText();
+    const QString selected = SelectedText();
     if (clipboard->supportsSelection() && !selected.isEmpty())
         clipboard->setText(selected, QClipboard::Selection);
 }

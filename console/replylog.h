@@ -37,17 +37,17 @@ public:
 
     // Adds text at the end and shows the end, at once or with the next frame, keeping any selection.
     void AppendText(const QString &text);
-    void clear();
+    void Clear();
 
-    QString toPlainText() const { return m_lines.Text(); }
-    qsizetype characterCount() const { return m_lines.Text().size(); }
+    QString Text() const { return m_lines.Text(); }
+    qsizetype CharacterCount() const { return m_lines.Text().size(); }
     // Rows on screen at the present width: a line longer than the width takes several.
-    qsizetype rowCount() const { return m_lines.RowCount(); }
+    qsizetype RowCount() const { return m_lines.RowCount(); }
     bool AtEnd() const;
 
-    QString selectedText() const;
-    void selectAll();
-    void copy() const;
+    QString SelectedText() const;
+    void SelectAll();
+    void Copy() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -113,7 +113,7 @@ QString ReplyLogAccessible::text(int start, int end) const
 
 int ReplyLogAccessible::characterCount() const
 {
-    return int(Log()->characterCount());
+    return int(Log()->CharacterCount());
 }
 
 QRect ReplyLogAccessible::characterRect(int offset) const
@@ -145,5 +145,5 @@ ReplyLog *ReplyLogAccessible::Log() const
 
 qsizetype ReplyLogAccessible::Clamped(int offset) const
 {
-    return std::clamp<qsizetype>(offset, 0, Log()->characterCount());
+    return std::clamp<qsizetype>(offset, 0, Log()->CharacterCount());
 }

@@ -210,7 +210,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(); // the window's repaints, before the clock runs
 
-    const qint64 before = log->characterCount();
+    const qint64 before = log->CharacterCount();
     const qint64 whole = before + expected.size();
     const qint64 bannerLength = expected.size() - output.size();
     QEventLoop loop;
@@ -222,7 +222,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
         ++run.insertions;
         if (run.firstTextNs == 0)
             run.firstTextNs = run.lastTextNs;
-        wholeIn = log->characterCount() >= whole;
+        wholeIn = log->CharacterCount() >= whole;
     });
     // Connected after the window's own handler: the whole output is in the log once the handler
     // that inserted its last piece has returned, the log scrolled to the end.
@@ -253,8 +253,8 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
         run.drops = KernelDrops(endpoint->LocalPort());
         run.taken -= run.drops.value_or(0) + run.refused;
     }
-    const QString logged = log->toPlainText();
-    run.textBytes = std::max<qint64>(log->characterCount() - before - bannerLength, 0);
+    const QString logged = log->Text();
+    run.textBytes = std::max<qint64>(log->CharacterCount() - before - bannerLength, 0);
     run.complete = run.endNs != 0 && sender.Done() && logged.size() == whole && logged.endsWith(expected);
     // Short of the output is what the figures show where datagrams were lost; anything else is a fault.
     if (run.endNs != 0 && !run.complete)

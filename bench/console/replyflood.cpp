@@ -139,7 +139,7 @@ FloodFigures FloodConsole()
     qint64 arrivalsAtLastLook = -1;
     QElapsedTimer quiet;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (log->characterCount() >= LogCharacters() || flood.elapsed() > LongestFloodMs)
+        if (log->CharacterCount() >= LogCharacters() || flood.elapsed() > LongestFloodMs)
             sender.Stop();
         if (arrivals != arrivalsAtLastLook) {
             arrivalsAtLastLook = arrivals;
@@ -159,7 +159,7 @@ FloodFigures FloodConsole()
     figures.counted = arrivals - 1;
     figures.seconds = lastNs / 1e9;
     figures.threadSeconds = lastThreadSeconds - firstThreadSeconds;
-    figures.logCharacters = log->characterCount();
+    figures.logCharacters = log->CharacterCount();
     figures.residentGrowth = ResidentBytes() - residentBefore;
     if (figures.counted <= 0)
         FailBenchmark(QStringLiteral("reply flood: the console took in no reply (its challenge: %1)")

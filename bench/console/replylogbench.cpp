@@ -267,7 +267,7 @@ void Flood(QTextStream &out, const QList<QString> &texts)
     QElapsedTimer wall;
     wall.start();
     qsizetype count = 0;
-    for (; log->characterCount() < LogCharacters(); ++count) {
+    for (; log->CharacterCount() < LogCharacters(); ++count) {
         const Cpu start = CpuNow();
         log->AppendText(passes.at(count % passes.size()));
         const Cpu appended = CpuNow();
@@ -282,11 +282,11 @@ void Flood(QTextStream &out, const QList<QString> &texts)
     appendTimes.Done();
     out << "  flood, " << RepliesAPass
         << " replies joined into one AppendText, then one event pass: " << count * RepliesAPass << " replies in "
-        << count << " passes to " << Millions(log->characterCount()) << " M characters in " << Fixed(seconds, 2)
+        << count << " passes to " << Millions(log->CharacterCount()) << " M characters in " << Fixed(seconds, 2)
         << " s, " << shown.counter.paints << " paints\n";
     ReportTimes(out, QStringLiteral("processor time a reply, a pass's shared among its replies"), times);
     ReportTimes(out, QStringLiteral("of which AppendText"), appendTimes);
-    ReportMemory(out, memory, log->characterCount());
+    ReportMemory(out, memory, log->CharacterCount());
 }
 
 struct TimedRun {
@@ -349,16 +349,16 @@ void OneAMillisecond(QTextStream &out, const QList<QString> &texts, const TimedR
     const QList<QString> passes = filledFirst ? JoinedPasses(texts) : QList<QString>();
     ShownLog shown;
     ReplyLog *log = shown.log;
-    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters(); ++i)
+    for (qsizetype i = 0; filledFirst && log->CharacterCount() < LogCharacters(); ++i)
         log->AppendText(passes.at(i % passes.size()));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     const qint64 paintsBefore = shown.counter.paints;
     const QString start =
-        filledFirst ? QStringLiteral("on a log already holding %1 M characters").arg(Millions(log->characterCount()))
+        filledFirst ? QStringLiteral("on a log already holding %1 M characters").arg(Millions(log->CharacterCount()))
                     : QStringLiteral("on an empty log");
     const TimedRun run = DriveByTimer(log, texts);
-    ReportTimedRun(out, start, run, timerAlone, shown.counter.paints - paintsBefore, log->characterCount());
+    ReportTimedRun(out, start, run, timerAlone, shown.counter.paints - paintsBefore, log->CharacterCount());
 }
 
 // A reply every few seconds, without the seconds: the window idles 20 ms before each reply, long
@@ -376,11 +376,11 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
     ReplyTimes repaintTimes(IdleReplies());
     ShownLog shown;
     ReplyLog *log = shown.log;
-    for (qsizetype i = 0; filledFirst && log->characterCount() < LogCharacters(); ++i)
+    for (qsizetype i = 0; filledFirst && log->CharacterCount() < LogCharacters(); ++i)
         log->AppendText(passes.at(i % passes.size()));
     QTest::qWait(IdleMs);
     const qint64 startPaints = shown.counter.paints;
-    const qsizetype startCharacters = log->characterCount();
+    const qsizetype startCharacters = log->CharacterCount();
     qsizetype unpainted = 0;
     qsizetype eventPasses = 0;
     for (int count = 0; count < IdleReplies(); ++count) {
@@ -424,7 +424,7 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
     out << "    a reply against the smallest repaint, whole process, medians of all: " << Fixed(replyUs)
         << " us against " << Fixed(repaintUs) << " us, " << Fixed(replyUs / repaintUs, 2) << " times\n";
     if (filledFirst)
-        ReportMemory(out, memory, log->characterCount());
+        ReportMemory(out, memory, log->CharacterCount());
 }
 
 // Replies of the largest datagram without a single line break or space: the log's worst case.

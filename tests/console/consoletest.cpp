@@ -125,7 +125,7 @@ ReplyLog *ConsoleWindow::txtGet() const
 
 QString ConsoleWindow::Log() const
 {
-    return txtGet()->toPlainText();
+    return txtGet()->Text();
 }
 
 QPushButton *ConsoleWindow::cmdConnect() const

@@ -387,7 +387,7 @@ private slots:
             console.txtSend()->setText(command);
             console.cmdSend()->click();
         };
-        const auto log = [&] { return console.txtGet()->toPlainText(); };
+        const auto log = [&] { return console.txtGet()->Text(); };
 
         send("echo hello");
         QTRY_VERIFY(log().endsWith(Banner + "hello \n"));

@@ -88,7 +88,7 @@ struct ConnectedConsole {
         CONSOLE_VERIFY(QTest::qWaitFor([this] { return !server.Received.isEmpty(); }));
         server.Reply(Challenge);
         CONSOLE_VERIFY(QTest::qWaitFor([this] { return console.Log().endsWith("challenge rcon 12345\n"); }));
-        console.txtGet()->clear();
+        console.txtGet()->Clear();
         endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
         CONSOLE_VERIFY(endpoint);
         return true;

@@ -253,8 +253,8 @@ private slots:
         };
         const QString text = texts.value(kind);
         log.AppendText(text);
-        QCOMPARE(log.toPlainText(), text);
-        QCOMPARE(log.rowCount(), LaidOutRows(log, text));
+        QCOMPARE(log.Text(), text);
+        QCOMPARE(log.RowCount(), LaidOutRows(log, text));
 
         // The same text in pieces, lines broken between them, counts the same rows.
         ReplyLog pieces;
@@ -262,12 +262,12 @@ private slots:
         const qsizetype piece = text.size() > 1000 ? 1000 : 7;
         for (qsizetype start = 0; start < text.size(); start += piece)
             pieces.AppendText(text.mid(start, piece));
-        QCOMPARE(pieces.toPlainText(), text);
-        QCOMPARE(pieces.rowCount(), log.rowCount());
+        QCOMPARE(pieces.Text(), text);
+        QCOMPARE(pieces.RowCount(), log.RowCount());
 
         // A new width lays every line out again.
         log.resize(250, 200);
-        QCOMPARE(log.rowCount(), LaidOutRows(log, text));
+        QCOMPARE(log.RowCount(), LaidOutRows(log, text));
     }
 
     void keepsALineOfMegabytesWhole()
@@ -284,11 +284,11 @@ private slots:
         for (qsizetype start = 0; start < line.size(); start += 1000)
             pieces.AppendText(line.mid(start, 1000));
         pieces.AppendText("\nend\n");
-        QCOMPARE(pieces.toPlainText(), whole.toPlainText());
-        QCOMPARE(pieces.rowCount(), whole.rowCount());
-        QVERIFY(whole.rowCount() > 3 * 65536 / 80);
-        pieces.selectAll();
-        QCOMPARE(pieces.selectedText(), line + "\nend\n");
+        QCOMPARE(pieces.Text(), whole.Text());
+        QCOMPARE(pieces.RowCount(), whole.RowCount());
+        QVERIFY(whole.RowCount() > 3 * 65536 / 80);
+        pieces.SelectAll();
+        QCOMPARE(pieces.SelectedText(), line + "\nend\n");
     }
 
     void showsWhatAFreshPaintShowsAfterEachAppend_data()
@@ -328,7 +328,7 @@ private slots:
             // The scroll bar repaints only when its handle moves or changes its length.
             QCOMPARE(OnScreen(*log->verticalScrollBar()), PaintedAfresh(*log->verticalScrollBar()));
         }
-        QVERIFY(log->rowCount() > 2);
+        QVERIFY(log->RowCount() > 2);
     }
 
     // Plain ASCII lines are drawn as glyphs straight from the face, without a layout; what they
@@ -411,7 +411,7 @@ private slots:
             row += std::max(rows, 1);
         }
         painter.end();
-        QCOMPARE(log.rowCount(), row);
+        QCOMPARE(log.RowCount(), row);
         QCOMPARE(PaintedAfresh(*log.viewport()), expected);
     }
 
@@ -428,11 +428,11 @@ private slots:
         QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(2, 4 + rowHeight / 2));
         QTest::mouseMove(viewport, QPoint(2, 4 + rowHeight * 3 / 2));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(2, 4 + rowHeight * 3 / 2));
-        QCOMPARE(log.selectedText(), "hostname: Practice\n");
+        QCOMPARE(log.SelectedText(), "hostname: Practice\n");
 
         // New replies keep the selection, and Copy puts it on the clipboard.
         log.AppendText("more\n");
-        QCOMPARE(log.selectedText(), "hostname: Practice\n");
+        QCOMPARE(log.SelectedText(), "hostname: Practice\n");
         QTest::keySequence(&log, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), "hostname: Practice\n");
 
@@ -440,17 +440,17 @@ private slots:
         const QPoint onDust =
             QPoint(4 + QFontMetrics(log.font()).horizontalAdvance("map     : de_"), 4 + rowHeight * 3 / 2);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, onDust);
-        QCOMPARE(log.selectedText(), "de_dust2");
+        QCOMPARE(log.SelectedText(), "de_dust2");
         QTest::mouseClick(viewport, Qt::LeftButton, {}, onDust); // a third click: the line
-        QCOMPARE(log.selectedText(), "map     : de_dust2 at: 0 x, 0 y, 0 z\n");
+        QCOMPARE(log.SelectedText(), "map     : de_dust2 at: 0 x, 0 y, 0 z\n");
 
         QTest::keySequence(&log, QKeySequence::SelectAll);
         QTest::keySequence(&log, QKeySequence::Copy);
-        QCOMPARE(QGuiApplication::clipboard()->text(), log.toPlainText());
+        QCOMPARE(QGuiApplication::clipboard()->text(), log.Text());
 
         // Typing changes nothing: the log is the server's words only.
         QTest::keyClicks(&log, "typed");
-        QCOMPARE(log.toPlainText(), "hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\nmore\n");
+        QCOMPARE(log.Text(), "hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\nmore\n");
     }
 
     // A double click takes the word whose character is under the pointer, wherever on that
@@ -482,7 +482,7 @@ private slots:
             4 + metrics.horizontalAdvance(before) + across * metrics.horizontalAdvance(line.at(before.size()));
         const int rowHeight = qCeil(metrics.lineSpacing());
         QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, QPoint(qRound(x), 4 + rowHeight / 2));
-        QCOMPARE(log.selectedText(), word);
+        QCOMPARE(log.SelectedText(), word);
     }
 
     void tellsAScreenReaderItsText()
@@ -507,7 +507,7 @@ private slots:
         QCOMPARE(reading->offsetAtPoint(rect.center()), active);
 
         reading->setSelection(0, active, active + 6);
-        QCOMPARE(log.selectedText(), "active");
+        QCOMPARE(log.SelectedText(), "active");
         reading->scrollToSubstring(0, 3);
         QCOMPARE(log.verticalScrollBar()->value(), 0);
     }
@@ -524,11 +524,11 @@ private slots:
         log.AppendText("newest\n");
         QTRY_VERIFY(log.AtEnd()); // with the next frame
 
-        log.selectAll();
-        log.clear();
-        QCOMPARE(log.toPlainText(), QString());
-        QCOMPARE(log.rowCount(), 1);
-        QCOMPARE(log.selectedText(), QString());
+        log.SelectAll();
+        log.Clear();
+        QCOMPARE(log.Text(), QString());
+        QCOMPARE(log.RowCount(), 1);
+        QCOMPARE(log.SelectedText(), QString());
         QCOMPARE(log.verticalScrollBar()->maximum(), 0);
     }
 };

@@ -75,7 +75,7 @@ qint64 ResidentBytes()
 // The log as the window holds it: paragraph ends as "\n", no-break spaces kept.
 QString LogText(const ReplyLog *log)
 {
-    return log->toPlainText();
+    return log->Text();
 }
 
 // Where two long texts part, with a little of each from there, for a failure message.
@@ -471,7 +471,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(rig.Delivered, deliveredAtDisconnect);
         QVERIFY(!rig.BurstEnded());
-        QVERIFY(console.txtGet()->toPlainText().isEmpty());
+        QVERIFY(console.txtGet()->Text().isEmpty());
         QVERIFY(console.cmdConnect()->isEnabled());
         QCOMPARE(rig.Sent, FloodDatagrams);
         QVERIFY(m_messages->Messages.isEmpty());
@@ -494,7 +494,7 @@ private slots:
         TypeText(console.txtPassword(), password);
         QCOMPARE(console.txtPassword()->text(), password);
         QTest::keyClick(console.txtPassword(), Qt::Key_Return);
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains("challenge rcon"));
+        QTRY_VERIFY(console.txtGet()->Text().contains("challenge rcon"));
 
         const auto type = [&console](const QString &command) {
             QTest::keyClicks(console.txtSend(), command);
@@ -560,10 +560,10 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port(), "bind-secret");
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains("challenge rcon"));
+        QTRY_VERIFY(console.txtGet()->Text().contains("challenge rcon"));
         console.txtSend()->setText("echo through the port it has");
         console.cmdSend()->click();
-        QTRY_VERIFY(console.txtGet()->toPlainText().endsWith("through the port it has \n"));
+        QTRY_VERIFY(console.txtGet()->Text().endsWith("through the port it has \n"));
 
         const auto *endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
         QVERIFY(endpoint->LocalPort() != 0);

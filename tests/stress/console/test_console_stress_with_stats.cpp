@@ -53,7 +53,7 @@ private slots:
         QVERIFY(QDir().mkpath(pageFolder));
         const auto connectConsole = [&] {
             console.ConnectTo(consoleServer.Port(), "console-secret");
-            return QTest::qWaitFor([&] { return console.txtGet()->toPlainText().contains("challenge rcon"); });
+            return QTest::qWaitFor([&] { return console.txtGet()->Text().contains("challenge rcon"); });
         };
 
         if (consoleFirst)
@@ -71,12 +71,12 @@ private slots:
 
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_VERIFY(console.txtGet()->toPlainText().contains("3 users\n"));
+        QTRY_VERIFY(console.txtGet()->Text().contains("3 users\n"));
         const QString page = QDir(pageFolder).filePath("marbrel.html");
         QTRY_VERIFY(FileBytes(page).contains(TenNames));
         QTRY_VERIFY(statsServer.AcceptedCommands().size() >= 2);
         // Each program's replies came to it alone.
-        QVERIFY(!console.txtGet()->toPlainText().contains("Delta"));
+        QVERIFY(!console.txtGet()->Text().contains("Delta"));
         QCOMPARE(consoleServer.AcceptedCommands(), QList<QByteArray>{"users"});
         QCOMPARE(statsServer.AcceptedCommands().first(), QByteArray("users"));
 
