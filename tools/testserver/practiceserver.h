@@ -54,7 +54,6 @@ public:
     // The port number it listens on, the same for UDP and TCP.
     quint16 Port() const;
     void SetPlayers(int players) { m_options.players = players; }
-    void SetPassword(const QByteArray &password) { m_options.password = password; }
 
     // The challenge number handed to a client address (0 before it asked for one, or since a restart).
     quint32 ChallengeFor(const QHostAddress &client) const;
