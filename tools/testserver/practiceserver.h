@@ -9,7 +9,7 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
-#include <optional>
+#include <memory>
 
 // The engine whose ways the practice server follows.
 enum class ServerStyle {
@@ -40,12 +40,20 @@ struct PracticeServerOptions {
     ServerProtocol protocol = ServerProtocol::Udp;
 };
 
+struct ChallengeWays;
+struct EngineDescription;
+struct EngineOutput;
+struct SourceWays;
+
+// It plays one engine over UDP, the one its style names, and a Source server over TCP; what each
+// engine sends is that engine's description (practiceengine.h).
 class PracticeServer : public QObject
 {
     Q_OBJECT
 
 public:
     explicit PracticeServer(PracticeServerOptions options, QObject *parent = nullptr);
+    ~PracticeServer() override;
 
     bool Start();
     // Why Start failed.
@@ -74,25 +82,25 @@ private:
 
     bool Listen(quint16 port);
     bool Failed(QAbstractSocket::SocketError error, const QString &text);
+    EngineOutput Run(const EngineDescription &engine, const QByteArray &command);
+    const ChallengeWays &UdpWays() const;
+    const SourceWays &TcpWays() const;
     void ReadPendingDatagrams();
     void Answer(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
+    void AnswerChallengeRequest(const QHostAddress &client, quint16 clientPort);
     void AnswerCommand(const QByteArray &request, const QHostAddress &client, quint16 clientPort);
-    bool SendRehldsRefusal(const QByteArray &challenge, const QByteArray &password, const QHostAddress &client,
-                           quint16 clientPort);
-    bool SendXashRefusal(const QByteArray &password, const QHostAddress &client, quint16 clientPort);
-    QList<QByteArray> RunCommand(const QByteArray &command);
-    std::optional<QByteArray> RunCvar(const QByteArray &name, const QByteArray &arguments, bool withDefault);
+    void SendOutput(const EngineOutput &output, const QHostAddress &client, quint16 clientPort);
+    void SendPrint(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
+    void Send(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
+    void Restart();
     void AcceptConnections();
     void ReadPackets(QTcpSocket *socket);
     void AnswerPacket(QTcpSocket *socket, SourceConnection &connection, qint32 id, qint32 type, const QByteArray &body);
     void LogIn(QTcpSocket *socket, SourceConnection &connection, qint32 id, const QByteArray &password);
-    QByteArray RunSourceCommand(const QByteArray &command);
-    void SendPrint(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
-    void SendLines(const QByteArray &text, const QHostAddress &client, quint16 clientPort);
-    void Send(const QByteArray &datagram, const QHostAddress &client, quint16 clientPort);
-    void Restart();
 
     PracticeServerOptions m_options;
+    std::unique_ptr<const EngineDescription> m_udpEngine;
+    std::unique_ptr<const EngineDescription> m_tcpEngine;
     QUdpSocket m_socket;
     QTcpSocket m_heldTcpPort; // UDP alone: the TCP port of the same number, held without listening
     // Before the server that holds the sockets: as they go, they take themselves out of here.
