@@ -590,6 +590,53 @@ private slots:
         QCOMPARE(client.Ask(request), replies);
     }
 
+    // Output far past the 1399 characters at which ReHLDS flushes still comes one line a datagram.
+    void xashSendsLongOutputOneLineADatagram()
+    {
+        PracticeServer server(Roster(ServerStyle::Xash, 0, 0, 0));
+        QVERIFY(server.Start());
+        Client client(server.Port());
+        const QList<QByteArray> replies = client.Ask(BuildCommandPacket("", "secret", "cvarlist"));
+        QCOMPARE(replies.size(), 123); // 120 cvars, an empty line, the count, the end
+        QCOMPARE(replies.first(), XashPrint + " sv_cvar_0000                     \"^20^7\" ^3practice variable^7\n");
+        for (const QByteArray &reply : replies.first(122)) {
+            QVERIFY(reply.startsWith(XashPrint));
+            QCOMPARE(reply.sliced(XashPrint.size()).count('\n'), 1);
+            QVERIFY(reply.endsWith('\n'));
+        }
+        QCOMPARE(replies.sliced(120), (QList<QByteArray>{XashPrint + '\n', XashPrint + "120 cvars\n", XashPrint}));
+    }
+
+    // A value after a cvar's name is what the name alone prints from then on, a quoted one
+    // without its quotes; Xash3D shows the default beside it.
+    void keepsTheValueACvarIsSet_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QList<QByteArray>>("replies"); // to the name alone
+        const int rehlds = int(ServerStyle::Rehlds);
+        const int xash = int(ServerStyle::Xash);
+        QTest::newRow("rehlds") << rehlds << QByteArray("sv_gravity 100")
+                                << QList<QByteArray>{Prefix + "l\"sv_gravity\" is \"100\"\n" + '\0' + '\0'};
+        QTest::newRow("rehlds, quoted") << rehlds << QByteArray("sv_gravity \"1 2\"")
+                                        << QList<QByteArray>{Prefix + "l\"sv_gravity\" is \"1 2\"\n" + '\0' + '\0'};
+        QTest::newRow("xash") << xash << QByteArray("sv_gravity 100")
+                              << QList<QByteArray>{XashPrint + "\"sv_gravity\" is \"100\" ( ^3\"800\"^7 )\n",
+                                                   RealEngine("xash-unknown-cmd-2.bin")};
+    }
+    void keepsTheValueACvarIsSet()
+    {
+        QFETCH(int, style);
+        QFETCH(QByteArray, setting);
+        QFETCH(QList<QByteArray>, replies);
+        PracticeServer server(Roster(ServerStyle(style), 3, 0, 0));
+        QVERIFY(server.Start());
+        Client client(server.Port());
+        const QByteArray challenge = client.Challenge();
+        client.Ask(BuildCommandPacket(challenge, "secret", setting));
+        QCOMPARE(client.Ask(BuildCommandPacket(challenge, "secret", "sv_gravity")), replies);
+    }
+
     // Everything it says names it as it was started; a refused command line names the option at
     // fault and what it takes.
     void answersItsCommandLine_data()
@@ -900,6 +947,8 @@ private slots:
             QCOMPARE(packet.id, 5);
             QCOMPARE(packet.type, ResponseValue);
             QVERIFY(packet.body.size() <= 4096);
+            if (&packet != &output.last())
+                QCOMPARE(packet.body.size(), 4096); // each packet full before the next
             text += packet.body;
         }
         QVERIFY(text.startsWith("cvar list\n--------------\nsv_cvar_0000  "));
