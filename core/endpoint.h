@@ -36,7 +36,6 @@ public:
     // since the server answers whatever port a request came from. False only when no port at
     // all could be bound.
     bool Bind(quint16 localPort);
-    quint16 LocalPort() const { return m_socket.localPort(); }
 
     // Datagrams handled in one pass of the event loop: under a flood, clicks and timers still get
     // their turn between passes, and the next pass follows them at once. A pass of 128 takes a

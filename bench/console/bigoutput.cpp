@@ -6,6 +6,7 @@
 #include "consoletext.h"
 #include "detectingsession.h"
 #include "endpoint.h"
+#include "endpointport.h"
 #include "floodsender.h"
 #include "frmmain.h"
 #include "kerneldrops.h"
@@ -250,7 +251,7 @@ Run RunConsole(const Way &way, const QByteArray &output, const QString &expected
     TakeSenderFigures(run, sender);
     run.taken = run.sent;
     if (way.protocol == Protocol::Udp) {
-        run.drops = KernelDrops(endpoint->LocalPort());
+        run.drops = KernelDrops(LocalPortOf(*endpoint));
         run.taken -= run.drops.value_or(0) + run.refused;
     }
     const QString logged = log->Text();

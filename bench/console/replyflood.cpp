@@ -3,6 +3,7 @@
 #include "barereceiver.h"
 #include "consoletext.h"
 #include "endpoint.h"
+#include "endpointport.h"
 #include "floodsender.h"
 #include "kerneldrops.h"
 #include "protocol.h"
@@ -155,7 +156,7 @@ FloodFigures FloodConsole()
     sender.Wait();
 
     TakeSenderFigures(figures, sender, backlogBefore);
-    figures.dropped = KernelDrops(endpoint->LocalPort()); // a socket bound at Connect: all its drops
+    figures.dropped = KernelDrops(LocalPortOf(*endpoint)); // a socket bound at Connect: all its drops
     figures.counted = arrivals - 1;
     figures.seconds = lastNs / 1e9;
     figures.threadSeconds = lastThreadSeconds - firstThreadSeconds;

@@ -1,4 +1,5 @@
 #include "endpoint.h"
+#include "endpointport.h"
 #include "fixtures.h"
 #include "loopbackserver.h"
 #include "platformcases.h"
@@ -75,7 +76,7 @@ private slots:
 
         QUdpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
-        stranger.writeDatagram(Prefix + "lforged\n", QHostAddress::LocalHost, endpoint.LocalPort());
+        stranger.writeDatagram(Prefix + "lforged\n", QHostAddress::LocalHost, LocalPortOf(endpoint));
         server.Reply(Prefix + "lgenuine\n");
         QTRY_COMPARE(arrivals.datagrams.size(), 1);
         QTest::qWait(50);
@@ -141,9 +142,9 @@ private slots:
             QVERIFY(endpoint->SendData(Prefix + "challenge rcon"));
             QCOMPARE(server->Receive(), Prefix + "challenge rcon");
         }
-        QVERIFY(console.LocalPort() != stats.LocalPort());
+        QVERIFY(LocalPortOf(console) != LocalPortOf(stats));
         if (holder.state() == QAbstractSocket::BoundState)
-            QVERIFY(console.LocalPort() != 554);
+            QVERIFY(LocalPortOf(console) != 554);
 
         consoleServer.Reply(Prefix + "lconsole\n");
         statsServer.Reply(Prefix + "lstats\n");
@@ -246,7 +247,7 @@ private slots:
 
         QUdpSocket stranger;
         QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
-        stranger.writeDatagram(Prefix + "lforged\n", QHostAddress::LocalHost, endpoint.LocalPort());
+        stranger.writeDatagram(Prefix + "lforged\n", QHostAddress::LocalHost, LocalPortOf(endpoint));
         server.Reply(Fixture(QStringLiteral("split-cvarlist-0.bin")));
         QTest::qWait(100);
         QCOMPARE(inThisPass, 0);

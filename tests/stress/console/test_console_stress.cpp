@@ -2,6 +2,7 @@
 #include "consoletest.h"
 #include "consoletext.h"
 #include "endpoint.h"
+#include "endpointport.h"
 #include "fixtures.h"
 #include "flood.h"
 #include "kerneldrops.h"
@@ -134,7 +135,7 @@ public:
         CONSOLE_VERIFY(QTest::qWaitFor([this] { return !ServerReceived.isEmpty(); }));
         CONSOLE_VERIFY(ServerReceived.first() == Prefix + "challenge rcon");
         m_endpoint = m_console.Window().findChild<DatagramEndpoint *>("wsk");
-        CONSOLE_VERIFY(m_endpoint && m_endpoint->LocalPort() == m_consolePort);
+        CONSOLE_VERIFY(m_endpoint && LocalPortOf(*m_endpoint) == m_consolePort);
         connect(m_endpoint, &DatagramEndpoint::DataArrival, this, &FloodRig::Arrived);
         auto *session = m_console.Window().findChild<RemoteSession *>();
         CONSOLE_VERIFY(session);
@@ -566,9 +567,9 @@ private slots:
         QTRY_VERIFY(console.txtGet()->Text().endsWith("through the port it has \n"));
 
         const auto *endpoint = console.Window().findChild<DatagramEndpoint *>("wsk");
-        QVERIFY(endpoint->LocalPort() != 0);
+        QVERIFY(LocalPortOf(*endpoint) != 0);
         if (held)
-            QVERIFY(endpoint->LocalPort() != 554);
+            QVERIFY(LocalPortOf(*endpoint) != 554);
         QVERIFY(!held || !holder.hasPendingDatagrams());
         QVERIFY(m_messages->Messages.isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "consoletest.h"
 #include "endpoint.h"
+#include "endpointport.h"
 #include "fixtures.h"
 #include "frmweb.h"
 #include "practiceserver.h"
@@ -80,8 +81,8 @@ private slots:
         QCOMPARE(consoleServer.AcceptedCommands(), QList<QByteArray>{"users"});
         QCOMPARE(statsServer.AcceptedCommands().first(), QByteArray("users"));
 
-        const quint16 consolePort = console.Window().findChild<DatagramEndpoint *>("wsk")->LocalPort();
-        const quint16 statsPort = web->findChild<DatagramEndpoint *>("wsk2")->LocalPort();
+        const quint16 consolePort = LocalPortOf(*console.Window().findChild<DatagramEndpoint *>("wsk"));
+        const quint16 statsPort = LocalPortOf(*web->findChild<DatagramEndpoint *>("wsk2"));
         qInfo("console on local port %u, statistics window on %u", consolePort, statsPort);
         QVERIFY(consolePort != 0 && statsPort != 0);
         QVERIFY(consolePort != statsPort);

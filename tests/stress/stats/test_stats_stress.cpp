@@ -3,6 +3,7 @@
 // page folders that refuse the page, and every file of a session searched for the password.
 #include "ansi.h"
 #include "datagrams.h"
+#include "endpointport.h"
 #include "fixtures.h"
 #include "frmpath.h"
 #include "playerlist.h"
@@ -488,7 +489,7 @@ private slots:
         PageWatch watch(stats);
         connect(endpoint, &DatagramEndpoint::DataArrival, this, [&] { watch.Arrived(endpoint->GetData()); });
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        const quint16 port = endpoint->LocalPort();
+        const quint16 port = LocalPortOf(*endpoint);
         QVERIFY(ReceiveQueue(port).queuedBytes >= 0);
         QVERIFY(ReceiveBufferBytes(port) > 0);
 
@@ -652,7 +653,7 @@ private slots:
             written.insert(Digest(stats.Page()));
         });
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        const quint16 port = endpoint->LocalPort();
+        const quint16 port = LocalPortOf(*endpoint);
         QVERIFY(sockets.Send(0, Fixture(QStringLiteral("users-3.bin")), port));
         QTRY_COMPARE(delivered, 1);
         // An answer that comes before the session knows it speaks UDP is handled once it does.
