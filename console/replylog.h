@@ -14,15 +14,14 @@
 #include <unordered_map>
 
 class ReplyLogScrollBar;
-class QPainter;
 
 // The console's reply log: plain text that only grows (or is emptied), wrapped anywhere at the
 // edge as a terminal wraps, selectable and copyable, never editable.
 //
-// A log left on Auto-Status for days holds tens of megabytes, so its text is kept in lines of two
-// numbers each (ReplyLogLines). Only the lines on view are laid out, and their layouts go when
-// they leave the view; a text document keeps about 500 bytes of records and layout for every line
-// it has shown, for as long as the line exists. A line of printable ASCII that fits its row, as
+// A log left on Auto-Status for days holds tens of megabytes, so it keeps the text in one string
+// and two numbers a line, nothing more (ReplyLogLines). Only the lines on view are laid out, and
+// their layouts go when they leave the view; a text document keeps about 500 bytes of records and
+// layout for every line it has shown, for as long as the line exists. A line of printable ASCII that fits its row, as
 // most replies are, is drawn from the face's glyphs without a layout (ReplyLogFace). Appended
 // lines scroll the rows on screen up and paint only the rows that are new, and replies that come
 // closer together than a frame are shown by one. Its scroll bar (ReplyLogScrollBar) and what a
