@@ -137,7 +137,7 @@ struct Run {
     qint64 sent = 0;             // datagrams or packets the sender sent
     qint64 taken = 0;            // of those, what reached the receiver (UDP: sent less the drops)
     qint64 textBytes = 0;        // of the output, in the log (the console) or read (a bare receiver)
-    int insertions = 0;          // changes to the log's document while the output came (the console)
+    int insertions = 0;          // insertions into the log while the output came (the console)
     std::optional<qint64> drops; // by the kernel at the receiver's full buffer (UDP)
     int refused = 0;             // by the sender's own socket (UDP)
     int foundEmpty = 0;          // the paced sender found the receiver's queue empty (after its first burst)
