@@ -8,6 +8,10 @@ namespace {
 // when this one cannot be had.
 constexpr quint16 LocalPort = 554;
 constexpr int DefaultSilenceSeconds = 5;
+// ReHLDS's defaults: an address is banned for good after five wrong passwords within 30 seconds.
+constexpr int ReHldsBanAfter = 5;
+// Commands a server left unanswered are not kept past this many; a silence forgets them all.
+constexpr qsizetype MostUnanswered = 64;
 
 } // namespace
 
@@ -33,7 +37,7 @@ ChallengeSession::ChallengeSession(const QString &endpointName, ReplyReading rea
 }
 
 // The password goes with every command, as it stands in the window at the moment of sending.
-RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port, const QByteArray &)
+RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port, const QByteArray &password)
 {
     ++m_generation;
     m_replies.Reset();
@@ -51,6 +55,8 @@ RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 po
         m_challengeAddress = m_endpoint->RemoteAddress();
         m_challengePort = port;
     }
+    m_refusals.PersonAsks(m_endpoint->RemoteAddress().toString() + QLatin1Char(':') + QString::number(port), password);
+    m_unanswered.clear();
     if (!m_endpoint->Bind(LocalPort))
         return OpenResult::NoLocalPort;
     m_silenceSaid.reset();
@@ -61,17 +67,32 @@ RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 po
     return OpenResult::Opened;
 }
 
-void ChallengeSession::Send(QByteArray command, QByteArray password)
+SendResult ChallengeSession::Send(QByteArray command, QByteArray password)
 {
+    if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
+        return withheld;
     // What comes next answers this command: the reply before it has ended.
     const quint64 generation = ++m_generation;
     m_replies.Finish();
     EndBatch();
     if (generation != m_generation)
-        return; // the end of that reply was handled by sending or closing
+        return SendResult::Sent; // the end of that reply was handled by sending or closing
+    // That reply's end may have been a refusal of this very password.
+    if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
+        return withheld;
     m_renewed = false;
     AwaitAnswer(Silence::Command);
+    if (m_unanswered.size() == MostUnanswered)
+        m_unanswered.removeFirst();
+    m_unanswered.append(password);
+    m_lastSent = password;
     m_endpoint->SendData(BuildCommandPacket(m_state.ChallengeNumber, password, command));
+    return SendResult::Sent;
+}
+
+SendResult ChallengeSession::CheckPassword(const QByteArray &password) const
+{
+    return m_refusals.VerdictFor(password);
 }
 
 void ChallengeSession::Close()
@@ -79,6 +100,7 @@ void ChallengeSession::Close()
     ++m_generation;
     m_endpoint->Close();
     m_replies.Reset();
+    m_unanswered.clear();
     m_quiet.stop();
     m_silence.stop();
 }
@@ -130,21 +152,37 @@ void ChallengeSession::EndBatch()
     emit ReplyBatchEnded();
 }
 
+// Each reply answers the oldest command still unanswered.
 void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)
 {
     m_quiet.stop();
+    const QByteArray password = m_unanswered.isEmpty() ? m_lastSent : m_unanswered.takeFirst();
     const std::optional<Refusal> refusal = ReadRefusal(reply.Text, reply.Rejected);
     if (!refusal) {
         if (m_reading == ReplyReading::Whole)
             emit ReplyComplete(reply.Text);
         return;
     }
+    // A stale challenge's "Bad rcon_password." is no refusal of the password: the server did not
+    // read it.
     if (refusal->StaleChallenge && !m_renewed) {
         RenewChallenge();
         emit ChallengeRenewed(refusal->Words);
         return;
     }
-    emit Refused(refusal->Words);
+    SayRefused(*refusal, password);
+}
+
+void ChallengeSession::SayRefused(const Refusal &refusal, const QByteArray &password)
+{
+    ServerRefusal said;
+    said.Words = refusal.Words;
+    if (refusal.WrongPassword || refusal.Banned) {
+        said.What = refusal.Banned ? ServerRefusal::Kind::Ban : ServerRefusal::Kind::Password;
+        said.Lately = m_refusals.Refused(password, refusal.Banned, Clock::Current().NowMs());
+        said.BanAfter = ReHldsBanAfter;
+    }
+    emit Refused(said);
 }
 
 void ChallengeSession::RenewChallenge()
@@ -169,6 +207,9 @@ void ChallengeSession::AwaitAnswer(Silence request)
 
 void ChallengeSession::SilenceRanOut()
 {
+    // What went unanswered this long is taken for lost: a late reply answers nothing known.
+    if (m_awaited == Silence::Command)
+        m_unanswered.clear();
     m_silenceSaid = m_awaited;
     emit Silent(m_awaited);
 }

@@ -15,8 +15,10 @@ class ChallengeSession : public RemoteSession
 public:
     ChallengeSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
+    // The password is not sent at Open: it goes with every command.
     OpenResult Open(const QString &host, quint16 port, const QByteArray &password = {}) override;
-    void Send(QByteArray command, QByteArray password) override;
+    SendResult Send(QByteArray command, QByteArray password) override;
+    SendResult CheckPassword(const QByteArray &password) const override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_state.ChallengeSent; }
@@ -32,6 +34,7 @@ signals:
 private:
     void DataArrival();
     void ReplyCompleted(const ReplyAssembler::Whole &reply);
+    void SayRefused(const Refusal &refusal, const QByteArray &password);
     void RenewChallenge();
     void AwaitAnswer(Silence request);
     void SilenceRanOut();
@@ -52,6 +55,11 @@ private:
     // What silence has been said since the server last spoke: a command's silence is worth saying
     // after the challenge's, nothing after a command's.
     std::optional<Silence> m_silenceSaid;
+    // The passwords of the commands sent and not answered yet, oldest first: a reply answers the
+    // oldest, so a refusal refuses its password, whatever the window holds by the time it comes.
+    QList<QByteArray> m_unanswered;
+    QByteArray m_lastSent; // the password of the last command sent, for a refusal that answers none
+    RefusalMemory m_refusals;
     // A new challenge has been asked for since the last command: one renewal to a command.
     bool m_renewed = false;
     // Streamed: text passed on since the last ReplyBatchEnded, which the window shows when it comes.

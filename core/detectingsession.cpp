@@ -7,21 +7,23 @@ DetectingSession::DetectingSession(const QString &endpointName, ReplyReading rea
 {
     m_finding.setSingleShot(true);
     m_finding.setInterval(FindingMs);
-    connect(&m_finding, &ClockTimer::timeout, this, [this] { Decide(Protocol::Udp); });
+    connect(&m_finding, &ClockTimer::timeout, this, &DetectingSession::FindingRanOut);
     connect(&m_tcp, &SourceSession::AuthAnswered, this, [this](bool accepted) {
         // Commands held for a password the server refused would only try it again: none is run.
         if (!accepted && m_protocol == Protocol::Finding)
             m_held.clear();
         Decide(Protocol::Tcp);
     });
-    connect(&m_tcp, &SourceSession::Unreachable, this, [this] {
-        if (m_protocol == Protocol::Finding)
-            Decide(Protocol::Udp);
-    });
+    connect(&m_tcp, &SourceSession::Unreachable, this, &DetectingSession::TcpUnreachable);
     // A server that answers the challenge is a GoldSrc server, unless its TCP side answers the
     // password soon after: where TCP is dropped unanswered, commands need not wait the whole time.
     connect(&m_udp, &ChallengeSession::Answered, this, [this] {
-        if (m_protocol == Protocol::Finding && m_finding.remainingTime() > ChallengeAnsweredMs)
+        m_udpAnswered = true;
+        if (m_protocol != Protocol::Finding)
+            return;
+        if (!m_tcpClosedUnanswered.isEmpty())
+            return Decide(Protocol::Udp);
+        if (m_finding.remainingTime() > ChallengeAnsweredMs)
             m_finding.start(ChallengeAnsweredMs);
     });
     Relay(m_udp, Protocol::Udp);
@@ -40,8 +42,10 @@ void DetectingSession::Relay(RemoteSession &from, Protocol when)
     connect(&from, &RemoteSession::ReplyComplete, this, [this, when](const QByteArray &text) {
         Take({Kind::ReplyComplete, text}, when);
     });
-    connect(&from, &RemoteSession::Refused, this, [this, when](const QByteArray &words) {
-        Take({Kind::Refused, words}, when);
+    connect(&from, &RemoteSession::Refused, this, [this, when](const ServerRefusal &refusal) {
+        SideSignal signal(Kind::Refused);
+        signal.refusal = refusal;
+        Take(signal, when);
     });
     connect(&from, &RemoteSession::ChallengeRenewed, this, [this, when](const QByteArray &words) {
         Take({Kind::ChallengeRenewed, words}, when);
@@ -59,6 +63,11 @@ void DetectingSession::Relay(RemoteSession &from, Protocol when)
 
 void DetectingSession::Take(const SideSignal &signal, Protocol when)
 {
+    if (signal.kind == SideSignal::Kind::Silent && signal.after == Silence::Challenge && m_tcpAnsweredNothing) {
+        SideSignal nowhere = signal;
+        nowhere.after = Silence::Nowhere;
+        return Take(nowhere, when);
+    }
     if (m_protocol == when)
         Say(signal);
     else if (m_protocol == Protocol::Finding && when == Protocol::Udp)
@@ -75,7 +84,7 @@ void DetectingSession::Say(const SideSignal &signal)
     case SideSignal::Kind::ReplyComplete:
         return emit ReplyComplete(signal.bytes);
     case SideSignal::Kind::Refused:
-        return emit Refused(signal.bytes);
+        return emit Refused(signal.refusal);
     case SideSignal::Kind::ChallengeRenewed:
         return emit ChallengeRenewed(signal.bytes);
     case SideSignal::Kind::Silent:
@@ -92,28 +101,51 @@ RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 po
     m_protocol = Protocol::Finding;
     m_held.clear();
     m_heldFromUdp.clear();
+    m_udpAnswered = m_tcpAnsweredNothing = false;
+    m_tcpClosedUnanswered.clear();
     m_tcp.Close();
     const OpenResult opened = m_udp.Open(host, port, password);
     if (opened != OpenResult::Opened)
         return opened;
-    if (m_tcp.Open(host, port, password) != OpenResult::Opened)
+    if (m_tcp.Open(host, port, password) != OpenResult::Opened) {
+        m_tcpAnsweredNothing = true;
         Decide(Protocol::Udp);
+    }
     else if (m_protocol == Protocol::Finding)
         m_finding.start(FindingMs);
     return opened;
 }
 
-void DetectingSession::Send(QByteArray command, QByteArray password)
+SendResult DetectingSession::Send(QByteArray command, QByteArray password)
 {
     switch (m_protocol) {
     case Protocol::Finding:
+        if (const SendResult withheld = CheckPassword(password); withheld != SendResult::Sent)
+            return withheld;
         m_held.append({command, password});
-        return;
+        return SendResult::Sent;
     case Protocol::Udp:
         return m_udp.Send(command, password);
     case Protocol::Tcp:
         return m_tcp.Send(command, password);
     }
+    return SendResult::Sent;
+}
+
+// While finding, a password either side has seen refused stays back.
+SendResult DetectingSession::CheckPassword(const QByteArray &password) const
+{
+    switch (m_protocol) {
+    case Protocol::Finding:
+        if (const SendResult udp = m_udp.CheckPassword(password); udp != SendResult::Sent)
+            return udp;
+        return m_tcp.CheckPassword(password);
+    case Protocol::Udp:
+        return m_udp.CheckPassword(password);
+    case Protocol::Tcp:
+        return m_tcp.CheckPassword(password);
+    }
+    return SendResult::Sent;
 }
 
 void DetectingSession::Close()
@@ -144,6 +176,44 @@ void DetectingSession::SetSilenceSeconds(int seconds)
     m_tcp.SetSilenceSeconds(seconds);
 }
 
+void DetectingSession::TcpUnreachable(const QString &why, SourceSession::Unreached how)
+{
+    if (m_protocol == Protocol::Tcp)
+        return emit Closed(why); // a connection made again went unanswered: a ban, or another program
+    if (m_protocol != Protocol::Finding)
+        return;
+    switch (how) {
+    case SourceSession::Unreached::ClosedBeforeAnswer:
+        // A GoldSrc server with another program on its TCP port answers the challenge; a Source
+        // server that has banned this address answers nothing.
+        m_tcpClosedUnanswered = why;
+        if (m_udpAnswered)
+            Decide(Protocol::Udp);
+        return;
+    case SourceSession::Unreached::NoConnection:
+        m_tcpAnsweredNothing = true;
+        return Decide(Protocol::Udp);
+    case SourceSession::Unreached::NotThisProtocol:
+        return Decide(Protocol::Udp);
+    }
+}
+
+void DetectingSession::FindingRanOut()
+{
+    if (m_tcpClosedUnanswered.isEmpty()) {
+        m_tcpAnsweredNothing = true; // dropped on the way, as by a firewall
+        return Decide(Protocol::Udp);
+    }
+    if (m_udpAnswered)
+        return Decide(Protocol::Udp);
+    // Nothing answered over UDP, and the TCP side was closed on it: said as what it may be.
+    m_protocol = Protocol::Tcp;
+    m_held.clear();
+    m_heldFromUdp.clear();
+    m_udp.Close();
+    emit Closed(m_tcpClosedUnanswered);
+}
+
 void DetectingSession::Decide(Protocol protocol)
 {
     if (m_protocol != Protocol::Finding)
@@ -158,8 +228,13 @@ void DetectingSession::Decide(Protocol protocol)
             QStringLiteral("%1 answers over TCP, as Source servers do: this session uses TCP.").arg(ServerName()));
     } else {
         m_tcp.Close();
-        emit SessionNote(QStringLiteral("%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
-                             .arg(ServerName()));
+        emit SessionNote(
+            m_tcpClosedUnanswered.isEmpty()
+                ? QStringLiteral("%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
+                      .arg(ServerName())
+                : QStringLiteral("%1 closed its TCP connection unanswered and answers over UDP: this session uses UDP, "
+                                 "as GoldSrc servers do.")
+                      .arg(ServerName()));
         for (const SideSignal &signal : std::exchange(m_heldFromUdp, {}))
             Say(signal);
     }

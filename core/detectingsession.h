@@ -8,8 +8,10 @@
 // The session both programs use: it finds by itself which remote console the server speaks.
 // Open sends the UDP challenge and opens a TCP connection at once; a server that answers the
 // password over TCP is a Source server for this session, and the UDP side ends. A connection
-// refused or closed before the password was answered, or no answer within FindingMs (within
-// ChallengeAnsweredMs of the challenge's answer), leaves the session on UDP, as a GoldSrc server.
+// refused, or no answer within FindingMs (within ChallengeAnsweredMs of the challenge's answer),
+// leaves the session on UDP, as a GoldSrc server. A connection taken and closed before the
+// password was answered is what a Source server does to an address it has banned: unless UDP
+// answers within FindingMs, the session ends with that said.
 // Commands sent while it is finding out wait for the answer; on a network that refuses TCP at
 // once, or where the server answers the challenge, not noticeably. Once found, the protocol is
 // said in one line, before anything the server said meanwhile.
@@ -25,7 +27,8 @@ public:
     DetectingSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
     OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
-    void Send(QByteArray command, QByteArray password) override;
+    SendResult Send(QByteArray command, QByteArray password) override;
+    SendResult CheckPassword(const QByteArray &password) const override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_udp.HasOpened(); }
@@ -44,12 +47,15 @@ private:
         {
         }
         Kind kind;
-        QByteArray bytes; // the text or the words
+        QByteArray bytes; // the text
         QString line;     // the note or why the server closed
         bool beginsReply;
         Silence after;
+        ServerRefusal refusal = {};
     };
     void Decide(Protocol protocol);
+    void TcpUnreachable(const QString &why, SourceSession::Unreached how);
+    void FindingRanOut();
     void Relay(RemoteSession &from, Protocol when);
     void Take(const SideSignal &signal, Protocol when);
     void Say(const SideSignal &signal);
@@ -60,4 +66,10 @@ private:
     ClockTimer m_finding;
     QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
     QList<SideSignal> m_heldFromUdp;                 // what the UDP side said while finding
+    bool m_udpAnswered = false; // the UDP side has heard from the server since Open
+    // Why the TCP side ended when the server took the connection and closed it unanswered.
+    QString m_tcpClosedUnanswered;
+    // Nothing answered over TCP: refused, unreachable, or silent. A silence of the challenge then
+    // means nothing answers at all.
+    bool m_tcpAnsweredNothing = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "refusalmemory.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -13,6 +15,26 @@ enum class ReplyReading {
     // The text is not passed on as it arrives.
     Whole,
 };
+
+// A command the server would not run.
+struct ServerRefusal {
+    enum class Kind {
+        Password, // the password: the session sends it to this server no more, until Open with it
+        Ban,      // the server has banned this address: the session sends it nothing until Open
+        Other,    // some other reject; nothing is remembered of it
+    };
+    Kind What = Kind::Other;
+    // The server's words; over TCP, where the server gives none, words that say it.
+    QByteArray Words;
+    // Refusals by this server within RefusalMemory::CountedMs, this one included (Password, Ban).
+    int Lately = 0;
+    // After how many within that time the server bans by default, where that is known (GoldSrc
+    // servers as ReHLDS has them: 5); 0 where it is not.
+    int BanAfter = 0;
+};
+
+// What the programs say of a refusal's count: how many tries are left before a ban, where known.
+QString RefusalCountText(const ServerRefusal &refusal);
 
 // One remote-console session with one server, as a window sees it: open it, send commands, read
 // what comes back. How the protocol gets there (its challenge, its datagrams, its timeouts) is the
@@ -32,18 +54,25 @@ public:
     enum class Silence {
         Challenge, // only the request that begins a session: some servers never answer it
         Command,
+        // The challenge, where nothing answered over TCP either: nothing answers at that address
+        // and port, unless a server that never answers the challenge takes commands.
+        Nowhere,
     };
 
     using QObject::QObject;
 
     // Begins a session with the server at host and port, the password for a protocol that gives
     // it once at the start. A session with the same server goes on where it was; with another, it
-    // begins afresh.
+    // begins afresh. Open is a person asking: a password the server refused may go once more.
     virtual OpenResult Open(const QString &host, quint16 port, const QByteArray &password) = 0;
     // Sends one command with the password, as typed: nothing in either is escaped. The reply being
     // read ends first, and a handler of its end may send or close in its turn: then this command
-    // is not sent.
-    virtual void Send(QByteArray command, QByteArray password) = 0;
+    // is not sent. Nothing goes with a password the server has refused, nor anything to a server
+    // that has banned this address, until Open again: that is what a poll or a repeated command
+    // would otherwise send again and again, until the server bans the address.
+    virtual SendResult Send(QByteArray command, QByteArray password) = 0;
+    // What Send would do with a command with this password, without sending it.
+    virtual SendResult CheckPassword(const QByteArray &password) const = 0;
     // Ends the session: nothing more is read, and a reply half read is dropped.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -63,8 +92,8 @@ signals:
     void ReplyBatchEnded();
     // Whole: a complete reply to a command that the server ran. Empty when it printed nothing.
     void ReplyComplete(const QByteArray &text);
-    // The server refused the command (its words).
-    void Refused(const QByteArray &words);
+    // The server refused the command: its password, the address (a ban), or for another reason.
+    void Refused(const ServerRefusal &refusal);
     // The server refused the command because it holds no challenge for us, or another one (it has
     // restarted): the session has asked for a new one. The command was not run; nothing is sent
     // again by itself.

@@ -16,7 +16,9 @@ constexpr qsizetype EmptyAnswerSize = 7;
 const QByteArray EmptyAnswerText("Command?\n");
 
 // How a server's refusal begins when it comes as a print reply.
-const QByteArrayView RefusalStarts[] = {"Bad rcon_password", "You have been banned", "Bad challenge"};
+const QByteArrayView WrongPasswordStart = "Bad rcon_password";
+const QByteArrayView BannedStart = "You have been banned";
+const QByteArrayView RefusalStarts[] = {WrongPasswordStart, BannedStart, "Bad challenge"};
 // What a server says when it holds no challenge for the client, or another one.
 const QByteArrayView StaleChallengeWords[] = {"No challenge for your address", "Bad challenge"};
 constexpr qsizetype LongestRefusal = 200;
@@ -107,6 +109,8 @@ std::optional<Refusal> ReadRefusal(const QByteArray &replyText, bool rejected)
     const auto saysStale = [&words](QByteArrayView said) { return words.contains(said); };
     Refusal refusal;
     refusal.StaleChallenge = std::any_of(std::begin(StaleChallengeWords), std::end(StaleChallengeWords), saysStale);
+    refusal.Banned = words.startsWith(BannedStart);
+    refusal.WrongPassword = !refusal.StaleChallenge && !refusal.Banned && words.startsWith(WrongPasswordStart);
     refusal.Words = words.left(LongestRefusal);
     return refusal;
 }

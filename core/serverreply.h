@@ -48,5 +48,10 @@ struct Refusal {
     // The server has no challenge for this client, or not the one sent (after a restart): a new
     // challenge request is the cure.
     bool StaleChallenge = false;
+    // The server refused the password ("Bad rcon_password."), not as the tail of a stale
+    // challenge's reject, which servers send with it and do not count as a wrong password.
+    bool WrongPassword = false;
+    // The server has banned this client's address ("You have been banned from this server.").
+    bool Banned = false;
 };
 std::optional<Refusal> ReadRefusal(const QByteArray &replyText, bool rejected);

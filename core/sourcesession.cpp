@@ -6,6 +6,9 @@
 namespace {
 
 constexpr int DefaultSilenceSeconds = 5;
+// Valve's description of the protocol: a refused login is answered with this id; any other is a
+// taken one (some servers answer every taken login with 0, not with the request's id).
+constexpr qint32 RefusedLoginId = -1;
 
 } // namespace
 
@@ -22,7 +25,8 @@ SourceSession::SourceSession(ReplyReading reading, QObject *parent) : RemoteSess
         // A connection that was never made; one that went is told by Disconnected.
         if (!m_closing && !m_connected)
             Ended(QStringLiteral("Cannot connect to %1 over TCP: %2. Check that the server is running.")
-                      .arg(m_serverName, m_socket.errorString()));
+                      .arg(m_serverName, m_socket.errorString()),
+                  Unreached::NoConnection);
     });
     connect(&m_silence, &ClockTimer::timeout, this, &SourceSession::SilenceRanOut);
     connect(&m_packetWait, &ClockTimer::timeout, this,
@@ -45,6 +49,7 @@ RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port,
     m_address = address;
     m_port = port;
     m_password = password;
+    m_refusals.PersonAsks(address.toString() + QLatin1Char(':') + QString::number(port), password);
     m_opened = m_live = true;
     m_spoken = false;
     m_silenceSaid.reset();
@@ -52,11 +57,16 @@ RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port,
     return OpenResult::Opened;
 }
 
-void SourceSession::Send(QByteArray command, QByteArray password)
+SendResult SourceSession::Send(QByteArray command, QByteArray password)
 {
-    m_password = password; // for the password packet of a connection made again
     if (!m_opened)
-        return;
+        return SendResult::Sent;
+    if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
+        return withheld;
+    // Another password than the one taken logs in again with it, on this connection.
+    if (m_authenticated && password != m_password && m_socket.state() == QAbstractSocket::ConnectedState)
+        LogInAgain(password);
+    m_password = password; // for the password packet of a connection made again
     if (m_socket.state() == QAbstractSocket::UnconnectedState) {
         // The server went (a restart): the next command connects again.
         m_connected = m_authAnswered = m_authenticated = false;
@@ -68,14 +78,14 @@ void SourceSession::Send(QByteArray command, QByteArray password)
     if (!m_silence.isActive() && m_silenceSaid != Silence::Command)
         m_silence.start();
     if (!m_authenticated) {
-        // A refused password is tried again with what the user has typed now.
+        // After a refusal on a connection the server keeps open, the password typed now.
         if (m_authAnswered && m_socket.state() == QAbstractSocket::ConnectedState) {
             m_authAnswered = false;
             m_authRetried = true;
             SendAuth();
         }
         m_waiting.append(command);
-        return;
+        return SendResult::Sent;
     }
     // What comes next answers this command: the reply before it has ended.
     if (m_commandId != 0)
@@ -85,6 +95,22 @@ void SourceSession::Send(QByteArray command, QByteArray password)
     m_replyBegun = false;
     SendPacket(m_commandId, SourcePacket::Command, command);
     SendPacket(m_endId, SourcePacket::ResponseValue, {});
+    return SendResult::Sent;
+}
+
+SendResult SourceSession::CheckPassword(const QByteArray &password) const
+{
+    return m_refusals.VerdictFor(password);
+}
+
+// The reply being read ends first: what comes after the login's answer answers what follows it.
+void SourceSession::LogInAgain(const QByteArray &password)
+{
+    if (m_commandId != 0)
+        EndReply();
+    m_authenticated = m_authAnswered = false;
+    m_password = password;
+    SendAuth();
 }
 
 void SourceSession::Close()
@@ -161,12 +187,15 @@ void SourceSession::Handle(const SourcePacket &packet)
             return; // the empty packet that comes before the answer to the password
         m_authAnswered = m_spoken = true;
         m_authRetried = false;
-        if (packet.Id != m_authId) {
-            m_waiting.clear(); // none of them runs; the next command tries the password again
+        if (packet.Id == RefusedLoginId) {
+            m_waiting.clear(); // none of them runs: they would only send the refused password again
             emit AuthAnswered(false);
-            // The server gives no words of its own, only an id that is not the password's.
-            emit SessionNote(QStringLiteral("The server refused the password."));
-            emit Refused(QByteArrayLiteral("wrong password"));
+            // The server gives no words of its own, only the id of a refusal.
+            ServerRefusal refusal;
+            refusal.What = ServerRefusal::Kind::Password;
+            refusal.Words = QByteArrayLiteral("The server refused the password.");
+            refusal.Lately = m_refusals.Refused(m_password, false, Clock::Current().NowMs());
+            emit Refused(refusal);
             return;
         }
         m_authenticated = true;
@@ -243,10 +272,13 @@ void SourceSession::Disconnected()
         m_socket.connectToHost(m_address, m_port);
         return;
     }
-    // Before the password was answered, whatever took the connection was no remote console,
-    // unless the server spoke this protocol earlier in the session.
+    // Before the password was answered, whatever took the connection may be no remote console,
+    // or one that has banned this address.
     Ended(answered ? QStringLiteral("%1 closed the connection.").arg(m_serverName)
-                   : QStringLiteral("%1 closed the connection before it answered the password.").arg(m_serverName));
+                   : QStringLiteral("%1 closed the connection before it answered the password: servers do this to "
+                                    "an address they have banned, for example after wrong passwords.")
+                         .arg(m_serverName),
+          Unreached::ClosedBeforeAnswer);
 }
 
 void SourceSession::SendPacket(qint32 id, qint32 type, const QByteArray &body)
@@ -257,18 +289,18 @@ void SourceSession::SendPacket(qint32 id, qint32 type, const QByteArray &body)
 void SourceSession::EndWith(const QString &why)
 {
     Close();
-    Ended(why);
+    Ended(why, Unreached::NotThisProtocol);
 }
 
 // A server that has answered a password in this session is a Source server that went: the user
 // hears why. Before that, nothing shows that it speaks this protocol at all.
-void SourceSession::Ended(const QString &why)
+void SourceSession::Ended(const QString &why, Unreached how)
 {
     m_live = false;
     if (m_spoken)
         emit Closed(why);
     else
-        emit Unreachable(why);
+        emit Unreachable(why, how);
 }
 
 void SourceSession::SilenceRanOut()

@@ -26,12 +26,21 @@ public:
     ~SourceSession() override;
 
     OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
-    void Send(QByteArray command, QByteArray password) override;
+    SendResult Send(QByteArray command, QByteArray password) override;
+    SendResult CheckPassword(const QByteArray &password) const override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_opened; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
+
+    // How a session ended before any password was answered in it.
+    enum class Unreached {
+        NoConnection,       // refused, unreachable, or no answer from the system at all
+        ClosedBeforeAnswer, // taken and closed before the answer: also what servers do to an address they ban
+        NotThisProtocol,    // the server sent what this protocol never sends
+    };
+    Q_ENUM(Unreached)
 
     // Whether the server took the password: the session is then known to speak this protocol.
     bool Authenticated() const { return m_authenticated; }
@@ -39,12 +48,13 @@ public:
 signals:
     // The server answered the password: with true it took it.
     void AuthAnswered(bool accepted);
-    // The connection could not be made, or went before the server answered the password.
-    void Unreachable(const QString &why);
+    // The session ended before the server answered a password in it.
+    void Unreachable(const QString &why, SourceSession::Unreached how);
 
 private:
     void Connected();
     void SendAuth();
+    void LogInAgain(const QByteArray &password);
     void Readable();
     void Disconnected();
     void Handle(const SourcePacket &packet);
@@ -52,7 +62,7 @@ private:
     void EndReply();
     void SendPacket(qint32 id, qint32 type, const QByteArray &body);
     void EndWith(const QString &why);
-    void Ended(const QString &why);
+    void Ended(const QString &why, Unreached how);
     void SilenceRanOut();
 
     const ReplyReading m_reading;
@@ -61,7 +71,8 @@ private:
     QString m_serverName;
     QHostAddress m_address;
     quint16 m_port = 0;
-    QByteArray m_password;
+    QByteArray m_password; // of the login being answered, or taken
+    RefusalMemory m_refusals;
     bool m_opened = false;
     bool m_live = false;         // open, and not ended by Close or by the server since
     bool m_connected = false;    // the connection of this attempt was made

@@ -184,9 +184,9 @@ void StatsPoller::WriteStatsPage(const PlayerList &list)
              QStringLiteral(".")});
 }
 
-void StatsPoller::SayRefused(const QByteArray &words)
+void StatsPoller::SayRefused(const ServerRefusal &refusal)
 {
-    Say(QStringLiteral("The server refused: ") + FromServerText(words));
+    Say(QStringLiteral("The server refused: ") + FromServerText(refusal.Words));
 }
 
 void StatsPoller::SayChallengeRenewed(const QByteArray &words)

@@ -102,7 +102,7 @@ private:
     void PollTick();
     void ListArrived(const QByteArray &reply);
     void WriteStatsPage(const PlayerList &list);
-    void SayRefused(const QByteArray &words);
+    void SayRefused(const ServerRefusal &refusal);
     void SayChallengeRenewed(const QByteArray &words);
     void SayNoAnswer();
     void SaySessionNote(const QString &note);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What a session's Send did with a command.
+enum class SendResult {
+    Sent,            // sent, or waiting its turn (while the protocol is found, or the password answered)
+    PasswordRefused, // not sent: the server refused this password since a person last asked (Open)
+    Banned,          // not sent: the server has banned this address, and nothing goes until Open
+};
+
+// What a session remembers of the passwords one server refused, so that none is sent to it again
+// by itself: servers ban an address after a few wrong passwords (ReHLDS, by default, for good
+// after five within 30 seconds), and a poll or a typed command that repeated a refused password
+// would cost the admin the server. Only a person asking again (Open, which is Connect or Start)
+// lets a refused password go once more. Which server is meant is the session's business: it names
+// it by its address and port.
+class RefusalMemory
+{
+public:
+    // Refusals are counted over this long, as servers count them to ban.
+    static constexpr qint64 CountedMs = 30000;
+
+    // A person asks for a session with the server, with this password: it may go once more, as may
+    // anything after a ban. Another server than the last begins with nothing remembered.
+    void PersonAsks(const QString &server, const QByteArray &password);
+    // The server refused this password at nowMs (a monotonic clock's), or said it has banned the
+    // address. Returns how many refusals it has given within CountedMs, this one included.
+    int Refused(const QByteArray &password, bool banned, qint64 nowMs);
+    // Sent when a command with this password may go.
+    SendResult VerdictFor(const QByteArray &password) const;
+
+private:
+    QString m_server;
+    QList<QByteArray> m_refused;
+    QList<qint64> m_refusedAtMs; // of the last CountedMs
+    bool m_banned = false;
+};
