@@ -1,6 +1,7 @@
 #include "builtprogram.h"
 #include "endpoint.h"
 #include "fixtures.h"
+#include "manualclock.h"
 #include "practiceserver.h"
 #include "protocol.h"
 #include "specialfiles.h"
@@ -21,6 +22,16 @@
 Q_DECLARE_METATYPE(PracticeServerOptions)
 
 namespace {
+
+// What a client does in the rows of the ban rule's table.
+enum BanStep {
+    WrongOverUdp, // a wrong password with the right challenge
+    RightOverUdp,
+    WrongOverTcp,   // a login with a wrong password, on a connection of its own
+    StaleChallenge, // a wrong password with a challenge the address does not hold
+    Wait30s,        // on the manual clock
+    WaitPast30s,
+};
 
 const QByteArray Prefix(4, '\xFF');
 const QByteArray XashPrint = Prefix + "print\n";
@@ -127,6 +138,21 @@ struct Client {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < waitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (socket.hasPendingDatagrams())
+                replies.append(socket.receiveDatagram().data());
+        }
+        return replies;
+    }
+
+    // Sends one request and returns once so many datagrams have come back, or 3 seconds passed.
+    QList<QByteArray> AskFor(const QByteArray &request, qsizetype count)
+    {
+        socket.writeDatagram(request, QHostAddress::LocalHost, serverPort);
+        QList<QByteArray> replies;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000 && replies.size() < count) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             while (socket.hasPendingDatagrams())
                 replies.append(socket.receiveDatagram().data());
@@ -683,6 +709,12 @@ private slots:
             {"restart-after, too large",
              {password, "--restart-after", "99999999999"},
              "--restart-after takes a whole number from 0 to 2147483647, not 99999999999"},
+            {"ban-after, a word",
+             {password, "--ban-after", "five"},
+             "--ban-after takes a whole number from 0 to 2147483647, not five"},
+            {"ban-after below 0",
+             {password, "--ban-after", "-1"},
+             "--ban-after takes a whole number from 0 to 2147483647, not -1"},
             {"header", {password, "--header", "x"}, "--header takes l or print, not x"},
             {"style", {password, "--style", "hlds"}, "--style takes rehlds or xash, not hlds"},
             {"protocol", {password, "--protocol", "sctp"}, "--protocol takes udp, tcp or both, not sctp"},
@@ -743,6 +775,47 @@ private slots:
         Client client(port);
         QCOMPARE(client.Ask(BuildCommandPacket(client.Challenge(), "from-the-environment", "echo hello")),
                  QList<QByteArray>{RealEngine("rehlds-echo-hello-1.bin")});
+    }
+
+    // Off unless given, and the last of two values wins, as when PRACTICE follows the
+    // --ban-after 5 that scripts/run-console gives.
+    void takesTheBanRuleFromItsCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("wrongPasswords");
+        QTest::addColumn<bool>("banned");
+        QTest::newRow("not given") << QStringList{} << 6 << false;
+        QTest::newRow("--ban-after 2") << QStringList{"--ban-after", "2"} << 2 << true;
+        QTest::newRow("a later value wins") << QStringList{"--ban-after", "5", "--ban-after", "2"} << 2 << true;
+        QTest::newRow("a later 0 turns it off") << QStringList{"--ban-after", "2", "--ban-after", "0"} << 6 << false;
+    }
+    void takesTheBanRuleFromItsCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, wrongPasswords);
+        QFETCH(bool, banned);
+        ServerRun run(QStringLiteral("rcon-testserver"),
+                      QStringList{"--port", "0", "--password", "secret", "--protocol", "tcp"} + arguments);
+        const quint16 port = run.ListeningPort();
+        QVERIFY(port != 0);
+        for (int i = 0; i < wrongPasswords; ++i) {
+            TcpClient client(port);
+            QCOMPARE(client.LogIn("guess"), Packet(1, ResponseValue, {}) + Packet(-1, AuthResponse, {}));
+            QVERIFY(client.ClosedByServer());
+        }
+        TcpClient client(port);
+        QCOMPARE(client.LogIn("secret").isEmpty(), banned);
+    }
+
+    void takesTheLoginSwitchesFromItsCommandLine()
+    {
+        ServerRun run(QStringLiteral("rcon-testserver"), {"--port", "0", "--password", "secret", "--protocol", "tcp",
+                                                          "--login-id-zero", "--keep-open-after-refusal"});
+        const quint16 port = run.ListeningPort();
+        QVERIFY(port != 0);
+        TcpClient client(port);
+        QCOMPARE(client.LogIn("guess", 5), Packet(5, ResponseValue, {}) + Packet(-1, AuthResponse, {}));
+        QCOMPARE(client.LogIn("secret", 6), Packet(6, ResponseValue, {}) + Packet(0, AuthResponse, {}));
     }
 
     void saysWhyItCannotListenOnATakenPort_data()
@@ -816,34 +889,48 @@ private slots:
         QCOMPARE(client.error(), QAbstractSocket::ConnectionRefusedError);
     }
 
+    // With --login-id-zero a taken login is answered as the test server of the Go module gorcon
+    // answers it, with id 0; a refused one still with -1.
     void logsInOverTcp_data()
     {
         QTest::addColumn<QByteArray>("serverPassword");
         QTest::addColumn<QByteArray>("password");
-        QTest::addColumn<qint32>("answerId");
-        QTest::newRow("right password") << QByteArray("secret") << QByteArray("secret") << 7;
-        QTest::newRow("wrong password") << QByteArray("secret") << QByteArray("guess") << -1;
-        QTest::newRow("empty password") << QByteArray("secret") << QByteArray() << -1;
-        QTest::newRow("none set, none given") << QByteArray() << QByteArray() << -1;
+        QTest::addColumn<bool>("loginIdZero");
+        QTest::addColumn<qint32>("id");
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray refused = Packet(7, ResponseValue, {}) + Packet(-1, AuthResponse, {});
+        QTest::newRow("right password") << QByteArray("secret") << QByteArray("secret") << false << 7
+                                        << Packet(7, ResponseValue, {}) + Packet(7, AuthResponse, {});
+        QTest::newRow("wrong password") << QByteArray("secret") << QByteArray("guess") << false << 7 << refused;
+        QTest::newRow("empty password") << QByteArray("secret") << QByteArray() << false << 7 << refused;
+        QTest::newRow("none set, none given") << QByteArray() << QByteArray() << false << 7 << refused;
+        QTest::newRow("right password, id zero")
+            << QByteArray("secret") << QByteArray("secret") << true << 1
+            << RealEngine("2027-01/tcp-gorcon-auth-id0/001.bin") + RealEngine("2027-01/tcp-gorcon-auth-id0/002.bin");
+        QTest::newRow("wrong password, id zero") << QByteArray("secret") << QByteArray("guess") << true << 28
+                                                 << RealEngine("2027-01/tcp-practice-wrong-password/001.bin");
     }
     void logsInOverTcp()
     {
         QFETCH(QByteArray, serverPassword);
         QFETCH(QByteArray, password);
-        QFETCH(qint32, answerId);
+        QFETCH(bool, loginIdZero);
+        QFETCH(qint32, id);
+        QFETCH(QByteArray, answer);
         PracticeServerOptions options = Options();
         options.password = serverPassword;
+        options.loginIdZero = loginIdZero;
         PracticeServer server(options);
         QVERIFY(server.Start());
         TcpClient client(server.Port());
-        QCOMPARE(client.LogIn(password, 7), Packet(7, ResponseValue, {}) + Packet(answerId, AuthResponse, {}));
-        if (answerId == -1) {
+        QCOMPARE(client.LogIn(password, id), answer);
+        if (password.isEmpty() || password != serverPassword) {
             QVERIFY(client.ClosedByServer());
             return;
         }
         client.Send(8, ExecCommand, "echo hello");
-        const QByteArray answer = Packet(8, ResponseValue, "hello \n");
-        QCOMPARE(client.Read(answer.size()), answer);
+        const QByteArray output = Packet(8, ResponseValue, "hello \n");
+        QCOMPARE(client.Read(output.size()), output);
     }
 
     // The same commands as over UDP, answered as a Source server answers them, whatever the
@@ -985,25 +1072,185 @@ private slots:
         QVERIFY(server.AcceptedCommands().isEmpty());
     }
 
-    // The third wrong password from an address bans it for the run: a right one before does not
-    // count, and after it even the right one is not heard.
-    void bansAnAddressAfterThreeWrongPasswords()
+    // With --keep-open-after-refusal a client may try another password on the connection, and
+    // what it sends before logging in goes unanswered; a ban still closes it, after the refusal.
+    void keepsTheConnectionOpenAfterARefusal_data()
     {
-        PracticeServer server(Options());
+        QTest::addColumn<int>("banAfter");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<bool>("closed");
+        const auto refused = [](qint32 id) { return Packet(id, ResponseValue, {}) + Packet(-1, AuthResponse, {}); };
+        const auto taken = [](qint32 id) { return Packet(id, ResponseValue, {}) + Packet(id, AuthResponse, {}); };
+        const QByteArray hello = Packet(4, ResponseValue, "hello \n");
+        QTest::newRow("another login on it is taken")
+            << 0
+            << QList<QByteArray>{Packet(1, Auth, "guess"), Packet(3, Auth, "secret"),
+                                 Packet(4, ExecCommand, "echo hello")}
+            << refused(1) + taken(3) + hello << false;
+        QTest::newRow("packets before a login go unanswered")
+            << 0
+            << QList<QByteArray>{Packet(1, ExecCommand, "status"), Packet(2, ResponseValue, {}),
+                                 Packet(3, Auth, "secret"), Packet(4, ExecCommand, "echo hello")}
+            << taken(3) + hello << false;
+        QTest::newRow("and after a refusal")
+            << 0
+            << QList<QByteArray>{Packet(1, Auth, "guess"), Packet(2, ExecCommand, "status"), Packet(3, Auth, "secret"),
+                                 Packet(4, ExecCommand, "echo hello")}
+            << refused(1) + taken(3) + hello << false;
+        QTest::newRow("the ban closes it after the refusal")
+            << 2 << QList<QByteArray>{Packet(1, Auth, "guess"), Packet(2, Auth, "guess"), Packet(3, Auth, "secret")}
+            << refused(1) + refused(2) << true;
+    }
+    void keepsTheConnectionOpenAfterARefusal()
+    {
+        QFETCH(int, banAfter);
+        QFETCH(QList<QByteArray>, sent);
+        QFETCH(QByteArray, received);
+        QFETCH(bool, closed);
+        PracticeServerOptions options = Options();
+        options.keepOpenAfterRefusal = true;
+        options.banAfter = banAfter;
+        PracticeServer server(options);
         QVERIFY(server.Start());
-        const QByteArray refused = Packet(1, ResponseValue, {}) + Packet(-1, AuthResponse, {});
-        const QByteArray accepted = Packet(1, ResponseValue, {}) + Packet(1, AuthResponse, {});
-        for (const QByteArray &password : QList<QByteArray>{"guess", "guess", "secret", "guess"}) {
-            TcpClient client(server.Port());
-            QCOMPARE(client.LogIn(password), password == "secret" ? accepted : refused);
-        }
-        TcpClient banned(server.Port());
-        QCOMPARE(banned.LogIn("secret"), QByteArray());
-        QVERIFY(banned.ClosedByServer());
+        TcpClient client(server.Port());
+        client.socket.write(sent.join());
+        QCOMPARE(client.Read(received.size()), received);
+        if (closed)
+            QVERIFY(client.ClosedByServer());
+        QCOMPARE(client.socket.readAll(), QByteArray());
+        QCOMPARE(server.AcceptedCommands(), closed ? QList<QByteArray>{} : QList<QByteArray>{"echo hello"});
+    }
 
-        // The challenge protocol knows no such ban.
+    // With --ban-after N, the Nth wrong password from an address within 30 seconds, over UDP and
+    // TCP together, bans it for the run: from then on every datagram from it is answered with
+    // the ban, the challenge request and a command with the right password too, and every TCP
+    // connection from it is closed as it comes. Only a wrong password with the right challenge
+    // counts; a stale challenge says nothing of the password.
+    void bansAnAddressAfterWrongPasswords_data()
+    {
+        QTest::addColumn<int>("banAfter");
+        QTest::addColumn<QByteArray>("password"); // the server's
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<bool>("banned");
+        const int udp = WrongOverUdp;
+        const int tcp = WrongOverTcp;
+        const int stale = StaleChallenge;
+        const int right = RightOverUdp;
+        QTest::newRow("N - 1 wrong and a right one")
+            << 3 << QByteArray("secret") << QList<int>{udp, tcp, right} << false;
+        QTest::newRow("N over UDP") << 3 << QByteArray("secret") << QList<int>{udp, udp, udp} << true;
+        QTest::newRow("N over TCP") << 3 << QByteArray("secret") << QList<int>{tcp, tcp, tcp} << true;
+        QTest::newRow("UDP and TCP add up") << 3 << QByteArray("secret") << QList<int>{tcp, udp, right, tcp} << true;
+        QTest::newRow("N, the first 30 s before the last")
+            << 3 << QByteArray("secret") << QList<int>{udp, Wait30s, udp, tcp} << true;
+        QTest::newRow("N over more than 30 s")
+            << 3 << QByteArray("secret") << QList<int>{udp, WaitPast30s, udp, tcp} << false;
+        QTest::newRow("N more once the first is past 30 s")
+            << 3 << QByteArray("secret") << QList<int>{udp, WaitPast30s, udp, tcp, tcp} << true;
+        // The first before the address has a challenge, the others with a wrong number.
+        QTest::newRow("stale challenges do not count")
+            << 3 << QByteArray("secret") << QList<int>{stale, stale, stale, udp, tcp} << false;
+        QTest::newRow("the server has no password") << 3 << QByteArray() << QList<int>{udp, udp, tcp, tcp} << false;
+        QTest::newRow("off by default") << 0 << QByteArray("secret")
+                                        << QList<int>{udp, tcp, udp, tcp, udp, tcp, udp, tcp, udp, tcp} << false;
+    }
+    void bansAnAddressAfterWrongPasswords()
+    {
+        QFETCH(int, banAfter);
+        QFETCH(QByteArray, password);
+        QFETCH(QList<int>, steps);
+        QFETCH(bool, banned);
+        ManualClock clock;
+        PracticeServerOptions options = Options();
+        options.banAfter = banAfter;
+        options.password = password;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
         Client udpClient(server.Port());
-        QVERIFY(!udpClient.Challenge().isEmpty());
+        const auto challenge = [&] {
+            if (server.ChallengeFor(QHostAddress::LocalHost) == 0)
+                udpClient.AskFor(Prefix + "challenge rcon", 1);
+            return QByteArray::number(server.ChallengeFor(QHostAddress::LocalHost));
+        };
+        const QList<QByteArray> udpRefusal{
+            Fixture(password.isEmpty() ? QStringLiteral("no-password-set.bin") : QStringLiteral("bad-password.bin"))};
+        for (const int step : steps) {
+            switch (step) {
+            case WrongOverUdp:
+                QCOMPARE(udpClient.AskFor(BuildCommandPacket(challenge(), "guess", "status"), 1), udpRefusal);
+                break;
+            case RightOverUdp:
+                QCOMPARE(udpClient.AskFor(BuildCommandPacket(challenge(), password, "echo hello"), 1),
+                         QList<QByteArray>{RealEngine("rehlds-echo-hello-1.bin")});
+                break;
+            case WrongOverTcp: {
+                TcpClient tcpClient(server.Port());
+                QCOMPARE(tcpClient.LogIn("guess"), Packet(1, ResponseValue, {}) + Packet(-1, AuthResponse, {}));
+                QVERIFY(tcpClient.ClosedByServer());
+                break;
+            }
+            case StaleChallenge: {
+                const QList<QByteArray> refusal = server.ChallengeFor(QHostAddress::LocalHost) == 0
+                                                      ? QList<QByteArray>{RealEngine("rehlds-badchallenge-1.bin")}
+                                                      : QList<QByteArray>{Fixture(QStringLiteral("bad-challenge.bin")),
+                                                                          Fixture(QStringLiteral("bad-password.bin"))};
+                QCOMPARE(udpClient.AskFor(BuildCommandPacket("12345", "guess", "status"), refusal.size()), refusal);
+                challenge();
+                break;
+            }
+            case Wait30s:
+                clock.Advance(30000);
+                break;
+            case WaitPast30s:
+                clock.Advance(30001);
+                break;
+            }
+        }
+
+        const QByteArray ban = RealEngine("2027-01/rehlds-banned-after-wrong-polls/001.bin");
+        const QList<QByteArray> challengeAnswer = udpClient.Ask(Prefix + "challenge rcon");
+        QCOMPARE(challengeAnswer.size(), 1);
+        QCOMPARE(challengeAnswer.first() == ban, banned);
+        const QList<QByteArray> commandAnswer = udpClient.Ask(BuildCommandPacket(challenge(), password, "echo hello"));
+        QCOMPARE(commandAnswer.size(), 1);
+        QCOMPARE(commandAnswer.first() == ban, banned);
+        TcpClient tcpClient(server.Port());
+        QCOMPARE(tcpClient.LogIn(password).isEmpty(), banned);
+        if (banned)
+            QVERIFY(tcpClient.ClosedByServer());
+    }
+
+    // Each engine answers a banned address in its own print framing; ReHLDS ends the datagram
+    // with one NUL, where its command output ends with two.
+    void answersABannedAddressInItsEnginesWays_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("printHeader");
+        QTest::addColumn<QByteArray>("ban");
+        const QByteArray text = "You have been banned from this server.\n";
+        QTest::newRow("rehlds") << int(ServerStyle::Rehlds) << false
+                                << RealEngine("2027-01/rehlds-banned-after-wrong-polls/001.bin");
+        QTest::newRow("rehlds, print header") << int(ServerStyle::Rehlds) << true << XashPrint + text + '\0';
+        QTest::newRow("xash") << int(ServerStyle::Xash) << false << XashPrint + text;
+    }
+    void answersABannedAddressInItsEnginesWays()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, printHeader);
+        QFETCH(QByteArray, ban);
+        PracticeServerOptions options = Options(3, printHeader);
+        options.style = ServerStyle(style);
+        options.banAfter = 1;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient tcpClient(server.Port());
+        QCOMPARE(tcpClient.LogIn("guess").size(), 28);
+        QVERIFY(tcpClient.ClosedByServer());
+        Client client(server.Port());
+        QCOMPARE(client.Ask(Prefix + "challenge rcon"), QList<QByteArray>{ban});
+        QCOMPARE(client.Ask(BuildCommandPacket("", "secret", "echo hello")), QList<QByteArray>{ban});
+        QVERIFY(server.AcceptedCommands().isEmpty());
     }
 
     void printHeaderStyle()

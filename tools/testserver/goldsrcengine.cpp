@@ -81,6 +81,7 @@ QByteArray NamedUnknown(const QByteArray &name)
 EngineDescription GoldSrcEngine(const PracticeServerOptions &options)
 {
     const QByteArray badPassword = "Bad rcon_password.\n";
+    const QByteArray printHeader = options.printHeader ? "print\n" : "l";
     return {
         // The first datagram of cvarlist is made long enough to travel as split fragments.
         .commands = {{"status", Status},
@@ -92,7 +93,7 @@ EngineDescription GoldSrcEngine(const PracticeServerOptions &options)
         .challengeProtocol =
             ChallengeWays{
                 .challengeReply = "challenge rcon ",
-                .printHeader = options.printHeader ? "print\n" : "l",
+                .printHeader = printHeader,
                 .printTrailer = QByteArray(2, '\0'),
                 .breaks = PrintBreaks::AtFlushLimit,
                 .endsWithEmptyPrint = false,
@@ -105,6 +106,8 @@ EngineDescription GoldSrcEngine(const PracticeServerOptions &options)
                 .badChallenge = {"Bad challenge.\n", badPassword},
                 .noPassword = {{}, badPassword + "No password set for this server.\n"},
                 .wrongPassword = {{}, badPassword},
+                // A print datagram too, but ended by one NUL where a command's output has two.
+                .banned = printHeader + "You have been banned from this server.\n" + '\0',
             },
     };
 }

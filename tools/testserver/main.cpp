@@ -58,6 +58,19 @@ struct CommandLine {
         QStringLiteral("Forget every challenge after this many accepted commands, as a restarted server does; "
                        "0: never."),
         QStringLiteral("count"), QStringLiteral("0")};
+    QCommandLineOption banAfter{
+        QStringLiteral("ban-after"),
+        QStringLiteral("Ban an address for the rest of the run after this many wrong remote-console passwords from it "
+                       "within 30 seconds, over UDP and TCP together (ReHLDS bans after 5); 0: never."),
+        QStringLiteral("count"), QStringLiteral("0")};
+    QCommandLineOption loginIdZero{
+        QStringLiteral("login-id-zero"),
+        QStringLiteral("Over TCP, answer a taken login with id 0 instead of the request's id, as the test server of "
+                       "the Go module github.com/gorcon/rcon does.")};
+    QCommandLineOption keepOpenAfterRefusal{
+        QStringLiteral("keep-open-after-refusal"),
+        QStringLiteral("Over TCP, keep a connection open after a wrong password, so that the client can log in again "
+                       "on it; until it does, its other packets go unanswered.")};
 };
 
 // Messages name the program as it was started, without its folder: kestrow-testserver once
@@ -125,6 +138,10 @@ std::optional<QString> ReadOptions(const QCommandLineParser &parser, const Comma
             .arg(taken);
     if (auto fault = number(line.restartAfter, std::numeric_limits<int>::max(), options.restartAfter))
         return fault;
+    if (auto fault = number(line.banAfter, std::numeric_limits<int>::max(), options.banAfter))
+        return fault;
+    options.loginIdZero = parser.isSet(line.loginIdZero);
+    options.keepOpenAfterRefusal = parser.isSet(line.keepOpenAfterRefusal);
 
     const QString header = parser.value(line.header);
     if (header != QLatin1String("l") && header != QLatin1String("print"))
@@ -196,7 +213,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption version = parser.addVersionOption();
     const CommandLine line;
     parser.addOptions({line.port, line.protocol, line.password, line.players, line.header, line.style, line.echoUnknown,
-                       line.bots, line.connecting, line.restartAfter});
+                       line.bots, line.connecting, line.restartAfter, line.banAfter, line.loginIdZero,
+                       line.keepOpenAfterRefusal});
 
     QTextStream err(stderr);
     // Qt's process() would end an unknown option with a status of its own, and on Windows answer

@@ -64,6 +64,9 @@ struct ChallengeWays {
     EngineRefusal badChallenge = {};
     EngineRefusal noPassword; // the server has none
     EngineRefusal wrongPassword;
+    // Every request from a banned address, the challenge request too, is answered with this one
+    // datagram: FF FF FF FF and these bytes.
+    QByteArray banned;
 };
 
 // The TCP protocol of Source servers, in one engine's ways.
@@ -73,8 +76,6 @@ struct SourceWays {
     QList<QByteArray> beforeLoginAnswer;
     // The login answer's id for a wrong password; a right one is answered with the request's own.
     qint32 refusedLoginId;
-    // From one address; from then on, its connections are closed as they come.
-    int wrongPasswordsBeforeBan;
     // An empty response value from the client is answered, once the output before it is out, with
     // response values of its id with these bodies.
     QList<QByteArray> mirror;

@@ -1,5 +1,6 @@
 #include "practiceserver.h"
 
+#include "clock.h"
 #include "practiceengine.h"
 
 #include <QNetworkDatagram>
@@ -28,6 +29,8 @@ constexpr qint32 SmallestPacket = 10;
 constexpr qint32 LargestRequest = 4096 + SmallestPacket;
 // With the system picking, TCP may find the number UDP got taken; so many picks are tried.
 constexpr int PortPicks = 8;
+// Wrong passwords from one address are counted over this long, as ReHLDS counts them.
+constexpr qint64 BanWindowMs = 30000;
 
 const std::pair<const char *, const char *> DefaultCvars[] = {
     {"hostname", "Practice Server"}, {"sv_gravity", "800"},    {"sv_cheats", "0"},     {"mp_timelimit", "20"},
@@ -106,6 +109,14 @@ QList<QByteArray> Lines(const QByteArray &text)
         start = end;
     }
     return lines;
+}
+
+// An address as the ban rule keeps it, the same for UDP and TCP.
+QString AddressKey(const QHostAddress &address)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 QByteArray SourcePacket(qint32 id, qint32 type, const QByteArray &body)
@@ -232,6 +243,10 @@ void PracticeServer::Answer(const QByteArray &datagram, const QHostAddress &clie
 {
     if (!datagram.startsWith(Prefix))
         return;
+    if (Banned(client)) {
+        Send(Prefix + UdpWays().banned, client, clientPort);
+        return;
+    }
     const QByteArray request = datagram.sliced(Prefix.size());
     if (request.size() >= LongestRequest)
         return;
@@ -277,6 +292,10 @@ void PracticeServer::AnswerCommand(const QByteArray &request, const QHostAddress
             Send(Prefix + '9' + refusal->reject + '\0', client, clientPort);
         if (!refusal->print.isEmpty())
             SendOutput({refusal->print}, client, clientPort);
+        // Only a password tried with the right challenge counts: a stale challenge says nothing
+        // of the password.
+        if (refusal == &UdpWays().wrongPassword)
+            CountWrongPassword(client);
         return;
     }
     m_accepted.append(command);
@@ -334,7 +353,7 @@ void PracticeServer::AcceptConnections()
 {
     while (QTcpSocket *socket = m_tcpServer.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        if (m_wrongPasswords.value(socket->peerAddress().toString()) >= TcpWays().wrongPasswordsBeforeBan) {
+        if (Banned(socket->peerAddress())) {
             socket->disconnectFromHost();
             continue;
         }
@@ -375,9 +394,11 @@ void PracticeServer::AnswerPacket(QTcpSocket *socket, SourceConnection &connecti
         return;
     }
     // Source servers ignore, or drop, a connection's packets until it has logged in; closing it
-    // tells a client at once, where silence would leave it waiting out its timeout.
+    // tells a client at once, where silence would leave it waiting out its timeout. A connection
+    // kept open for another login is left waiting.
     if (!connection.loggedIn) {
-        socket->disconnectFromHost();
+        if (!m_options.keepOpenAfterRefusal)
+            socket->disconnectFromHost();
         return;
     }
     if (type == ExecCommand) {
@@ -399,9 +420,39 @@ void PracticeServer::LogIn(QTcpSocket *socket, SourceConnection &connection, qin
     connection.loggedIn = !m_options.password.isEmpty() && password == m_options.password;
     for (const QByteArray &body : TcpWays().beforeLoginAnswer)
         socket->write(SourcePacket(id, ResponseValue, body));
-    socket->write(SourcePacket(connection.loggedIn ? id : TcpWays().refusedLoginId, AuthResponse, {}));
+    const qint32 takenId = m_options.loginIdZero ? 0 : id;
+    socket->write(SourcePacket(connection.loggedIn ? takenId : TcpWays().refusedLoginId, AuthResponse, {}));
     if (connection.loggedIn)
         return;
-    ++m_wrongPasswords[socket->peerAddress().toString()];
-    socket->disconnectFromHost();
+    if (!m_options.password.isEmpty())
+        CountWrongPassword(socket->peerAddress());
+    if (!m_options.keepOpenAfterRefusal)
+        socket->disconnectFromHost();
+}
+
+bool PracticeServer::Banned(const QHostAddress &client) const
+{
+    return m_banned.contains(AddressKey(client));
+}
+
+// Once the address has had its last wrong password, it is banned, and its open connections are
+// closed after what was written to them.
+void PracticeServer::CountWrongPassword(const QHostAddress &client)
+{
+    if (m_options.banAfter <= 0)
+        return;
+    const QString key = AddressKey(client);
+    const qint64 now = Clock::Current().NowMs();
+    QList<qint64> &times = m_wrongPasswordTimes[key];
+    times.removeIf([now](qint64 at) { return now - at > BanWindowMs; });
+    times.append(now);
+    if (times.size() < m_options.banAfter)
+        return;
+    m_wrongPasswordTimes.remove(key);
+    m_banned.insert(key);
+    const QList<QTcpSocket *> sockets = m_connections.keys();
+    for (QTcpSocket *socket : sockets) {
+        if (AddressKey(socket->peerAddress()) == key)
+            socket->disconnectFromHost();
+    }
 }

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -38,6 +39,11 @@ struct PracticeServerOptions {
     int restartAfter = 0;     // after this many accepted commands every challenge is forgotten; 0: never
     // UDP alone unless asked, as a GoldSrc server; the command line asks for both unless told.
     ServerProtocol protocol = ServerProtocol::Udp;
+    // After this many wrong passwords from one address within 30 seconds, over UDP and TCP
+    // together, the address is banned for the rest of the run, as ReHLDS bans after five; 0: never.
+    int banAfter = 0;
+    bool loginIdZero = false;          // over TCP a taken login is answered with id 0, not the request's
+    bool keepOpenAfterRefusal = false; // over TCP a wrong password leaves the connection open for another
 };
 
 struct ChallengeWays;
@@ -97,6 +103,8 @@ private:
     void ReadPackets(QTcpSocket *socket);
     void AnswerPacket(QTcpSocket *socket, SourceConnection &connection, qint32 id, qint32 type, const QByteArray &body);
     void LogIn(QTcpSocket *socket, SourceConnection &connection, qint32 id, const QByteArray &password);
+    bool Banned(const QHostAddress &client) const;
+    void CountWrongPassword(const QHostAddress &client);
 
     PracticeServerOptions m_options;
     std::unique_ptr<const EngineDescription> m_udpEngine;
@@ -106,7 +114,9 @@ private:
     // Before the server that holds the sockets: as they go, they take themselves out of here.
     QHash<QTcpSocket *, SourceConnection> m_connections;
     QTcpServer m_tcpServer;
-    QHash<QString, int> m_wrongPasswords; // over TCP, by address, for the whole run
+    // By address: when its wrong passwords of the last 30 seconds came, on the project's clock.
+    QHash<QString, QList<qint64>> m_wrongPasswordTimes;
+    QSet<QString> m_banned; // for the rest of the run
     QAbstractSocket::SocketError m_startError = QAbstractSocket::UnknownSocketError;
     QString m_startErrorText;
     size_t m_secret = 0; // the challenge numbers of one run derive from it

@@ -78,10 +78,9 @@ EngineDescription SourceEngine()
             SourceWays{
                 .longestBody = 4096,
                 // An empty response value first, then the answer; after a wrong password the
-                // connection is closed.
+                // connection is closed (unless the options keep it open).
                 .beforeLoginAnswer = {QByteArray()},
                 .refusedLoginId = -1,
-                .wrongPasswordsBeforeBan = 3,
                 // Real servers follow the mirror with a packet holding 00 00 00 01; clients take the
                 // mirror for the end of the output.
                 .mirror = {QByteArray(), QByteArray("\0\0\0\1", 4)},

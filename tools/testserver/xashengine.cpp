@@ -71,6 +71,8 @@ EngineDescription XashEngine()
                 .endsWithEmptyPrint = true,
                 .noPassword = badPassword,
                 .wrongPassword = badPassword,
+                // In its print framing, alone: no end datagram follows.
+                .banned = "print\nYou have been banned from this server.\n",
             },
     };
 }
