@@ -93,6 +93,36 @@ for program_and_target in rcon:run marbrel:run-marbrel; do
   cmp -s "$bin/rcon.ini" "$shipped" || fault "$program, taken port: rcon.ini changed"
 done
 
+# The server bans an address as ReHLDS does, after five wrong passwords within 30 seconds,
+# unless PRACTICE gives another count: a stand-in console tries six over TCP, a connection each,
+# and writes how many bytes each brought back: 28 for a refusal, none where the ban closed it.
+probe() {
+  cat <<'PROBE'
+#!/usr/bin/env bash
+here=$(dirname "$0")
+port=$(tr -d '\r' <"$here/rcon.ini" | sed -n 's/^LastPort=//p')
+login='\x0f\x00\x00\x00\x01\x00\x00\x00\x03\x00\x00\x00guess\x00\x00'
+counts=()
+for _ in 1 2 3 4 5 6; do
+  counts+=("$( (printf "$login" >&3 && timeout 10 cat <&3) 2>/dev/null 3<>"/dev/tcp/127.0.0.1/$port" | wc -c)")
+done
+echo "${counts[*]}" >"$here/bytes"
+PROBE
+}
+check_ban() {
+  local name=$1 practice=$2 expected=$3 bin
+  bin=$(bin_folder "$name" <"$shipped")
+  probe >"$bin/rcon"
+  PORT=0 PRACTICE=$practice bash "$source/scripts/run-console" "$bin" rcon >"$bin/out" 2>"$bin/err" || {
+    fault "$name: run-console ended with $?: $(cat "$bin/err")"
+    return
+  }
+  [ "$(cat "$bin/bytes" 2>/dev/null)" = "$expected" ] ||
+    fault "$name: six wrong passwords brought back '$(cat "$bin/bytes" 2>/dev/null)', not '$expected'"
+}
+check_ban "ban after five" '' "28 28 28 28 28 0"
+check_ban "PRACTICE's count wins" '--ban-after 2' "28 28 0 0 0 0"
+
 # A PORT that is no port: the server's word on it.
 bin=$(bin_folder "bad port" <"$shipped")
 run "$bin" rcon abc && fault "run-console started with PORT=abc"
