@@ -20,6 +20,7 @@ ConsoleController::ConsoleController(std::function<QByteArray()> password, QObje
     connect(m_session, &RemoteSession::ReplyText, this, &ConsoleController::TakeReplyText);
     connect(m_session, &RemoteSession::ReplyBatchEnded, this, &ConsoleController::ShowPendingReplies);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &ConsoleController::SayChallengeRenewed);
+    connect(m_session, &RemoteSession::Refused, this, &ConsoleController::SayRefused);
     connect(m_session, &RemoteSession::Silent, this, &ConsoleController::SayNoAnswer);
     connect(m_session, &RemoteSession::SessionNote, this, &ConsoleController::AppendLine);
     connect(m_session, &RemoteSession::Closed, this, &ConsoleController::EndSession);
@@ -29,14 +30,23 @@ ConsoleController::ConsoleController(std::function<QByteArray()> password, QObje
 RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port)
 {
     ClearLog();
+    m_pollWithheldSaid = false;
     return m_session->Open(host, port, m_password());
 }
 
-void ConsoleController::Send(const QString &command)
+ConsoleController::SendAnswer ConsoleController::Send(const QString &command)
 {
-    if (m_session->HasOpened())
-        m_session->Send(ToAnsi(command), m_password());
+    const QByteArray password = m_password();
+    if (m_session->HasOpened() && password.isEmpty())
+        return SendAnswer::EmptyPassword;
     m_history.Add(command);
+    if (!m_session->HasOpened())
+        return SendAnswer::Sent;
+    const SendResult sent = m_session->Send(ToAnsi(command), password);
+    if (sent == SendResult::Sent)
+        return SendAnswer::Sent;
+    SayWithheld(sent);
+    return SendAnswer::Withheld;
 }
 
 void ConsoleController::Disconnect()
@@ -81,7 +91,28 @@ void ConsoleController::PollStatus()
     // tick in between sends nothing (the password box may hold another server's by then).
     if (!m_session->IsOpen())
         return;
-    m_session->Send("status", m_password());
+    const QByteArray password = m_password();
+    if (password.isEmpty())
+        return SayPollWithheld(QStringLiteral("Auto-Status sends nothing while the password box is empty."));
+    switch (m_session->Send("status", password)) {
+    case SendResult::Sent:
+        m_pollWithheldSaid = false;
+        return;
+    case SendResult::PasswordRefused:
+        return SayPollWithheld(QStringLiteral("Auto-Status sends nothing with the password the server refused: it "
+                                              "waits for a corrected password."));
+    case SendResult::Banned:
+        return SayPollWithheld(QStringLiteral("Auto-Status sends nothing to a server that has banned this computer's "
+                                              "address."));
+    }
+}
+
+// Said once, until a poll goes again: the check mark stays, and the next tick tries again.
+void ConsoleController::SayPollWithheld(const QString &why)
+{
+    if (std::exchange(m_pollWithheldSaid, true))
+        return;
+    AppendLine(why);
 }
 
 // The server's text joins the log as it comes; a reply begins under the banner line, which
@@ -131,10 +162,46 @@ void ConsoleController::SayChallengeRenewed()
                               "The command was not run: send it again."));
 }
 
+// The server's own words are in the log already, as its reply; over TCP the session gives words
+// that say it. What follows is what the console does about it.
+void ConsoleController::SayRefused(const ServerRefusal &refusal)
+{
+    switch (refusal.What) {
+    case ServerRefusal::Kind::Password:
+        AppendLine(QStringLiteral("The server refused the password. %1 Nothing more goes with it: correct the "
+                                  "password box, then send the command again.")
+                       .arg(RefusalCountText(refusal)));
+        return;
+    case ServerRefusal::Kind::Ban:
+        AppendLine(QStringLiteral("The server has banned this computer's address. Nothing more is sent to it; "
+                                  "Connect again once its admin has lifted the ban."));
+        return;
+    case ServerRefusal::Kind::Other:
+        return;
+    }
+}
+
+void ConsoleController::SayWithheld(SendResult withheld)
+{
+    AppendLine(withheld == SendResult::Banned
+                   ? QStringLiteral("Not sent: the server has banned this computer's address. Connect again once "
+                                    "its admin has lifted the ban.")
+                   : QStringLiteral("Not sent: the server refused this password. Correct the password box, then "
+                                    "send the command again."));
+}
+
 // Said once per silence, in the log; the console stays connected, as a server that ignores the
 // challenge may still answer commands.
 void ConsoleController::SayNoAnswer(RemoteSession::Silence after)
 {
+    if (after == RemoteSession::Silence::Nowhere) {
+        AppendLine(QStringLiteral("Nothing answered at %1 in %2 seconds, over UDP or TCP. Check the address and the "
+                                  "port, and that the server is running. Some servers never answer the challenge: "
+                                  "the next command will show whether this one takes commands.")
+                       .arg(m_session->ServerName())
+                       .arg(AnswerWaitSeconds));
+        return;
+    }
     if (after == RemoteSession::Silence::Challenge) {
         AppendLine(QStringLiteral("No answer from %1 to the challenge in %2 seconds. Some servers never answer it: the "
                                   "next command will show whether this one takes commands.")

@@ -28,13 +28,20 @@ public:
     };
 
     // Every command and poll goes with the password as password() gives it at that moment: the
-    // password box as it stands.
+    // password box as it stands. Nothing goes with a password the server has refused (the session
+    // holds it back), nor with an empty one, which a server would count as a wrong password.
     ConsoleController(std::function<QByteArray()> password, QObject *parent);
 
     // Empties the log, then opens a session with the server.
     RemoteSession::OpenResult Connect(const QString &host, quint16 port);
-    // The command as typed, to the session once it has been opened; it joins the history either way.
-    void Send(const QString &command);
+    // What became of a command handed to Send.
+    enum class SendAnswer {
+        Sent,          // to the session (or nowhere, before any Connect), and into the history
+        EmptyPassword, // not sent, nor put in the history: the password box is empty
+        Withheld,      // not sent, the log says why (a refused password, a ban); in the history
+    };
+    // The command as typed, to the session once it has been opened.
+    SendAnswer Send(const QString &command);
     // Closes the session and empties the log.
     void Disconnect();
     // Closes the session, the log kept: the program is ending.
@@ -58,6 +65,9 @@ private:
     void ClearLog();
     void AppendLine(const QString &line);
     void SayChallengeRenewed();
+    void SayRefused(const ServerRefusal &refusal);
+    void SayWithheld(SendResult withheld);
+    void SayPollWithheld(const QString &why);
     void SayNoAnswer(RemoteSession::Silence after);
     void EndSession(const QString &why);
     void PollStatus();
@@ -70,4 +80,5 @@ private:
     QString m_pendingReplies;
     bool m_logLineOpen = false; // the log, with the replies pending, ends inside a line
     bool m_noChallengeSaid = false;
+    bool m_pollWithheldSaid = false; // since a poll last went, or Connect
 };

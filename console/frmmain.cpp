@@ -312,14 +312,21 @@ void frmMain::ShowConnectedState()
     cmdDisconnect->setEnabled(true);
     m_scheme->ApplyCommandBoxBackground();
     txtSend->setEnabled(true);
-    for (QLineEdit *box : {txtIP, txtPort, txtPassword})
+    // The password stays open to correction: a refused one is not sent again, so the next command
+    // needs the corrected text.
+    for (QLineEdit *box : {txtIP, txtPort})
         box->setEnabled(false);
     txtSend->setFocus();
 }
 
 void frmMain::Send()
 {
-    m_controller->Send(txtSend->text());
+    if (m_controller->Send(txtSend->text()) == ConsoleController::SendAnswer::EmptyPassword) {
+        // As Connect refuses it; the command stays in its box for when the password is there.
+        ShowMessage(this, QStringLiteral("You didn't fill in all the fields."), QMessageBox::Critical);
+        txtPassword->setFocus();
+        return;
+    }
     txtSend->clear();
 }
 

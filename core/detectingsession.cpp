@@ -63,7 +63,9 @@ void DetectingSession::Relay(RemoteSession &from, Protocol when)
 
 void DetectingSession::Take(const SideSignal &signal, Protocol when)
 {
-    if (signal.kind == SideSignal::Kind::Silent && signal.after == Silence::Challenge && m_tcpAnsweredNothing) {
+    // The first challenge unanswered, where TCP answered nothing either: nothing answers there.
+    if (signal.kind == SideSignal::Kind::Silent && signal.after == Silence::Challenge && m_tcpAnsweredNothing &&
+        !m_udpAnswered) {
         SideSignal nowhere = signal;
         nowhere.after = Silence::Nowhere;
         return Take(nowhere, when);
@@ -110,8 +112,7 @@ RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 po
     if (m_tcp.Open(host, port, password) != OpenResult::Opened) {
         m_tcpAnsweredNothing = true;
         Decide(Protocol::Udp);
-    }
-    else if (m_protocol == Protocol::Finding)
+    } else if (m_protocol == Protocol::Finding)
         m_finding.start(FindingMs);
     return opened;
 }

@@ -66,7 +66,7 @@ private:
     ClockTimer m_finding;
     QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
     QList<SideSignal> m_heldFromUdp;                 // what the UDP side said while finding
-    bool m_udpAnswered = false; // the UDP side has heard from the server since Open
+    bool m_udpAnswered = false;                      // the UDP side has heard from the server since Open
     // Why the TCP side ended when the server took the connection and closed it unanswered.
     QString m_tcpClosedUnanswered;
     // Nothing answered over TCP: refused, unreachable, or silent. A silence of the challenge then

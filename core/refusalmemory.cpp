@@ -32,7 +32,8 @@ SendResult RefusalMemory::VerdictFor(const QByteArray &password) const
 
 QString RefusalCountText(const ServerRefusal &refusal)
 {
-    const QString count = refusal.Lately == 1 ? QStringLiteral("1 refusal") : QStringLiteral("%1 refusals").arg(refusal.Lately);
+    const QString count =
+        refusal.Lately == 1 ? QStringLiteral("1 refusal") : QStringLiteral("%1 refusals").arg(refusal.Lately);
     if (refusal.BanAfter <= 0)
         return QStringLiteral("%1 from this server within 30 seconds; servers ban an address after a few wrong "
                               "passwords.")

@@ -30,7 +30,8 @@ const QString ChallengeLine = Banner + "challenge rcon 12345\n";
 const QString RenewedLine = QStringLiteral("The server no longer knew this console's challenge, so a new one has been "
                                            "asked for. The command was not run: send it again.\n");
 
-// What every control looks like in one of the window's two states.
+// What every control looks like in one of the window's two states. The password box stays open in
+// both: a refused password is not sent again, so it must be correctable while connected.
 struct ControlStates {
     bool connectEnabled, connectDefault, disconnectEnabled, sendEnabled, sendDefault, addressEnabled, commandEnabled;
 };
@@ -46,8 +47,7 @@ bool HasStates(ConsoleWindow &console, const ControlStates &states)
                          console.cmdSend()->isDefault() == states.sendDefault &&
                          console.txtIP()->isEnabled() == states.addressEnabled &&
                          console.txtPort()->isEnabled() == states.addressEnabled &&
-                         console.txtPassword()->isEnabled() == states.addressEnabled &&
-                         console.txtSend()->isEnabled() == states.commandEnabled;
+                         console.txtPassword()->isEnabled() && console.txtSend()->isEnabled() == states.commandEnabled;
     if (!matches)
         qWarning("control states differ");
     return matches;
@@ -408,7 +408,10 @@ private slots:
         console.txtPassword()->setText("guess");
         console.cmdConnect()->click();
         send("echo not run");
-        QTRY_VERIFY2(log().endsWith("\nThe server refused the password.\n"), qPrintable(log().right(300)));
+        QTRY_VERIFY2(log().endsWith("\nThe server refused the password. 1 refusal from this server within 30 "
+                                    "seconds; servers ban an address after a few wrong passwords. Nothing more goes "
+                                    "with it: correct the password box, then send the command again.\n"),
+                     qPrintable(log().right(300)));
         console.txtPassword()->setText("secret");
         send("echo run");
         QTRY_VERIFY(log().endsWith(Banner + "run \n"));
@@ -443,8 +446,9 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY_WITH_TIMEOUT(console.Log().contains("to the challenge in 5 seconds. Some servers "
-                                                        "never answer it"),
+        QTRY_VERIFY_WITH_TIMEOUT(console.Log().contains("in 5 seconds, over UDP or TCP. Check the address and the "
+                                                        "port, and that the server is running. Some servers never "
+                                                        "answer the challenge"),
                                  7000);
         console.txtSend()->setText("users");
         console.cmdSend()->click();
@@ -683,6 +687,8 @@ private slots:
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), console.cmdDisconnect());
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), console.txtPassword()); // open to correction while connected
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), console.txtSend());
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab); // Tab never leaves the command box
         QTest::keyClick(window->focusWidget(), Qt::Key_Backtab);
@@ -897,10 +903,11 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         QTRY_COMPARE(console.Log(), UdpLine(server.Port()));
         const QString challengeSilence =
-            UdpLine(server.Port()) + QStringLiteral("No answer from 127.0.0.1:%1 to the challenge in 5 seconds. Some "
-                                                    "servers never answer it: the next command will show whether "
-                                                    "this one takes commands.\n")
-                                         .arg(server.Port());
+            UdpLine(server.Port()) +
+            QStringLiteral("Nothing answered at 127.0.0.1:%1 in 5 seconds, over UDP or TCP. Check the address and the "
+                           "port, and that the server is running. Some servers never answer the challenge: the next "
+                           "command will show whether this one takes commands.\n")
+                .arg(server.Port());
         const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
                                                "port and the password.\n")
                                     .arg(server.Port());

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ReplyReading)
+Q_DECLARE_METATYPE(SendResult)
 
 namespace {
 
@@ -19,15 +20,17 @@ QByteArray ChallengeReply(const QByteArray &number)
 }
 
 // A session opened on the server, its challenge answered with the number given (none: unanswered).
-bool OpenOn(ChallengeSession &session, LoopbackServer &server, const QByteArray &number = {})
+bool OpenOn(ChallengeSession &session, LoopbackServer &server, const QByteArray &number = {},
+            const QByteArray &password = {})
 {
-    if (session.Open(QStringLiteral("127.0.0.1"), server.Port()) != RemoteSession::OpenResult::Opened)
+    if (session.Open(QStringLiteral("127.0.0.1"), server.Port(), password) != RemoteSession::OpenResult::Opened)
         return false;
     if (server.Receive() != ChallengeRequest)
         return false;
     if (!number.isEmpty()) {
+        QSignalSpy arrived(session.findChild<DatagramEndpoint *>(), &DatagramEndpoint::DataArrival);
         server.Reply(ChallengeReply(number));
-        if (!QTest::qWaitFor([&] { return session.State().ChallengeNumber == number; }))
+        if (!QTest::qWaitFor([&] { return !arrived.isEmpty() && session.State().ChallengeNumber == number; }))
             return false;
     }
     return true;
@@ -39,6 +42,16 @@ void Readings()
     QTest::addColumn<ReplyReading>("reading");
     QTest::newRow("the text as it comes") << ReplyReading::Streamed;
     QTest::newRow("whole replies") << ReplyReading::Whole;
+}
+
+// Waits until the session's endpoint has taken in this many datagrams since the spy began, then
+// lets the quiet pass that ends a reply nothing else ends.
+bool ArrivedAndEnded(QSignalSpy &arrived, int count, ManualClock &clock)
+{
+    if (!QTest::qWaitFor([&] { return arrived.size() >= count; }))
+        return false;
+    clock.Advance(ReplyAssembler::QuietGapMs);
+    return true;
 }
 
 } // namespace
@@ -97,22 +110,167 @@ private slots:
         QCOMPARE(completed.size(), 0);
     }
 
-    void refusesWhatARefusalIs_data() { Readings(); }
-    void refusesWhatARefusalIs()
+    // Which replies refuse the password, and what is held back after them: a wrong password and a
+    // ban are remembered, a stale challenge's pair and other rejects are not. Each reply answers a
+    // command sent with "wrong".
+    void remembersWhatTheServerRefused_data()
+    {
+        QTest::addColumn<ReplyReading>("reading");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<int>("kind"); // a ServerRefusal::Kind, or -1 for none
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<SendResult>("wrongAfter"); // what Send then does with "wrong"
+        QTest::addColumn<SendResult>("rightAfter"); // and with "right"
+        const auto kind = [](ServerRefusal::Kind k) { return static_cast<int>(k); };
+        const QByteArray ban = Fixture("real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin");
+        struct Row {
+            const char *name;
+            QList<QByteArray> replies;
+            int kind;
+            QByteArray words;
+            SendResult wrongAfter, rightAfter;
+        };
+        const Row rows[] = {
+            {"Bad rcon_password. (real capture)",
+             {Fixture("real-engines/2027-01/rehlds-wrong-password/001.bin")},
+             kind(ServerRefusal::Kind::Password),
+             "Bad rcon_password.",
+             SendResult::PasswordRefused,
+             SendResult::Sent},
+            {"no password set on the server",
+             {Prefix + "lBad rcon_password.\nNo password set for this server.\n" + QByteArray(2, '\0')},
+             kind(ServerRefusal::Kind::Password),
+             "Bad rcon_password. No password set for this server.",
+             SendResult::PasswordRefused,
+             SendResult::Sent},
+            {"a ban (real capture)",
+             {ban},
+             kind(ServerRefusal::Kind::Ban),
+             "You have been banned from this server.",
+             SendResult::Banned,
+             SendResult::Banned},
+            {"a stale challenge with its Bad rcon_password.",
+             {Fixture("bad-challenge.bin"), Fixture("bad-password.bin")},
+             -1,
+             {},
+             SendResult::Sent,
+             SendResult::Sent},
+            {"no challenge for the address (real capture)",
+             {Fixture("real-engines/2027-01/rehlds-no-challenge-after-restart/001.bin")},
+             -1,
+             {},
+             SendResult::Sent,
+             SendResult::Sent},
+            {"another reject",
+             {Prefix + "9Server is busy.\n" + '\0'},
+             kind(ServerRefusal::Kind::Other),
+             "Server is busy.",
+             SendResult::Sent,
+             SendResult::Sent},
+            {"a reply", {Fixture("real-engines/rehlds-echo-hello-1.bin")}, -1, {}, SendResult::Sent, SendResult::Sent},
+        };
+        for (ReplyReading reading : {ReplyReading::Streamed, ReplyReading::Whole}) {
+            for (const Row &row : rows) {
+                QTest::addRow("%s, %s", row.name, reading == ReplyReading::Streamed ? "streamed" : "whole")
+                    << reading << row.replies << row.kind << row.words << row.wrongAfter << row.rightAfter;
+            }
+        }
+    }
+    void remembersWhatTheServerRefused()
     {
         QFETCH(ReplyReading, reading);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, words);
+        QFETCH(SendResult, wrongAfter);
+        QFETCH(SendResult, rightAfter);
+        ManualClock clock;
         LoopbackServer server;
         ChallengeSession session(QStringLiteral("wsk"), reading);
         QSignalSpy refused(&session, &RemoteSession::Refused);
+        QSignalSpy renewed(&session, &RemoteSession::ChallengeRenewed);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QSignalSpy arrived(session.findChild<DatagramEndpoint *>(), &DatagramEndpoint::DataArrival);
         QVERIFY(OpenOn(session, server, "5"));
-        session.Send("users", "wrong");
+        QCOMPARE(session.Send("users", "wrong"), SendResult::Sent);
         QVERIFY(!server.Receive().isEmpty());
-        server.Reply(Fixture("bad-password.bin"));
-        QTRY_COMPARE(refused.size(), 1);
-        QCOMPARE(refused.first().first().toByteArray(), QByteArray("Bad rcon_password."));
-        QCOMPARE(completed.size(), 0);
-        QCOMPARE(server.Receive(300), QByteArray()); // no renewal for a wrong password
+        for (const QByteArray &reply : replies)
+            server.Reply(reply);
+        QVERIFY(ArrivedAndEnded(arrived, 1 + static_cast<int>(replies.size()), clock));
+        QCOMPARE(refused.size(), kind < 0 ? 0 : 1);
+        if (kind >= 0) {
+            const auto refusal = refused.first().first().value<ServerRefusal>();
+            QCOMPARE(static_cast<int>(refusal.What), kind);
+            QCOMPARE(refusal.Words, words);
+            const bool counted = refusal.What != ServerRefusal::Kind::Other;
+            QCOMPARE(refusal.Lately, counted ? 1 : 0);
+            QCOMPARE(refusal.BanAfter, counted ? 5 : 0);
+        }
+        QCOMPARE(session.CheckPassword("wrong"), wrongAfter);
+        QCOMPARE(session.CheckPassword("right"), rightAfter);
+        server.Reply(ChallengeReply("5")); // whatever was renewed is answered
+        QTRY_COMPARE(session.State().ChallengeNumber, QByteArray("5"));
+        while (!server.Receive(100).isEmpty()) {
+        }
+        QCOMPARE(session.Send("status", "wrong"), wrongAfter);
+        QCOMPARE(server.Receive(200).isEmpty(), wrongAfter != SendResult::Sent);
+        QCOMPARE(session.Send("status", "right"), rightAfter);
+        QCOMPARE(server.Receive(200).isEmpty(), rightAfter != SendResult::Sent);
+    }
+
+    // UDP says nothing of which reply answers which command: a refusal refuses the password of
+    // the oldest command still unanswered, not the one the window holds when it comes. Open is a
+    // person asking: it lets that password go once more, and the count of refusals within 30
+    // seconds goes on for the same server.
+    void refusesThePasswordTheRefusalAnswers()
+    {
+        ManualClock clock;
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QSignalSpy arrived(session.findChild<DatagramEndpoint *>(), &DatagramEndpoint::DataArrival);
+        const QByteArray wrong = Fixture("real-engines/2027-01/rehlds-wrong-password/001.bin");
+        QVERIFY(OpenOn(session, server, "5"));
+        session.Send("echo one", "typo");
+        session.Send("echo two", "right");
+        QVERIFY(!server.Receive().isEmpty());
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(wrong);
+        QVERIFY(ArrivedAndEnded(arrived, 2, clock));
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(session.CheckPassword("typo"), SendResult::PasswordRefused);
+        QCOMPARE(session.CheckPassword("right"), SendResult::Sent);
+
+        QVERIFY(OpenOn(session, server, "5", "right"));
+        QCOMPARE(session.CheckPassword("typo"), SendResult::PasswordRefused); // not what the person asked with
+        QVERIFY(OpenOn(session, server, "5", "typo"));
+        QCOMPARE(session.CheckPassword("typo"), SendResult::Sent); // tried once more
+        session.Send("echo three", "typo");
+        QVERIFY(!server.Receive().isEmpty());
+        clock.Advance(29999 - ReplyAssembler::QuietGapMs);
+        server.Reply(wrong);
+        QVERIFY(ArrivedAndEnded(arrived, 5, clock));
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused.last().first().value<ServerRefusal>().Lately, 2);
+        QCOMPARE(session.CheckPassword("typo"), SendResult::PasswordRefused);
+
+        QVERIFY(OpenOn(session, server, "5", "typo"));
+        session.Send("echo four", "typo");
+        QVERIFY(!server.Receive().isEmpty());
+        clock.Advance(1); // the first refusal is 30 seconds old once this one is read
+        server.Reply(wrong);
+        QVERIFY(ArrivedAndEnded(arrived, 7, clock));
+        QCOMPARE(refused.size(), 3);
+        QCOMPARE(refused.last().first().value<ServerRefusal>().Lately, 2);
+
+        LoopbackServer another;
+        QVERIFY(OpenOn(session, another, "6"));
+        session.Send("echo five", "typo");
+        QVERIFY(!another.Receive().isEmpty());
+        another.Reply(wrong);
+        QVERIFY(ArrivedAndEnded(arrived, 9, clock));
+        QCOMPARE(refused.size(), 4);
+        QCOMPARE(refused.last().first().value<ServerRefusal>().Lately, 1); // another server, counted afresh
     }
 
     // The challenge number belongs to the server that gave it: another server gets none, the

@@ -1,5 +1,7 @@
 #include "detectingsession.h"
+#include "fixtures.h"
 #include "loopbackserver.h"
+#include "manualclock.h"
 #include "sourcepacket.h"
 #include "sourcesession.h"
 
@@ -299,9 +301,9 @@ private slots:
         QTRY_COMPARE(Joined(texts), QByteArray("ab\xCE"));
     }
 
-    // A wrong password runs nothing; the next command tries the password as it is then, also on
-    // a new connection when the server closed the old one, even when that close is seen only
-    // after the password went again on it.
+    // A wrong password runs nothing, and is not sent again: the next command with it is held back,
+    // one with a corrected password logs in with that, also on a new connection when the server
+    // closed the old one, even when that close is seen only after the password went again on it.
     void triesTheNewPasswordAfterARefusal_data()
     {
         QTest::addColumn<ServerCloses>("serverCloses");
@@ -319,7 +321,7 @@ private slots:
         QSignalSpy closed(&session, &RemoteSession::Closed);
         QSignalSpy answered(&session, &SourceSession::AuthAnswered);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), server.Port(), "guess"), RemoteSession::OpenResult::Opened);
-        session.Send("status", "guess"); // waits for the password's answer
+        QCOMPARE(session.Send("status", "guess"), SendResult::Sent); // waits for the password's answer
         const auto auth = server.Receive();
         QVERIFY(auth);
         QCOMPARE(auth->Body, QByteArray("guess"));
@@ -333,7 +335,12 @@ private slots:
         }
         QTRY_COMPARE(refused.size(), 1);
         QCOMPARE(answered.first().first().toBool(), false);
-        QCOMPARE(said.first().first().toString(), QStringLiteral("The server refused the password."));
+        const auto refusal = refused.first().first().value<ServerRefusal>();
+        QCOMPARE(refusal.What, ServerRefusal::Kind::Password);
+        QCOMPARE(refusal.Words, QByteArray("The server refused the password."));
+        QCOMPARE(refusal.Lately, 1);
+        QCOMPARE(refusal.BanAfter, 0); // not known of a Source server
+        QCOMPARE(said.size(), 0);
         if (serverCloses != ServerCloses::AsTheNextCommandGoes) {
             QVERIFY(!server.Receive(200)); // the command waiting for the password is dropped
             if (serverCloses == ServerCloses::BeforeTheNextCommand) {
@@ -341,7 +348,10 @@ private slots:
                 QTest::qWait(100);
             }
             QVERIFY(session.IsOpen());
-            session.Send("status", "secret");
+            QCOMPARE(session.Send("status", "guess"), SendResult::PasswordRefused);
+            QCOMPARE(session.CheckPassword("guess"), SendResult::PasswordRefused);
+            QVERIFY(!server.Receive(200));
+            QCOMPARE(session.Send("status", "secret"), SendResult::Sent);
         }
 
         const auto again = server.Receive();
@@ -353,6 +363,108 @@ private slots:
         QCOMPARE(server.connections, serverCloses == ServerCloses::No ? 1 : 2);
         QCOMPARE(closed.size(), 0);
         QCOMPARE(refused.size(), 1);
+        QCOMPARE(session.CheckPassword("guess"), SendResult::PasswordRefused); // until a person asks with it
+        QVERIFY(LogIn(session, server, "guess"));
+    }
+
+    // Valve's description: a refused login carries id -1, any other id is a taken one (some
+    // servers answer every taken login with 0). Packets before the answer are skipped.
+    void readsTheLoginsAnswerById_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // %1: the request's id, as the server writes it
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the request's id") << QByteArray("own") << true;
+        QTest::newRow("0, after the empty response value (real capture)")
+            << Fixture("real-engines/2027-01/tcp-gorcon-auth-id0/001.bin") +
+                   Fixture("real-engines/2027-01/tcp-gorcon-auth-id0/002.bin")
+            << true;
+        QTest::newRow("another id") << Wire(7, SourcePacket::AuthResponse, {}) << true;
+        QTest::newRow("-1 with the empty response value (real capture)")
+            << Fixture("real-engines/2027-01/tcp-practice-wrong-password/001.bin") << false;
+        QTest::newRow("-1 alone") << Wire(-1, SourcePacket::AuthResponse, {}) << false;
+    }
+    void readsTheLoginsAnswerById()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, taken);
+        ScriptedTcpServer server;
+        SourceSession session(ReplyReading::Whole);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), server.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        session.Send("status", "secret");
+        const auto auth = server.Receive();
+        QVERIFY(auth);
+        server.Write(answer == "own" ? Wire(auth->Id, SourcePacket::AuthResponse, {}) : answer);
+        if (taken) {
+            QVERIFY(ReceiveCommand(server, "status"));
+            QVERIFY(session.Authenticated());
+            QCOMPARE(refused.size(), 0);
+        } else {
+            QTRY_COMPARE(refused.size(), 1);
+            QVERIFY(!server.Receive(200));
+            QVERIFY(!session.Authenticated());
+        }
+    }
+
+    // A password changed while logged in logs in again with it on the same connection; the reply
+    // being read ends first.
+    void logsInAgainWithAChangedPassword()
+    {
+        ScriptedTcpServer server;
+        SourceSession session(ReplyReading::Whole);
+        QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QVERIFY(LogIn(session, server, "secret"));
+        QCOMPARE(session.Send("echo one", "secret"), SendResult::Sent);
+        QVERIFY(ReceiveCommand(server, "echo one"));
+        QCOMPARE(session.Send("echo two", "typo"), SendResult::Sent);
+        QTRY_COMPARE(completed.size(), 1); // the first reply ended unanswered
+        const auto auth = server.Receive();
+        QVERIFY(auth);
+        QCOMPARE(auth->Type, qint32(SourcePacket::Auth));
+        QCOMPARE(auth->Body, QByteArray("typo"));
+        server.AnswerPassword(-1);
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY(!server.Receive(200)); // echo two waited for the login, and is dropped
+        QCOMPARE(session.Send("echo three", "typo"), SendResult::PasswordRefused);
+        QCOMPARE(session.Send("echo three", "secret"), SendResult::Sent);
+        const auto again = server.Receive();
+        QVERIFY(again);
+        QCOMPARE(again->Body, QByteArray("secret"));
+        server.AnswerPassword(again->Id);
+        QVERIFY(ReceiveCommand(server, "echo three"));
+        QCOMPARE(server.connections, 1);
+    }
+
+    // A server that takes the connection and closes it before it answers the password: what
+    // servers do to an address they have banned.
+    void saysAClosedConnectionMayBeABan()
+    {
+        ScriptedTcpServer server;
+        SourceSession session(ReplyReading::Streamed);
+        QSignalSpy closed(&session, &RemoteSession::Closed);
+        QSignalSpy unreachable(&session, &SourceSession::Unreachable);
+        QVERIFY(LogIn(session, server));
+        server.peer->disconnectFromHost();
+        QTRY_COMPARE(closed.size(), 1);
+        QObject::connect(&server.server, &QTcpServer::newConnection, [&server] { server.peer->disconnectFromHost(); });
+        session.Send("status", "secret");
+        QTRY_COMPARE(closed.size(), 2);
+        const QString ban = QStringLiteral("127.0.0.1:%1 closed the connection before it answered the password: "
+                                           "servers do this to an address they have banned, for example after "
+                                           "wrong passwords.")
+                                .arg(server.Port());
+        QCOMPARE(closed.last().first().toString(), ban);
+
+        // Before any password was answered, the same close is only the session's to weigh.
+        SourceSession fresh(ReplyReading::Streamed);
+        QSignalSpy freshUnreachable(&fresh, &SourceSession::Unreachable);
+        QCOMPARE(fresh.Open(QStringLiteral("127.0.0.1"), server.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        QTRY_COMPARE(freshUnreachable.size(), 1);
+        QCOMPARE(freshUnreachable.first().first().toString(), ban);
+        QCOMPARE(freshUnreachable.first().last().value<SourceSession::Unreached>(),
+                 SourceSession::Unreached::ClosedBeforeAnswer);
+        QCOMPARE(unreachable.size(), 0);
     }
 
     // The server going, or sending what is no packet, ends the session with words for the user;
@@ -512,6 +624,78 @@ private slots:
         QVERIFY(heard.last().contains("1234567"));
     }
 
+    // A Source server that has banned this address takes the connection and closes it unanswered,
+    // and has no UDP: that is said, and the session ends, rather than read as a GoldSrc server
+    // that does not answer. A server of both that banned the address says so over UDP, in its words.
+    void saysABanForWhatItIs_data()
+    {
+        QTest::addColumn<bool>("udpAnswers");
+        QTest::newRow("TCP alone") << false;
+        QTest::newRow("both, the ban said over UDP") << true;
+    }
+    void saysABanForWhatItIs()
+    {
+        QFETCH(bool, udpAnswers);
+        ServersOnOnePort servers;
+        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
+        auto &[udp, tcp, session] = servers;
+        QObject::connect(&tcp.server, &QTcpServer::newConnection, [&tcp] { tcp.peer->disconnectFromHost(); });
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
+        QSignalSpy closed(&session, &RemoteSession::Closed);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
+        QVERIFY(servers.Open());
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(udp.Port());
+        if (!udpAnswers) {
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, DetectingSession::FindingMs + 3000);
+            QCOMPARE(closed.first().first().toString(),
+                     name + " closed the connection before it answered the password: servers do this to an "
+                            "address they have banned, for example after wrong passwords.");
+            QCOMPARE(said.size(), 0);
+            QCOMPARE(udp.Receive(200), QByteArray()); // the command held for the answer went nowhere
+            return;
+        }
+        QTRY_COMPARE(tcp.connections, 1);
+        udp.Reply(Fixture("real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin"));
+        QTRY_COMPARE(refused.size(), 1);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(), name + " closed its TCP connection unanswered and answers over "
+                                                         "UDP: this session uses UDP, as GoldSrc servers do.");
+        const auto ban = refused.first().first().value<ServerRefusal>();
+        QCOMPARE(ban.What, ServerRefusal::Kind::Ban);
+        QCOMPARE(ban.Words, QByteArray("You have been banned from this server."));
+        QCOMPARE(session.Send("status", "another"), SendResult::Banned);
+        QCOMPARE(closed.size(), 0);
+    }
+
+    // Nothing over TCP and no answer to the challenge: nothing answers there, which is said as
+    // such. Once the server has spoken over UDP, a later challenge's silence is only that.
+    void saysWhenNothingAnswers()
+    {
+        ManualClock clock;
+        LoopbackServer udp; // its TCP number refuses connections
+        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
+        QSignalSpy silent(&session, &RemoteSession::Silent);
+        QSignalSpy text(&session, &RemoteSession::ReplyText);
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QTRY_COMPARE(said.size(), 1); // the refused connection decided it
+        clock.Advance(5000);
+        QCOMPARE(silent.size(), 1);
+        QCOMPARE(silent.first().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Nowhere);
+
+        session.Send("status", "secret");
+        QVERIFY(!udp.Receive().isEmpty());
+        udp.Reply(Fixture("real-engines/2027-01/rehlds-no-challenge-after-restart/001.bin"));
+        QTRY_COMPARE(text.size(), 1); // the reply is being read
+        clock.Advance(ReplyAssembler::QuietGapMs);
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon"); // renewed, then unanswered
+        clock.Advance(5000);
+        QCOMPARE(silent.size(), 2);
+        QCOMPARE(silent.last().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Challenge);
+    }
+
     void usesTcpWhenTheServerTakesThePassword_data()
     {
         QTest::addColumn<bool>("accepted");
@@ -526,6 +710,7 @@ private slots:
         auto &[udp, tcp, session] = servers;
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
+        QSignalSpy refused(&session, &RemoteSession::Refused);
         QVERIFY(servers.Open());
         const auto auth = tcp.Receive();
         QVERIFY(auth);
@@ -535,9 +720,11 @@ private slots:
         QCOMPARE(said.first().first().toString(),
                  server + " answers over TCP, as Source servers do: this session uses TCP.");
         if (!accepted) {
-            QTRY_COMPARE(said.size(), 2);
-            QCOMPARE(said.last().first().toString(), QStringLiteral("The server refused the password."));
+            QTRY_COMPARE(refused.size(), 1);
+            QCOMPARE(refused.first().first().value<ServerRefusal>().What, ServerRefusal::Kind::Password);
             QVERIFY(!tcp.Receive(200)); // the held command is not run, nor the password tried again
+            QCOMPARE(session.Send("status", "secret"), SendResult::PasswordRefused);
+            QCOMPARE(said.size(), 1);
         } else {
             const auto sent = ReceiveCommand(tcp, "status");
             QVERIFY(sent);
