@@ -141,6 +141,7 @@ public:
         CONSOLE_VERIFY(session);
         connect(session, &RemoteSession::ReplyText, this, &FloodRig::Passed);
         connect(session, &RemoteSession::ChallengeRenewed, this, &FloodRig::Renewed);
+        connect(session, &RemoteSession::Refused, this, &FloodRig::Refused);
         const QByteArray challenge = Fixture("challenge-reply.bin");
         // The session says first which protocol it found: no TCP listens on the server's port.
         ExpectedLog = QStringLiteral("127.0.0.1:%1 takes no TCP remote console: this session uses UDP, as GoldSrc "
@@ -166,6 +167,12 @@ public:
         DeliveredAtQueue = DeliveredAtClick = -1;
         connect(button, &QPushButton::clicked, this, [this] {
             DeliveredAtClick = Delivered;
+            // After the server refused the password, or banned the address, the click sends nothing.
+            if (m_withheld) {
+                ClickWithheld = true;
+                NewLine();
+                ExpectedLog += *m_withheld;
+            }
             EndWaitWhenDone();
         });
     }
@@ -220,6 +227,7 @@ public:
     QByteArray PassedText;
     QString ExpectedLog;
     int Renewals = 0;
+    bool ClickWithheld = false;
     QList<QByteArray> ServerReceived;
 
 private:
@@ -272,13 +280,40 @@ private:
         ExpectedLog += ReplyLogText(text);
     }
 
+    void NewLine()
+    {
+        if (!ExpectedLog.isEmpty() && !ExpectedLog.endsWith(u'\n'))
+            ExpectedLog += u'\n';
+    }
+
+    // The server's "Bad rcon_password." or ban among the flood: the console says on a line of its
+    // own that nothing more goes with the password, or to the server; a command sent later says so.
+    void Refused(const ServerRefusal &refusal)
+    {
+        if (refusal.What == ServerRefusal::Kind::Other)
+            return;
+        NewLine();
+        if (refusal.What == ServerRefusal::Kind::Ban) {
+            ExpectedLog += QStringLiteral("The server has banned this computer's address. Nothing more is sent to it; "
+                                          "Connect again once its admin has lifted the ban.\n");
+            m_withheld = QStringLiteral("Not sent: the server has banned this computer's address. Connect again once "
+                                        "its admin has lifted the ban.\n");
+            return;
+        }
+        ExpectedLog += QStringLiteral("The server refused the password. %1 Nothing more goes with it: correct the "
+                                      "password box, then send the command again.\n")
+                           .arg(RefusalCountText(refusal));
+        if (!m_withheld)
+            m_withheld = QStringLiteral("Not sent: the server refused this password. Correct the password box, then "
+                                        "send the command again.\n");
+    }
+
     // The server's "Bad challenge." among the flood: the console asks for a new challenge, once for
     // each command, and says so on a line of its own.
     void Renewed()
     {
         ++Renewals;
-        if (!ExpectedLog.isEmpty() && !ExpectedLog.endsWith(u'\n'))
-            ExpectedLog += u'\n';
+        NewLine();
         ExpectedLog += QStringLiteral("The server no longer knew this console's challenge, so a new one has been asked "
                                       "for. The command was not run: send it again.\n");
     }
@@ -298,6 +333,7 @@ private:
 
     ConsoleWindow &m_console;
     const qint64 m_room;
+    std::optional<QString> m_withheld; // what the console says of a command it holds back
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
     DatagramEndpoint *m_endpoint = nullptr;
     quint16 m_consolePort = 0;
@@ -419,15 +455,17 @@ private slots:
                  Difference(FromAnsi(rig.PassedText), FromAnsi(rig.ExpectedText)).constData());
         QVERIFY2(log == rig.ExpectedLog, Difference(log, rig.ExpectedLog).constData());
         QVERIFY(!log.contains("STRANGER"));
-        // The command of the click carries the server's challenge, never a stranger's; the only
-        // other requests are the challenge's, at Connect and for each renewal: one before the
-        // command, one after it, at most.
+        // The command of the click carries the server's challenge, never a stranger's, unless the
+        // server's refusal or ban among the flood came first (with this seed it does): then nothing
+        // goes. The only other requests are the challenge's, at Connect and for each renewal: one
+        // before the command, one after it, at most.
         QList<QByteArray> commands = rig.ServerReceived;
         const qsizetype challengeRequests = commands.removeAll(Prefix + "challenge rcon");
         QCOMPARE(challengeRequests, 1 + rig.Renewals);
         QVERIFY(rig.Renewals <= 2);
-        QCOMPARE(commands,
-                 QList<QByteArray>{BuildCommandPacket(ServerChallenge, "flood-secret", "echo during the flood")});
+        QCOMPARE(commands, rig.ClickWithheld ? QList<QByteArray>{}
+                                             : QList<QByteArray>{BuildCommandPacket(ServerChallenge, "flood-secret",
+                                                                                    "echo during the flood")});
         QVERIFY(console.txtSend()->text().isEmpty());
 
         const qint64 arrived = rig.Sent - qMax<qint64>(drops, 0);
