@@ -1,6 +1,10 @@
 #include "consolecontroller.h"
 #include "consoletest.h"
+#include "consoletext.h"
+#include "fixtures.h"
 #include "manualclock.h"
+#include "replyassembler.h"
+#include "serverreply.h"
 
 #include <QtTest>
 
@@ -103,6 +107,114 @@ private slots:
         clock.Advance(ConsoleController::StatusPollMs);
         QTest::qWait(50);
         QCOMPARE(server.Received.size(), 5);
+    }
+
+    // After a refusal nothing goes with that password by itself: Auto-Status's ticks send nothing
+    // (said once, the poll stays on), a typed command with it is held back and said; what resumes
+    // is a person's act: a corrected password box, or Connect again, which tries the text once. A
+    // ban holds everything back until Connect.
+    void holdsBackWhatTheServerRefused_data()
+    {
+        QTest::addColumn<QByteArray>("refusal");
+        QTest::addColumn<QString>("said");     // the console's line after the refusal
+        QTest::addColumn<QString>("pollSaid"); // once, at the first tick it holds back
+        QTest::addColumn<QString>("typedSaid");
+        QTest::addColumn<bool>("correctionResumes"); // a corrected password box lets the next poll go
+        const QString waits = QStringLiteral("Auto-Status sends nothing with the password the server refused: it "
+                                             "waits for a corrected password.\n");
+        const QString refused =
+            QStringLiteral("The server refused the password. 1 refusal from this server within 30 seconds: with "
+                           "ReHLDS's defaults (a ban for good after 5), 4 more wrong passwords would ban this "
+                           "computer's address. Nothing more goes with it: correct the password box, then send the "
+                           "command again.\n");
+        const QString notSent = QStringLiteral("Not sent: the server refused this password. Correct the password box, "
+                                               "then send the command again.\n");
+        QTest::newRow("Bad rcon_password. (real capture)")
+            << Fixture("real-engines/2027-01/rehlds-wrong-password/001.bin") << refused << waits << notSent << true;
+        QTest::newRow("a ban (real capture)")
+            << Fixture("real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin")
+            << QStringLiteral("The server has banned this computer's address. Nothing more is sent to it; Connect "
+                              "again once its admin has lifted the ban.\n")
+            << QStringLiteral("Auto-Status sends nothing to a server that has banned this computer's address.\n")
+            << QStringLiteral("Not sent: the server has banned this computer's address. Connect again once its "
+                              "admin has lifted the ban.\n")
+            << false;
+    }
+    void holdsBackWhatTheServerRefused()
+    {
+        QFETCH(QByteArray, refusal);
+        QFETCH(QString, said);
+        QFETCH(QString, pollSaid);
+        QFETCH(QString, typedSaid);
+        QFETCH(bool, correctionResumes);
+        ManualClock clock;
+        ScriptedServer server;
+        Console console;
+        console.password = "typo";
+        QVERIFY(console.ConnectTo(server));
+        server.Reply(Challenge);
+        QTRY_VERIFY(console.log.endsWith("challenge rcon 12345\n"));
+        QCOMPARE(console.controller.ToggleAutoStatus(), ConsoleController::AutoStatus::On);
+        clock.Advance(ConsoleController::StatusPollMs);
+        QTRY_COMPARE(server.Received.size(), 2);
+        QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"typo\" status");
+        server.Reply(refusal);
+        QTRY_VERIFY(console.log.endsWith(Banner + ReplyLogText(ReadServerDatagram(refusal).Text)));
+        const QString afterRefusal = console.log + said;
+        clock.Advance(ReplyAssembler::QuietGapMs); // the reply's end
+        QCOMPARE(console.log, afterRefusal);
+
+        for (int tick = 0; tick < 12; ++tick) // a minute
+            clock.Advance(ConsoleController::StatusPollMs);
+        QCOMPARE(console.log, afterRefusal + pollSaid);
+        QCOMPARE(console.controller.Send("status"), ConsoleController::SendAnswer::Withheld);
+        QCOMPARE(console.log, afterRefusal + pollSaid + typedSaid);
+        QCOMPARE(console.controller.History().Older(), std::optional<QString>("status")); // to send again
+        QTest::qWait(50);
+        QCOMPARE(server.Received.size(), 2);
+
+        console.password = "secret";
+        clock.Advance(ConsoleController::StatusPollMs);
+        if (correctionResumes) {
+            QTRY_COMPARE(server.Received.size(), 3);
+            QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"secret\" status");
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(server.Received.size(), 2);
+        }
+
+        // Connect is a person asking: the refused text goes once more.
+        console.password = "typo";
+        QVERIFY(console.ConnectTo(server));
+        const qsizetype before = server.Received.size();
+        clock.Advance(ConsoleController::StatusPollMs);
+        QTRY_COMPARE(server.Received.size(), before + 1);
+        QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"typo\" status");
+    }
+
+    // An empty password box sends nothing (a server would count it as a wrong password): a typed
+    // command is refused as Connect refuses it, a poll is held back and said once.
+    void sendsNothingWithAnEmptyPassword()
+    {
+        ManualClock clock;
+        ScriptedServer server;
+        Console console;
+        QVERIFY(console.ConnectTo(server));
+        server.Reply(Challenge);
+        QTRY_VERIFY(console.log.endsWith("challenge rcon 12345\n"));
+        console.password.clear();
+        QCOMPARE(console.controller.Send("status"), ConsoleController::SendAnswer::EmptyPassword);
+        QCOMPARE(console.controller.History().Older(), std::nullopt);
+        QCOMPARE(console.controller.ToggleAutoStatus(), ConsoleController::AutoStatus::On);
+        clock.Advance(ConsoleController::StatusPollMs);
+        clock.Advance(ConsoleController::StatusPollMs);
+        QCOMPARE(console.log, UdpLine(server.Port()) + Banner +
+                                  "challenge rcon 12345\nAuto-Status sends nothing while the password box is empty.\n");
+        QTest::qWait(50);
+        QCOMPARE(server.Received.size(), 1); // the challenge request alone
+        console.password = "secret";
+        clock.Advance(ConsoleController::StatusPollMs);
+        QTRY_COMPARE(server.Received.size(), 2);
     }
 
     // Sent commands are kept in this run for Up and Down, whether or not a session was open.

@@ -1,4 +1,5 @@
 #include "captions.h"
+#include "consolecontroller.h"
 #include "consoletest.h"
 #include "endpoint.h"
 #include "fixtures.h"
@@ -6,6 +7,7 @@
 #include "platformcases.h"
 #include "practiceserver.h"
 #include "protocol.h"
+#include "replyassembler.h"
 #include "replylog.h"
 #include "settings.h"
 #include "specialfiles.h"
@@ -433,6 +435,63 @@ private slots:
         QTRY_VERIFY(log().endsWith(Banner + "again \n"));
         QCOMPARE(log(), QStringLiteral("127.0.0.1:%1").arg(next.Port()) +
                             " answers over TCP, as Source servers do: this session uses TCP.\n" + Banner + "again \n");
+    }
+
+    // A typo in the password box and a minute of Auto-Status against a server that bans an address
+    // after five wrong passwords within 30 seconds: the typo reaches it once, there is no ban, and
+    // the password corrected in the box while connected works at once. An emptied box is refused
+    // as Connect refuses it, and the command waits in its box.
+    void aTypoNeverCostsABan_data()
+    {
+        QTest::addColumn<ServerProtocol>("protocol");
+        QTest::newRow("GoldSrc: UDP") << ServerProtocol::Udp;
+        QTest::newRow("Source: TCP") << ServerProtocol::Tcp;
+    }
+    void aTypoNeverCostsABan()
+    {
+        QFETCH(ServerProtocol, protocol);
+        ManualClock clock;
+        PracticeServerOptions options{0, "secret", 3, false};
+        options.protocol = protocol;
+        options.banAfter = 5;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port(), "typo");
+        QTRY_VERIFY(console.Log().contains(" this session uses "));
+        if (protocol == ServerProtocol::Udp)
+            QTRY_VERIFY(console.Log().contains("challenge rcon "));
+        console.Action("mnuAuto")->trigger();
+        clock.Advance(ConsoleController::StatusPollMs);
+        if (protocol == ServerProtocol::Udp) {
+            QTRY_VERIFY(console.Log().endsWith("Bad rcon_password.\n"));
+            clock.Advance(ReplyAssembler::QuietGapMs); // the reply's end
+        }
+        QTRY_VERIFY(console.Log().contains("The server refused the password. 1 refusal from this server"));
+        for (int tick = 1; tick < 12; ++tick)
+            clock.Advance(ConsoleController::StatusPollMs);
+        QTest::qWait(100);
+        QCOMPARE(console.Log().count("Auto-Status sends nothing with the password the server refused"), 1);
+        QVERIFY(HasStates(console, Connected));
+        if (protocol == ServerProtocol::Udp) {
+            const QList<QByteArray> received = server.ReceivedDatagrams();
+            QCOMPARE(std::count_if(received.begin(), received.end(),
+                                   [](const QByteArray &datagram) { return datagram.contains("\"typo\""); }),
+                     1);
+        }
+
+        QVERIFY(console.txtPassword()->isEnabled());
+        console.txtPassword()->clear();
+        console.txtSend()->setText("echo fixed");
+        console.cmdSend()->click();
+        QCOMPARE(m_messages->Messages,
+                 (QList<ShownMessage>{{"You didn't fill in all the fields.", QMessageBox::Critical}}));
+        QCOMPARE(console.txtSend()->text(), QStringLiteral("echo fixed"));
+
+        console.txtPassword()->setText("secret");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.Log().endsWith(Banner + "fixed \n"));
+        QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo fixed"});
     }
 
     // Xash3D never answers the challenge but takes commands with an empty one, heads each line
