@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "remotesession.h"
 #include "serverreply.h"
 
 #include <QtTest>
@@ -76,47 +77,86 @@ private slots:
     }
 
     // A refusal is told from a list and from other output, so that it never passes for an empty
-    // server; one that says the challenge is stale asks for a new challenge.
+    // server; one that says the challenge is stale asks for a new challenge, and its "Bad
+    // rcon_password." is no refusal of the password; a wrong password and a ban are told apart.
     void tellsARefusal_data()
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("rejected");
         QTest::addColumn<QByteArray>("words"); // empty: no refusal
-        QTest::addColumn<bool>("stale");
+        QTest::addColumn<QString>("what");     // password, ban, stale or other
 
         QTest::newRow("wrong password") << QByteArray("Bad rcon_password.\n") << false
-                                        << QByteArray("Bad rcon_password.") << false;
+                                        << QByteArray("Bad rcon_password.") << "password";
+        QTest::newRow("wrong password, as a reject")
+            << QByteArray("Bad rcon_password.\n") << true << QByteArray("Bad rcon_password.") << "password";
         QTest::newRow("no password set") << QByteArray("Bad rcon_password.\nNo password set for this server.\n")
                                          << false << QByteArray("Bad rcon_password. No password set for this server.")
-                                         << false;
+                                         << "password";
         QTest::newRow("banned") << QByteArray("You have been banned from this server.\n") << false
-                                << QByteArray("You have been banned from this server.") << false;
+                                << QByteArray("You have been banned from this server.") << "ban";
         QTest::newRow("wrong challenge: a reject, then the password line")
             << QByteArray("Bad challenge.\nBad rcon_password.\n") << true
-            << QByteArray("Bad challenge. Bad rcon_password.") << true;
+            << QByteArray("Bad challenge. Bad rcon_password.") << "stale";
         QTest::newRow("no challenge for the address, after a restart")
             << QByteArray("No challenge for your address.\n") << true << QByteArray("No challenge for your address.")
-            << true;
-        QTest::newRow("any reject") << QByteArray("Go away.\n") << true << QByteArray("Go away.") << false;
+            << "stale";
+        QTest::newRow("any reject") << QByteArray("Go away.\n") << true << QByteArray("Go away.") << "other";
         QTest::newRow("a list") << QByteArray("userid : uniqueid : name\n     2 : 1 : Bad challenge\n1 users\n")
-                                << false << QByteArray() << false;
-        QTest::newRow("an unknown command") << QByteArray("Unknown command: users\n") << false << QByteArray() << false;
+                                << false << QByteArray() << QString();
+        QTest::newRow("an unknown command")
+            << QByteArray("Unknown command: users\n") << false << QByteArray() << QString();
         QTest::newRow("a long refusal is cut")
             << QByteArray("Bad rcon_password. ") + QByteArray(500, 'x') << false
-            << (QByteArray("Bad rcon_password. ") + QByteArray(500, 'x')).left(200) << false;
+            << (QByteArray("Bad rcon_password. ") + QByteArray(500, 'x')).left(200) << "password";
     }
     void tellsARefusal()
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, rejected);
         QFETCH(QByteArray, words);
-        QFETCH(bool, stale);
+        QFETCH(QString, what);
         const std::optional<Refusal> refusal = ReadRefusal(text, rejected);
         QCOMPARE(refusal.has_value(), !words.isEmpty());
         if (!refusal)
             return;
         QCOMPARE(refusal->Words, words);
-        QCOMPARE(refusal->StaleChallenge, stale);
+        QCOMPARE(refusal->StaleChallenge, what == "stale");
+        QCOMPARE(refusal->WrongPassword, what == "password");
+        QCOMPARE(refusal->Banned, what == "ban");
+    }
+
+    // How many tries are left before a ban, where the server's rule is known.
+    void countsTheTriesLeft_data()
+    {
+        QTest::addColumn<int>("lately");
+        QTest::addColumn<int>("banAfter");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the first of five") << 1 << 5
+                                           << "1 refusal from this server within 30 seconds: with ReHLDS's defaults "
+                                              "(a ban for good after 5), 4 more wrong passwords would ban this "
+                                              "computer's address.";
+        QTest::newRow("the fourth of five") << 4 << 5
+                                            << "4 refusals from this server within 30 seconds: with ReHLDS's defaults "
+                                               "(a ban for good after 5), 1 more wrong password would ban this "
+                                               "computer's address.";
+        QTest::newRow("the fifth") << 5 << 5
+                                   << "5 refusals from this server within 30 seconds: a server with ReHLDS's defaults "
+                                      "bans an address for good after 5.";
+        QTest::newRow("not known") << 2 << 0
+                                   << "2 refusals from this server within 30 seconds; servers ban an address after a "
+                                      "few wrong passwords.";
+    }
+    void countsTheTriesLeft()
+    {
+        QFETCH(int, lately);
+        QFETCH(int, banAfter);
+        QFETCH(QString, said);
+        ServerRefusal refusal;
+        refusal.What = ServerRefusal::Kind::Password;
+        refusal.Lately = lately;
+        refusal.BanAfter = banAfter;
+        QCOMPARE(RefusalCountText(refusal), said);
     }
 
     void knowsTheUserCountLine_data()
