@@ -211,6 +211,19 @@ private slots:
                                 xashBot(3, "Dave:the<b>Destroyer_of_all_wor")}
             << QList<QByteArray>{"Alice", "Bob", "Carol", "Dave:the<b>Destroyer_of_all_wor"};
 
+        QStringList connecting;
+        for (int i = 1; i <= 7; ++i)
+            connecting.append(QStringLiteral("real-engines/2027-01/xash-status-connecting-utf8-colour/%1.bin")
+                                  .arg(i, 3, 10, QLatin1Char('0')));
+        const auto connectingRow = [](int slot, const QByteArray &name) {
+            return PlayerRow{.slot = slot, .name = name, .score = 0, .address = "127.0.0.3", .state = "Connect"};
+        };
+        QTest::newRow("Xash3D status: clients still connecting, a UTF-8 name, colour codes, markup (real capture)")
+            << Fixtures(connecting) << xash
+            << QList<PlayerRow>{connectingRow(0, "Zo\xC3\xAB \xC3\x9Cnal \xE6\x9D\x8E"), connectingRow(1, "RedName"),
+                                connectingRow(2, "<i>x</i>&amp;")}
+            << QList<QByteArray>{};
+
         QTest::newRow("Global Offensive status: SourceTV as a bot, a human with a slot")
             << text("csgo-status-gotv") << source
             << QList<PlayerRow>{{.userId = 45,

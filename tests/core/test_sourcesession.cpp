@@ -183,6 +183,14 @@ private slots:
         QTest::newRow("a body not ended by two NULs")
             << unended + Wire(2, 0, "never read") << 0 << QList<QByteArray>{}
             << QByteArray("a packet whose body does not end as the protocol's do");
+        // Captured from a server of another game on the same packet format: its login answer,
+        // then each output and an empty packet after it in one segment, the second 4,137 bytes.
+        const QString cuberite = QStringLiteral("real-engines/2027-01/tcp-cuberite-auth-list-help/%1.bin");
+        const QByteArray help = Fixture(cuberite.arg("003"));
+        QTest::newRow("another game's login answer, output and long output (real capture)")
+            << Fixture(cuberite.arg("001")) + Fixture(cuberite.arg("002")) + help << 1000
+            << QList<QByteArray>{"", "Players (0): ", "", help.sliced(12, help.size() - 12 - 2 - 14), ""}
+            << QByteArray();
         QTest::newRow("text of another protocol")
             << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") << 0 << QList<QByteArray>{}
             << QByteArray("a packet of 1347703880 bytes, where a packet holds 10 to 65536");
