@@ -106,8 +106,12 @@ RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 po
     m_udpAnswered = m_tcpAnsweredNothing = false;
     m_tcpClosedUnanswered.clear();
     m_tcp.Close();
+    const quint64 generation = ++m_generation;
     const OpenResult opened = m_udp.Open(host, port, password);
     if (opened != OpenResult::Opened)
+        return opened;
+    // The challenge request's event pass may have run a Close: the session ends there, TCP unopened.
+    if (generation != m_generation)
         return opened;
     if (m_tcp.Open(host, port, password) != OpenResult::Opened) {
         m_tcpAnsweredNothing = true;
@@ -151,6 +155,7 @@ SendResult DetectingSession::CheckPassword(const QByteArray &password) const
 
 void DetectingSession::Close()
 {
+    ++m_generation;
     m_finding.stop();
     m_held.clear();
     m_heldFromUdp.clear();

@@ -72,4 +72,5 @@ private:
     // Nothing answered over TCP: refused, unreachable, or silent. A silence of the challenge then
     // means nothing answers at all.
     bool m_tcpAnsweredNothing = false;
+    quint64 m_generation = 0; // counts Open and Close, so that an Open a Close overtook stops there
 };

@@ -676,6 +676,22 @@ private slots:
         QCOMPARE(closed.size(), 0);
     }
 
+    // A Close that comes in the event pass of Open's challenge request ends the session there: no
+    // TCP connection is opened after it, and nothing is said of a protocol.
+    void staysClosedWhenClosedDuringOpen()
+    {
+        ServersOnOnePort servers;
+        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
+        auto &[udp, tcp, session] = servers;
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
+        QTimer::singleShot(0, &session, [&session] { session.Close(); });
+        QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        QVERIFY(!session.IsOpen());
+        QTest::qWait(200);
+        QCOMPARE(tcp.connections, 0);
+        QCOMPARE(said.size(), 0);
+    }
+
     // Nothing over TCP and no answer to the challenge: nothing answers there, which is said as
     // such. Once the server has spoken over UDP, a later challenge's silence is only that.
     void saysWhenNothingAnswers()
