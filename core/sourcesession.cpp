@@ -64,7 +64,7 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
         return withheld;
     // Another password than the one taken logs in again with it, on this connection.
-    if (m_authenticated && password != m_password && m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_authenticated && password != m_authPassword && m_socket.state() == QAbstractSocket::ConnectedState)
         LogInAgain(password);
     m_password = password; // for the password packet of a connection made again
     if (m_socket.state() == QAbstractSocket::UnconnectedState) {
@@ -151,6 +151,7 @@ void SourceSession::Connected()
 void SourceSession::SendAuth()
 {
     m_authId = m_nextId++;
+    m_authPassword = m_password;
     // The password goes in this packet alone, never anywhere else.
     SendPacket(m_authId, SourcePacket::Auth, m_password);
     if (!m_silence.isActive())
@@ -194,7 +195,7 @@ void SourceSession::Handle(const SourcePacket &packet)
             ServerRefusal refusal;
             refusal.What = ServerRefusal::Kind::Password;
             refusal.Words = QByteArrayLiteral("The server refused the password.");
-            refusal.Lately = m_refusals.Refused(m_password, false, Clock::Current().NowMs());
+            refusal.Lately = m_refusals.Refused(m_authPassword, false, Clock::Current().NowMs());
             emit Refused(refusal);
             return;
         }

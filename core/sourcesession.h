@@ -71,7 +71,8 @@ private:
     QString m_serverName;
     QHostAddress m_address;
     quint16 m_port = 0;
-    QByteArray m_password; // of the login being answered, or taken
+    QByteArray m_password;     // for the next login: the one the last command went with
+    QByteArray m_authPassword; // of the login sent last, which the server's answer answers
     RefusalMemory m_refusals;
     bool m_opened = false;
     bool m_live = false;         // open, and not ended by Close or by the server since

@@ -431,9 +431,11 @@ private slots:
         QVERIFY(auth);
         QCOMPARE(auth->Type, qint32(SourcePacket::Auth));
         QCOMPARE(auth->Body, QByteArray("typo"));
+        session.Send("echo two again", "other"); // while that login waits for its answer
         server.AnswerPassword(-1);
         QTRY_COMPARE(refused.size(), 1);
-        QVERIFY(!server.Receive(200)); // echo two waited for the login, and is dropped
+        QVERIFY(!server.Receive(200)); // both commands waited for the login, and are dropped
+        QCOMPARE(session.CheckPassword("other"), SendResult::Sent); // the answer was to typo's login
         QCOMPARE(session.Send("echo three", "typo"), SendResult::PasswordRefused);
         QCOMPARE(session.Send("echo three", "secret"), SendResult::Sent);
         const auto again = server.Receive();
