@@ -17,6 +17,21 @@ const QByteArray StatusCommand("status");
 // line says so.
 constexpr int ShortestSilence = 5;
 
+// The server's words as a sentence of the status line.
+QString AsSentence(QString words)
+{
+    if (!words.isEmpty() && !QStringLiteral(".!?").contains(words.back()))
+        words += QLatin1Char('.');
+    return words;
+}
+
+// Over TCP the server gives no words, and the session's own say it already.
+QString PasswordRefusedWords(const QString &words)
+{
+    const QString refused = QStringLiteral("The server refused the password");
+    return words.startsWith(refused) ? words : refused + QStringLiteral(": ") + words;
+}
+
 } // namespace
 
 StatsPoller::StatsPoller(QObject *parent) : QObject(parent)
@@ -143,7 +158,27 @@ void StatsPoller::PollTick()
 {
     if (!m_session->HasOpened())
         return;
-    m_session->Send(m_listCommand, m_password);
+    SendListCommand();
+}
+
+// A server counts a wrong password towards a ban, and an empty one is wrong on every server: what
+// would only be refused again is not sent. The timer goes on, and each tick says why it sent
+// nothing, so the line shows that polling goes on; the tick after the box changes sends again.
+void StatsPoller::SendListCommand()
+{
+    if (m_password.isEmpty())
+        return Say(QStringLiteral("No poll sent: the password box is empty, and a server counts an empty password as "
+                                  "a wrong one."));
+    switch (m_session->Send(m_listCommand, m_password)) {
+    case SendResult::Sent:
+        return;
+    case SendResult::PasswordRefused:
+        return Say(QStringLiteral("No poll sent: the server refused the password in the box. Correct it, and the next "
+                                  "poll uses it."));
+    case SendResult::Banned:
+        return Say(QStringLiteral("No poll sent: the server has banned this computer's address. Nothing more is "
+                                  "polled until Stop and Start."));
+    }
 }
 
 // A whole answer to the list command. Only a list changes the page: anything else says nothing of
@@ -160,7 +195,7 @@ void StatsPoller::ListArrived(const QByteArray &reply)
         m_listCommand = StatusCommand;
         Say(QStringLiteral("%1 has no users command; its status is read instead.").arg(m_listServer));
         if (tmrWeb.isActive())
-            m_session->Send(m_listCommand, m_password);
+            SendListCommand();
         return;
     }
     const QByteArray said = FirstLine(reply);
@@ -184,9 +219,22 @@ void StatsPoller::WriteStatsPage(const PlayerList &list)
              QStringLiteral(".")});
 }
 
+// A refusal leaves the page as it was: it says nothing of who is playing.
 void StatsPoller::SayRefused(const ServerRefusal &refusal)
 {
-    Say(QStringLiteral("The server refused: ") + FromServerText(refusal.Words));
+    const QString words = AsSentence(FromServerText(refusal.Words));
+    switch (refusal.What) {
+    case ServerRefusal::Kind::Password:
+        return Say(QStringLiteral("%1 %2 No poll goes with that password again: correct the password box, and the "
+                                  "next poll uses it.")
+                       .arg(PasswordRefusedWords(words), RefusalCountText(refusal)));
+    case ServerRefusal::Kind::Ban:
+        return Say(QStringLiteral("The server refused: %1 It has banned this computer's address: nothing more is "
+                                  "polled until Stop and Start.")
+                       .arg(words));
+    case ServerRefusal::Kind::Other:
+        return Say(QStringLiteral("The server refused: ") + words);
+    }
 }
 
 void StatsPoller::SayChallengeRenewed(const QByteArray &words)
@@ -197,8 +245,13 @@ void StatsPoller::SayChallengeRenewed(const QByteArray &words)
 }
 
 // Names the server being polled, as it was given at Start: the boxes may have changed since.
-void StatsPoller::SayNoAnswer()
+void StatsPoller::SayNoAnswer(RemoteSession::Silence after)
 {
+    if (after == RemoteSession::Silence::Nowhere)
+        return Say(QStringLiteral("Nothing answered at %1 in %2 seconds, over UDP or TCP: check the address and the "
+                                  "port, and that the server is running.")
+                       .arg(m_session->ServerName())
+                       .arg(m_silenceSeconds));
     Say(QStringLiteral("No answer from %1 in %2 seconds.").arg(m_session->ServerName()).arg(m_silenceSeconds));
 }
 

@@ -74,6 +74,7 @@ public:
     void SetClock(PageClock clock) { m_clock = std::move(clock); }
 
     // Each poll and each page take these as they are at that moment: they may change while polling.
+    // A poll goes with no empty password, nor with one the server has refused since Start.
     void SetPassword(const QByteArray &password) { m_password = password; }
     void SetPageTitle(const QString &title) { m_title = title; }
     void SetPageFolder(const QString &folder) { m_folder = folder; }
@@ -100,11 +101,12 @@ private:
     void ChooseListCommandFor(const QString &server);
     void SayStarted(int seconds, const QString &noteWhileOpening);
     void PollTick();
+    void SendListCommand();
     void ListArrived(const QByteArray &reply);
     void WriteStatsPage(const PlayerList &list);
     void SayRefused(const ServerRefusal &refusal);
     void SayChallengeRenewed(const QByteArray &words);
-    void SayNoAnswer();
+    void SayNoAnswer(RemoteSession::Silence after);
     void SaySessionNote(const QString &note);
     void SaySessionClosed(const QString &why);
     void Say(const QString &what);

@@ -19,6 +19,11 @@ namespace {
 
 const QByteArray ChallengeRequest = QByteArray(4, '\xFF') + "challenge rcon";
 const QByteArray NineJoiners("<br><br><br><br><br><br><br><br><br>");
+// What the status line says after the words of a first refusal of the password over UDP.
+const QString FirstRefusal =
+    QStringLiteral("1 refusal from this server within 30 seconds: with ReHLDS's defaults (a ban for good after 5), 4 "
+                   "more wrong passwords would ban this computer's address. No poll goes with that password again: "
+                   "correct the password box, and the next poll uses it.");
 
 // Starts the window against the server with a clock that always says noon, the page going to the
 // folder given (the window's own by default); the time as the status line tells it, or nothing
@@ -384,12 +389,16 @@ private slots:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("said");
         QTest::newRow("wrong password") << QStringLiteral("bad-password.bin")
-                                        << QStringLiteral("The server refused: Bad rcon_password.");
+                                        << QStringLiteral("The server refused the password: Bad rcon_password. ") +
+                                               FirstRefusal;
         QTest::newRow("banned") << QStringLiteral("banned.bin")
-                                << QStringLiteral("The server refused: You have been banned from this server.");
+                                << QStringLiteral("The server refused: You have been banned from this server. It has "
+                                                  "banned this computer's address: nothing more is polled until Stop "
+                                                  "and Start.");
         QTest::newRow("no password set")
             << QStringLiteral("no-password-set.bin")
-            << QStringLiteral("The server refused: Bad rcon_password. No password set for this server.");
+            << QStringLiteral("The server refused the password: Bad rcon_password. No password set for this server. ") +
+                   FirstRefusal;
         QTest::newRow("a stale challenge, renewed")
             << QStringLiteral("real-engines/rehlds-badchallenge-1.bin")
             << QStringLiteral("The server no longer knew the challenge (No challenge for your address.); a new one "
@@ -430,7 +439,8 @@ private slots:
                                     << QStringLiteral("%1 Page written with 1 player: %4.");
         QTest::newRow("page not written") << QStringLiteral("no folder") << QStringLiteral("%1 Cannot write %3: %5.");
         QTest::newRow("refused") << QStringLiteral("bad-password")
-                                 << QStringLiteral("%1 The server refused: Bad rcon_password.");
+                                 << QStringLiteral("%1 The server refused the password: Bad rcon_password. ") +
+                                        FirstRefusal;
         QTest::newRow("no answer") << QStringLiteral("silence")
                                    << QStringLiteral("%1 No answer from 127.0.0.1:%2 in 5 seconds.");
         QTest::newRow("stopped") << QStringLiteral("stop") << QStringLiteral("%1 Stopped.");

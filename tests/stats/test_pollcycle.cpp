@@ -8,6 +8,11 @@ const QByteArray Password("practice-secret");
 const QByteArray TenNames("<td>Alpha<br>Bravo<br>Charlie<br>Delta<br>Echo<br>Foxtrot<br>Golf<br>Hotel<br>India<br>"
                           "Juliett</td>");
 
+// What the status line says after a first refusal of the password over TCP.
+const QString TcpRefusal =
+    QStringLiteral("1 refusal from this server within 30 seconds; servers ban an address after a few wrong passwords. "
+                   "No poll goes with that password again: correct the password box, and the next poll uses it.");
+
 int CountOf(const QList<QByteArray> &list, const QByteArray &item)
 {
     return static_cast<int>(std::count(list.begin(), list.end(), item));
@@ -81,8 +86,8 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QStringLiteral("wrong"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
 
-        // "Bad rcon_password." answers the first polls: no page, and the status line says why.
-        QTRY_VERIFY(stats.Status().endsWith(QStringLiteral(" The server refused: Bad rcon_password.")));
+        // "Bad rcon_password." answers the first poll: no page, and the status line says why.
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral(" The server refused the password: Bad rcon_password. ")));
         QVERIFY(!QFileInfo::exists(stats.page));
         stats.Box("txtPassword")->setText(QString::fromLatin1(Password));
         QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br><br><br><br><br><br><br></td>"));
@@ -221,7 +226,7 @@ private slots:
         StatsWindow stats;
         stats.Fill(QStringLiteral("127.0.0.1"), port, QStringLiteral("1"), QStringLiteral("guess"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        QTRY_VERIFY(stats.Status().endsWith(QStringLiteral(" The server refused: wrong password")));
+        QTRY_VERIFY(stats.Status().endsWith(QStringLiteral(" The server refused the password. ") + TcpRefusal));
         QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
         QVERIFY(!QFileInfo::exists(stats.page));
         QVERIFY(server->AcceptedCommands().isEmpty());

@@ -20,6 +20,14 @@ const QByteArray OnePlayer = QByteArray(4, '\xFF') +
                              "luserid : uniqueid : name\n------ : ---------: ----\n"
                              "     2 : 1 : Solo\n1 users\n" +
                              '\0' + '\0';
+// A reject of another kind than the password's or a ban's, in the reject layout, its words without
+// a full stop.
+const QByteArray OtherReject = QByteArray(4, '\xFF') + "9Remote console disabled\n" + '\0';
+// What the status line says after the words of a first refusal of the password over UDP.
+const QString FirstRefusal =
+    QStringLiteral("1 refusal from this server within 30 seconds: with ReHLDS's defaults (a ban for good after 5), 4 "
+                   "more wrong passwords would ban this computer's address. No poll goes with that password again: "
+                   "correct the password box, and the next poll uses it.");
 const QDateTime Noon(QDate(2024, 5, 6), QTime(12, 0, 5));
 const QString FarHost = QString(64, u'a') + QStringLiteral(".example");
 
@@ -342,6 +350,7 @@ private slots:
                                                                      << "users; status at once; status";
         QTest::newRow("an empty answer after a list changes nothing") << "users-3 empty-result"
                                                                       << "users; users; users";
+        // The password corrected after the refusal, for the next poll to go.
         QTest::newRow("a refusal is no answer to users") << "bad-password users-3"
                                                          << "users; users; users";
         QTest::newRow("no status either: status stays") << "unknown-command unknown-command"
@@ -357,14 +366,17 @@ private slots:
         Poller p;
         QVERIFY(p.StartAnswered(1));
         QStringList sent;
+        QByteArray password = "secret";
         const QStringList replies = answers.split(u' ');
         for (qsizetype index = 0; index <= replies.size(); ++index) {
             bool atOnce = false;
             const QByteArray datagram = p.NextDatagram(&atOnce);
-            QVERIFY(datagram.startsWith(BuildCommandPacket(ChallengeNumber, "secret", {})));
+            QVERIFY(datagram.startsWith(BuildCommandPacket(ChallengeNumber, password, {})));
             sent.append(QString::fromLatin1(CommandOf(datagram)) + (atOnce ? QStringLiteral(" at once") : QString()));
             if (index < replies.size() && replies.at(index) != QStringLiteral("none"))
                 QVERIFY(p.Answer(Fixture(replies.at(index) + QStringLiteral(".bin"))));
+            if (index < replies.size() && replies.at(index) == QStringLiteral("bad-password"))
+                p.poller.SetPassword(password = "corrected");
         }
         QCOMPARE(sent.join(QStringLiteral("; ")), commands);
     }
@@ -402,7 +414,9 @@ private slots:
     {
         QTest::addColumn<int>("seconds");
         // Datagrams (fixture names) that answer the polls in turn; missing-folder points the page
-        // at a folder that is not there, silence lets the clock run unanswered, stop stops.
+        // at a folder that is not there, box:<text> puts the text in the password box, tick lets
+        // the next poll's time come, silence lets the clock run unanswered, stop stops. A row
+        // that begins with unanswered leaves the challenge unanswered.
         QTest::addColumn<QString>("events");
         // %T the time, %S the server, %P the page, %M the page in the missing folder, %R the
         // system's reason for it
@@ -426,7 +440,27 @@ private slots:
         row("page written", 1, "users-3", QStringLiteral("%T Page written with 3 players: "), "%P", ".");
         row("one player", 1, "one-player", QStringLiteral("%T Page written with 1 player: "), "%P", ".");
         row("page not written", 1, "missing-folder users-3", QStringLiteral("%T Cannot write "), "%M", ": %R.");
-        row("refused", 1, "bad-password", QStringLiteral("%T The server refused: Bad rcon_password."));
+        row("the password refused", 1, "bad-password",
+            QStringLiteral("%T The server refused the password: Bad rcon_password. ") + FirstRefusal);
+        row("two passwords refused", 1, "bad-password box:other bad-password",
+            QStringLiteral("%T The server refused the password: Bad rcon_password. 2 refusals from this server within "
+                           "30 seconds: with ReHLDS's defaults (a ban for good after 5), 3 more wrong passwords would "
+                           "ban this computer's address. No poll goes with that password again: correct the password "
+                           "box, and the next poll uses it."));
+        const char *banned = "real-engines/2027-01/rehlds-banned-after-wrong-polls/001";
+        row("banned", 1, banned,
+            QStringLiteral("%T The server refused: You have been banned from this server. It has banned this "
+                           "computer's address: nothing more is polled until Stop and Start."));
+        row("another reject", 1, "other-reject", QStringLiteral("%T The server refused: Remote console disabled."));
+        row("no poll with the refused password", 1, "bad-password tick",
+            QStringLiteral("%T No poll sent: the server refused the password in the box. Correct it, and the next "
+                           "poll uses it."));
+        row("no poll after a ban", 1, (QByteArray(banned) + " tick").constData(),
+            QStringLiteral("%T No poll sent: the server has banned this computer's address. Nothing more is polled "
+                           "until Stop and Start."));
+        row("no poll with the password box empty", 1, "box: tick",
+            QStringLiteral("%T No poll sent: the password box is empty, and a server counts an empty password as a "
+                           "wrong one."));
         row("challenge renewed", 1, "real-engines/rehlds-badchallenge-1",
             QStringLiteral("%T The server no longer knew the challenge (No challenge for your address.); a new one "
                            "has been asked for, and the next poll uses it."));
@@ -441,6 +475,9 @@ private slots:
         row("no answer in twice the interval", 4, "silence", QStringLiteral("%T No answer from %S in 8 seconds."));
         row("no answer, never said sooner than five seconds", 1, "silence",
             QStringLiteral("%T No answer from %S in 5 seconds."));
+        row("nothing answered, over UDP or TCP", 0, "unanswered silence",
+            QStringLiteral("%T Nothing answered at %S in 5 seconds, over UDP or TCP: check the address and the port, "
+                           "and that the server is running."));
         row("stopped", 1, "stop", QStringLiteral("%T Stopped."));
     }
     void tellsWhatHappenedLast()
@@ -453,10 +490,22 @@ private slots:
 
         Poller p;
         const QString missing = p.dir.filePath(QStringLiteral("missing"));
-        QVERIFY(p.StartAnswered(seconds));
+        if (events.startsWith(QStringLiteral("unanswered")))
+            QCOMPARE(p.poller.Start(QStringLiteral("127.0.0.1"), p.polled->Port(), seconds),
+                     StatsPoller::StartResult::Started);
+        else
+            QVERIFY(p.StartAnswered(seconds));
         for (const QString &event : events.split(u' ', Qt::SkipEmptyParts)) {
+            if (event == QStringLiteral("unanswered"))
+                continue;
             if (event == QStringLiteral("missing-folder"))
                 p.poller.SetPageFolder(missing);
+            else if (event.startsWith(QStringLiteral("box:")))
+                p.poller.SetPassword(event.mid(4).toLatin1());
+            else if (event == QStringLiteral("tick"))
+                p.clock.Advance(p.Timer()->remainingTime());
+            else if (event == QStringLiteral("other-reject"))
+                QVERIFY(p.AnswerNextPoll(OtherReject));
             else if (event == QStringLiteral("silence"))
                 p.clock.Advance(30000);
             else if (event == QStringLiteral("stop"))
