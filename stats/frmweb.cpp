@@ -27,6 +27,34 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, 
     return label;
 }
 
+// Shows the text in the label, or as much of it as the label's lines hold: the words that fit,
+// then an ellipsis. The label's own wrapping decides what fits.
+void ShowWhatFits(QLabel *label, const QString &text)
+{
+    const auto fits = [label](const QString &shown) {
+        label->setText(shown);
+        return label->heightForWidth(label->width()) <= label->height();
+    };
+    if (fits(text))
+        return;
+    QList<qsizetype> wordEnds;
+    for (qsizetype at = text.indexOf(u' '); at > 0; at = text.indexOf(u' ', at + 1))
+        wordEnds.append(at);
+    const auto cutAfter = [&](qsizetype words) { return text.left(wordEnds.value(words - 1)) + u'\u2026'; };
+    // The most words that fit with the ellipsis: at least one, cut where the label cuts it.
+    qsizetype fitting = 1;
+    for (qsizetype least = 2, most = wordEnds.size(); least <= most;) {
+        const qsizetype middle = (least + most) / 2;
+        if (fits(cutAfter(middle))) {
+            fitting = middle;
+            least = middle + 1;
+        } else {
+            most = middle - 1;
+        }
+    }
+    label->setText(cutAfter(fitting));
+}
+
 } // namespace
 
 frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
@@ -234,11 +262,13 @@ void frmWeb::ShowPhase(StatsPoller::Phase phase)
     cmdStop->setEnabled(phase == StatsPoller::Phase::Polling);
 }
 
-// A long path would not wrap: it gives up its middle to fit a line, and the tip holds it whole.
+// A long path would not wrap: it gives up its middle to fit a line. A line longer than the
+// corner's lines (a refusal, with what it means for a ban) ends where they end. The tip holds the
+// line whole.
 void frmWeb::ShowStatusLine(const StatusLine &line)
 {
     const QString path = lblStatus->fontMetrics().elidedText(line.path, Qt::ElideMiddle, lblStatus->width());
-    lblStatus->setText(line.before + path + line.after);
+    ShowWhatFits(lblStatus, line.before + path + line.after);
     lblStatus->setToolTip(line.Whole());
 }
 

@@ -24,9 +24,9 @@ bool Save(QWidget &window, const QString &folder, const QString &name)
     return window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-void Fill(frmWeb &web, quint16 port, const QString &folder)
+void Fill(frmWeb &web, quint16 port, const QString &folder, const QString &seconds)
 {
-    const std::pair<const char *, QString> values[] = {{"txtPoll", QStringLiteral("2")},
+    const std::pair<const char *, QString> values[] = {{"txtPoll", seconds},
                                                        {"txtHN", QStringLiteral("Practice Server")},
                                                        {"txtPassword", QStringLiteral("practice")},
                                                        {"txtIP", QStringLiteral("127.0.0.1")},
@@ -36,26 +36,37 @@ void Fill(frmWeb &web, quint16 port, const QString &folder)
         web.findChild<QLineEdit *>(QLatin1String(box))->setText(text);
 }
 
-// The window started against a scripted server, after the server's answer (or its silence, or
-// a stop), shot once the status line has said it.
+// The window started against a scripted server that answers what it hears, in turn, with the
+// fixtures given (the challenge request first, then the polls), shot once the status line holds
+// the words given. Two states take a step of the user's: stopped presses Stop, empty-password
+// empties the password box. Polls go every two seconds, but where nothing answers at all: the
+// first poll's wait would outlast the challenge's.
 bool SaveStatus(const QString &settings, const QString &output, const QString &state, const QString &folder,
-                const QString &reply)
+                const QStringList &replies, const QString &until)
 {
     LoopbackServer server;
     frmWeb web(settings);
-    Fill(web, server.Port(), folder);
+    Fill(web, server.Port(), folder,
+         state == QStringLiteral("nothing-answered") ? QStringLiteral("0") : QStringLiteral("2"));
     web.show();
     QTest::mouseClick(web.findChild<QPushButton *>(QStringLiteral("cmdStart")), Qt::LeftButton);
     server.Receive();
     const auto *status = web.findChild<QLabel *>(QStringLiteral("lblStatus"));
-    const QString waiting = status->text(); // what Start says it waits for
-    if (state == QStringLiteral("waiting"))
-        return Save(web, output, QStringLiteral("frmWeb-") + state);
+    // The session adds the protocol it found to Start's words: the refused TCP connection may come
+    // back after the click.
+    if (!QTest::qWaitFor([status] { return status->text().contains(QStringLiteral("this session uses")); }))
+        return false;
+    for (qsizetype index = 0; index < replies.size(); ++index) {
+        if (index > 0 && server.Receive(8000).isEmpty())
+            return false;
+        server.Reply(Fixture(replies.at(index)));
+    }
     if (state == QStringLiteral("stopped"))
         QTest::mouseClick(web.findChild<QPushButton *>(QStringLiteral("cmdStop")), Qt::LeftButton);
-    else if (!reply.isEmpty())
-        server.Reply(Fixture(reply));
-    if (!QTest::qWaitFor([status, waiting] { return status->text() != waiting; }, 8000))
+    else if (state == QStringLiteral("empty-password"))
+        web.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->clear();
+    // The longest wait is the silence after a poll: two seconds to the poll, five of silence.
+    if (!QTest::qWaitFor([status, until] { return status->toolTip().contains(until); }, 12000))
         return false;
     return Save(web, output, QStringLiteral("frmWeb-") + state);
 }
@@ -86,19 +97,34 @@ int main(int argc, char *argv[])
     frmPath picker(scratch.filePath(QStringLiteral("rcon.ini")));
     const QString pages = QStringLiteral("html/"); // in the current folder, www
     const QString settings = scratch.filePath(QStringLiteral("rcon.ini"));
-    const bool saved =
-        Save(web, output, QStringLiteral("frmWeb")) && Save(picker, output, QStringLiteral("frmPath")) &&
-        SaveStatus(settings, output, QStringLiteral("waiting"), pages, QString()) &&
-        SaveStatus(settings, output, QStringLiteral("written"), pages, QStringLiteral("users-3.bin")) &&
-        SaveStatus(settings, output, QStringLiteral("not-written"), QStringLiteral("gone/"),
-                   QStringLiteral("users-3.bin")) &&
-        SaveStatus(settings, output, QStringLiteral("refused"), pages, QStringLiteral("bad-password.bin")) &&
-        SaveStatus(settings, output, QStringLiteral("renewed"), pages,
-                   QStringLiteral("real-engines/rehlds-badchallenge-1.bin")) &&
-        SaveStatus(settings, output, QStringLiteral("status-instead"), pages,
-                   QStringLiteral("real-engines/xash-unknown-cmd-1.bin")) &&
-        SaveStatus(settings, output, QStringLiteral("no-answer"), pages, QString()) &&
-        SaveStatus(settings, output, QStringLiteral("stopped"), pages, QString());
+    const QString challenge = QStringLiteral("challenge-reply.bin");
+    const struct {
+        const char *state;
+        QString folder;
+        QStringList replies;
+        const char *until;
+    } states[] = {
+        {"waiting", pages, {}, "Waiting for the first player list"},
+        {"written", pages, {challenge, QStringLiteral("users-3.bin")}, "Page written"},
+        {"not-written", QStringLiteral("gone/"), {challenge, QStringLiteral("users-3.bin")}, "Cannot write"},
+        {"refused", pages, {challenge, QStringLiteral("bad-password.bin")}, "refused the password:"},
+        {"withheld", pages, {challenge, QStringLiteral("bad-password.bin")}, "No poll sent"},
+        {"banned", pages, {challenge, QStringLiteral("banned.bin")}, "has banned this computer's address"},
+        {"empty-password", pages, {challenge}, "the password box is empty"},
+        {"renewed", pages, {challenge, QStringLiteral("real-engines/rehlds-badchallenge-1.bin")}, "no longer knew"},
+        {"status-instead",
+         pages,
+         {challenge, QStringLiteral("real-engines/xash-unknown-cmd-1.bin")},
+         "has no users command"},
+        {"no-answer", pages, {challenge}, "No answer from"},
+        {"nothing-answered", pages, {}, "Nothing answered at"},
+        {"stopped", pages, {}, "Stopped."},
+    };
+    bool saved = Save(web, output, QStringLiteral("frmWeb")) && Save(picker, output, QStringLiteral("frmPath"));
+    for (const auto &shot : states) {
+        saved = saved && SaveStatus(settings, output, QString::fromLatin1(shot.state), shot.folder, shot.replies,
+                                    QString::fromLatin1(shot.until));
+    }
     if (!saved) {
         fprintf(stderr, "screenshots-stats: could not write into %s\n", qPrintable(output));
         return 1;

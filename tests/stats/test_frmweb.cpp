@@ -507,6 +507,28 @@ private slots:
         QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->width());
     }
 
+    // A line longer than the corner's lines (a refusal, with what it means for a ban) shows the
+    // words that fit, then an ellipsis, never a line cut off above; a line that fits shows whole.
+    void aLongLineEndsWhereTheCornerEnds()
+    {
+        LoopbackServer server;
+        StatsWindow stats;
+        const QString time = StartAtNoon(stats, server, QStringLiteral("0"));
+        QVERIFY(!time.isEmpty());
+        const auto *status = stats.Find<QLabel>("lblStatus");
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        QCOMPARE(status->text(), stats.Status());
+
+        server.Reply(Fixture(QStringLiteral("bad-password.bin")));
+        const QString whole =
+            time + QStringLiteral(" The server refused the password: Bad rcon_password. ") + FirstRefusal;
+        QTRY_COMPARE(stats.Status(), whole);
+        const QString shown = status->text();
+        QVERIFY2(shown.endsWith(u'\u2026') && whole.startsWith(shown.chopped(1)), qPrintable(shown));
+        QVERIFY2(shown.size() > whole.size() / 2, qPrintable(shown));
+        QVERIFY(status->heightForWidth(status->width()) <= status->height());
+    }
+
     // No answer is said once per silence: the polls that follow do not repeat it, a reply that
     // comes late still writes the page, and a new silence after it is said again.
     void noAnswerIsSaidOncePerSilence()

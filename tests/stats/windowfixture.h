@@ -47,7 +47,8 @@ struct StatsWindow {
         Box("txtDir")->setText(pageFolder); // typed without the trailing separator
     }
 
-    QString Status() const { return Find<QLabel>("lblStatus")->text(); }
+    // The status line whole, as its tip holds it: the corner shows as much of it as fits.
+    QString Status() const { return Find<QLabel>("lblStatus")->toolTip(); }
 
     QByteArray Page() const { return FileBytes(page); }
 
