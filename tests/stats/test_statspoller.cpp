@@ -4,13 +4,18 @@
 #include "manualclock.h"
 #include "protocol.h"
 #include "replyassembler.h"
+#include "sourcepacket.h"
 #include "statspoller.h"
 
 #include <QMetaEnum>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -81,12 +86,78 @@ QList<Step> ParseSteps(const QString &text, qsizetype &at)
     return steps;
 }
 
+// The password a poll datagram carries, between its quotes.
+QByteArray PasswordOf(const QByteArray &datagram)
+{
+    const qsizetype open = datagram.indexOf('"');
+    return datagram.mid(open + 1, datagram.lastIndexOf('"') - open - 1);
+}
+
+// A TCP remote console scripted by the test: it takes one connection at a time on 127.0.0.1,
+// reads the client's packets and writes what it is given.
+struct ScriptedTcp {
+    QTcpServer server;
+    QPointer<QTcpSocket> peer;
+    SourcePacketReader reader;
+
+    explicit ScriptedTcp(quint16 port)
+    {
+        server.listen(QHostAddress::LocalHost, port);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            peer = server.nextPendingConnection();
+            reader = SourcePacketReader();
+        });
+    }
+
+    // The client's next packet, or none within the time.
+    std::optional<SourcePacket> Receive(int waitMs = 5000)
+    {
+        std::optional<SourcePacket> packet;
+        (void)QTest::qWaitFor(
+            [&] {
+                if (peer)
+                    reader.Add(peer->readAll());
+                packet = reader.Next();
+                return packet.has_value();
+            },
+            waitMs);
+        return packet;
+    }
+    void Write(const QByteArray &bytes)
+    {
+        peer->write(bytes);
+        peer->flush();
+    }
+};
+
+// What a server sends for an answer, given in a row: fixture names, or over TCP "id:<n>" for the
+// two packets a Source server answers a login with, the second carrying that id ("id:request":
+// the login's own).
+QByteArray AnswerBytes(const QStringList &answer, qint32 loginId = 0)
+{
+    QByteArray bytes;
+    for (const QString &part : answer) {
+        if (!part.startsWith(QStringLiteral("id:"))) {
+            bytes += Fixture(part);
+            continue;
+        }
+        const QString id = part.mid(3);
+        bytes += EncodeSourcePacket({loginId, SourcePacket::ResponseValue, {}}) +
+                 EncodeSourcePacket(
+                     {id == QStringLiteral("request") ? loginId : id.toInt(), SourcePacket::AuthResponse, {}});
+    }
+    return bytes;
+}
+
 // A poller on the manual clock, with its own page folder, polling a loopback server; it keeps
 // every phase it passes through and every status line it tells.
 struct Poller {
     ManualClock clock;
     LoopbackServer server;
     LoopbackServer *polled = &server;
+    // A server of both protocols, for the rows over TCP: its TCP side on the port number the
+    // loopback server holds for TCP. Engaged by ListenOverTcp.
+    std::optional<ScriptedTcp> tcp;
     QTemporaryDir dir;
     const QString pageFolder = dir.filePath(QStringLiteral("www"));
     const QString page = pageFolder + QStringLiteral("/marbrel.html");
@@ -95,12 +166,13 @@ struct Poller {
     QList<StatusLine> lines;
     int arrivals = 0;
     bool tickingDuringAWait = false;
+    QByteArray box = "secret"; // what the password box holds, as SetBox puts it there
 
     Poller()
     {
         QDir(dir.path()).mkdir(QStringLiteral("www"));
         poller.SetClock([] { return Noon; });
-        poller.SetPassword("secret");
+        poller.SetPassword(box);
         poller.SetPageTitle(QStringLiteral("Friday Night"));
         poller.SetPageFolder(pageFolder);
         QObject::connect(&poller, &StatsPoller::PhaseChanged, &poller,
@@ -139,16 +211,19 @@ struct Poller {
         return datagram;
     }
 
-    // Gives the poller a datagram and lets the reply end as a quiet gap would end it.
-    bool Answer(const QByteArray &datagram)
+    // Gives the poller datagrams and lets the reply end as a quiet gap would end it, once all
+    // have come.
+    bool Answer(const QList<QByteArray> &datagrams)
     {
         const int before = arrivals;
-        polled->Reply(datagram);
-        if (!QTest::qWaitFor([&] { return arrivals > before; }))
+        for (const QByteArray &datagram : datagrams)
+            polled->Reply(datagram);
+        if (!QTest::qWaitFor([&] { return arrivals >= before + datagrams.size(); }))
             return false;
         clock.Advance(ReplyAssembler::QuietGapMs);
         return true;
     }
+    bool Answer(const QByteArray &datagram) { return Answer(QList<QByteArray>{datagram}); }
     bool AnswerNextPoll(const QByteArray &datagram) { return !NextDatagram().isEmpty() && Answer(datagram); }
 
     // Runs a step of the poller, what it lets run inside its event pass, and says what it answered,
@@ -220,6 +295,85 @@ struct Poller {
         for (QByteArray datagram; !(datagram = polled->Receive(200)).isEmpty();)
             heard.append(datagram);
         return heard;
+    }
+
+    bool ListenOverTcp()
+    {
+        tcp.emplace(server.HandOverTcpPort());
+        return tcp->server.isListening();
+    }
+
+    // Starts polling every second and answers the login with the answer given; true once the
+    // session has said the server speaks TCP. The login carries the password as it is now.
+    bool StartOverTcp(const QStringList &answer, const QByteArray &password)
+    {
+        const qsizetype before = lines.size();
+        if (poller.Start(QStringLiteral("127.0.0.1"), server.Port(), 1) != StatsPoller::StartResult::Started)
+            return false;
+        const std::optional<SourcePacket> login = tcp->Receive();
+        if (!login || login->Type != SourcePacket::Auth || login->Body != password)
+            return false;
+        tcp->Write(AnswerBytes(answer, login->Id));
+        return QTest::qWaitFor([&] {
+            return std::any_of(lines.begin() + before, lines.end(), [](const StatusLine &line) {
+                return line.Whole().contains(QStringLiteral("this session uses TCP"));
+            });
+        });
+    }
+
+    // Starts polling every second, over UDP or TCP, and answers the first poll (over TCP the login
+    // at Start) with the answer given; true once that poll went with the password as it is now.
+    bool StartAndAnswerFirstPoll(const QString &protocol, const QStringList &answer)
+    {
+        const QByteArray password = box;
+        if (protocol == QStringLiteral("tcp"))
+            return (tcp || ListenOverTcp()) && StartOverTcp(answer, password);
+        if (!StartAnswered(1) || NextDatagram() != BuildCommandPacket(ChallengeNumber, password, "users"))
+            return false;
+        QList<QByteArray> datagrams;
+        for (const QString &name : answer)
+            datagrams.append(Fixture(name));
+        return Answer(datagrams);
+    }
+
+    // What the server hears now: over UDP the challenge requests (answered at once) and the
+    // polls with their passwords, over TCP the logins and the commands.
+    QStringList HeardNow()
+    {
+        QStringList heard;
+        if (tcp) {
+            while (const std::optional<SourcePacket> packet = tcp->Receive(200)) {
+                if (packet->Type == SourcePacket::Auth)
+                    heard.append(QStringLiteral("login with ") + QString::fromLatin1(packet->Body));
+                else if (packet->Type == SourcePacket::Command)
+                    heard.append(QString::fromLatin1(packet->Body));
+            }
+            return heard;
+        }
+        for (QByteArray datagram; !(datagram = polled->Receive(200)).isEmpty();) {
+            if (datagram == ChallengeRequestPacket()) {
+                heard.append(QStringLiteral("challenge"));
+                polled->Reply(Fixture(QStringLiteral("challenge-reply.bin")));
+            } else {
+                heard.append(QString::fromLatin1(CommandOf(datagram) + " with " + PasswordOf(datagram)));
+            }
+        }
+        return heard;
+    }
+
+    // What the server hears from now to the next poll's time, that poll's included.
+    QString HeardThroughTheNextTick()
+    {
+        QStringList heard = HeardNow();
+        clock.Advance(Timer()->remainingTime());
+        heard += HeardNow();
+        return heard.join(QStringLiteral("; "));
+    }
+
+    void SetBox(const QByteArray &text)
+    {
+        box = text;
+        poller.SetPassword(text);
     }
 };
 
@@ -551,6 +705,177 @@ private slots:
         QTRY_COMPARE(FileBytes(QDir(otherFolder).filePath(QStringLiteral("marbrel.html"))),
                      StatsPageText(QStringLiteral("Saturday"), ThreeNames, stamp));
         QCOMPARE(FileBytes(p.page), StatsPageText(QStringLiteral("Friday Night"), ThreeNames, stamp));
+    }
+
+    // Only the server's refusal of the password, or its ban, keeps the password from the next
+    // polls: a stale challenge's pair, a reject of another kind and any login answer over TCP but
+    // -1 leave the next poll to go. Each row answers the first poll, sent with "first" (over TCP
+    // the login at Start), and gives what the server hears through the next poll's time.
+    void countsOnlyRefusalsOfThePassword_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QStringList>("answer");
+        QTest::addColumn<QString>("heard");
+
+        const QString nothing;
+        const QString users = QStringLiteral("users with first");
+        QTest::newRow("Bad rcon_password.") << "udp" << QStringList{"bad-password.bin"} << nothing;
+        QTest::newRow("ReHLDS's wrong password")
+            << "udp" << QStringList{"real-engines/2027-01/rehlds-wrong-password/001.bin"} << nothing;
+        QTest::newRow("no password set on the server") << "udp" << QStringList{"no-password-set.bin"} << nothing;
+        QTest::newRow("ReHLDS's ban") << "udp"
+                                      << QStringList{"real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin"}
+                                      << nothing;
+        QTest::newRow("a stale challenge: Bad challenge., then Bad rcon_password.")
+            << "udp" << QStringList{"bad-challenge.bin", "bad-password.bin"} << "challenge; " + users;
+        QTest::newRow("no challenge for the address")
+            << "udp" << QStringList{"real-engines/rehlds-badchallenge-1.bin"} << "challenge; " + users;
+        QTest::newRow("a login answered with -1")
+            << "tcp" << QStringList{"real-engines/2027-01/tcp-practice-wrong-password/001.bin"} << nothing;
+        QTest::newRow("a login answered with 0") << "tcp"
+                                                 << QStringList{"real-engines/2027-01/tcp-gorcon-auth-id0/001.bin",
+                                                                "real-engines/2027-01/tcp-gorcon-auth-id0/002.bin"}
+                                                 << "users";
+        QTest::newRow("a login answered with its own id") << "tcp" << QStringList{"id:request"} << "users";
+        QTest::newRow("a login answered with another id") << "tcp" << QStringList{"id:7"} << "users";
+    }
+    void countsOnlyRefusalsOfThePassword()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QStringList, answer);
+        QFETCH(QString, heard);
+
+        Poller p;
+        p.SetBox("first");
+        QVERIFY(p.StartAndAnswerFirstPoll(protocol, answer));
+        QCOMPARE(p.HeardThroughTheNextTick(), heard);
+    }
+
+    // The password refused is the one the refused poll went with, whatever the box holds when the
+    // refusal comes: a poll with another text goes, and the refused text stays back.
+    void keepsBackThePasswordThePollWentWith_data()
+    {
+        QTest::addColumn<QByteArray>("boxAtTheRefusal");
+        QTest::addColumn<QByteArray>("boxAtTheTick");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("the box as the poll went") << QByteArray("first") << QByteArray("first") << QString();
+        QTest::newRow("the box changed before the refusal came")
+            << QByteArray("second") << QByteArray("second") << QStringLiteral("users with second");
+        QTest::newRow("the box changed, then back to the refused text")
+            << QByteArray("second") << QByteArray("first") << QString();
+    }
+    void keepsBackThePasswordThePollWentWith()
+    {
+        QFETCH(QByteArray, boxAtTheRefusal);
+        QFETCH(QByteArray, boxAtTheTick);
+        QFETCH(QString, heard);
+
+        Poller p;
+        p.SetBox("first");
+        QVERIFY(p.StartAnswered(1));
+        QCOMPARE(p.NextDatagram(), BuildCommandPacket(ChallengeNumber, "first", "users"));
+        p.SetBox(boxAtTheRefusal);
+        QVERIFY(p.Answer(Fixture(QStringLiteral("bad-password.bin"))));
+        p.SetBox(boxAtTheTick);
+        QCOMPARE(p.HeardThroughTheNextTick(), heard);
+    }
+
+    // While the box holds what the server refused (or is empty, or the server has banned this
+    // address) the polls send nothing, for a minute and longer: each tick says why, at its time,
+    // and the page is not touched. The tick after the box changes sends again, but after a ban.
+    void pollsNothingUntilTheBoxChanges_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QStringList>("answer"); // to the first poll, sent with "first"
+        QTest::addColumn<QString>("emptied");    // when the box is emptied, if it is
+        QTest::addColumn<QString>("line");       // each tick's, after its time
+        QTest::addColumn<QString>("heard");      // at the tick after the box holds "second"
+
+        const QString refused = QStringLiteral(
+            "No poll sent: the server refused the password in the box. Correct it, and the next poll uses it.");
+        const QString empty = QStringLiteral(
+            "No poll sent: the password box is empty, and a server counts an empty password as a wrong one.");
+        QTest::newRow("the password refused")
+            << "udp" << QStringList{"bad-password.bin"} << QString() << refused << "users with second";
+        QTest::newRow("banned") << "udp" << QStringList{"real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin"}
+                                << QString()
+                                << QStringLiteral("No poll sent: the server has banned this computer's address. "
+                                                  "Nothing more is polled until Stop and Start.")
+                                << QString();
+        QTest::newRow("the login refused over TCP")
+            << "tcp" << QStringList{"real-engines/2027-01/tcp-practice-wrong-password/001.bin"} << QString() << refused
+            << "login with second";
+        QTest::newRow("the box emptied") << "udp" << QStringList() << "before the first poll" << empty
+                                         << "users with second";
+        QTest::newRow("the box emptied before the status asked for at once")
+            << "udp" << QStringList{"unknown-command.bin"} << "before the answer" << empty << "status with second";
+    }
+    void pollsNothingUntilTheBoxChanges()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QStringList, answer);
+        QFETCH(QString, emptied);
+        QFETCH(QString, line);
+        QFETCH(QString, heard);
+
+        Poller p;
+        const auto now = [&p] { return Noon.addMSecs(p.clock.NowMs()); };
+        p.poller.SetClock(now);
+        QFile visitorsPage(p.page);
+        QVERIFY(visitorsPage.open(QIODevice::WriteOnly) && visitorsPage.write("the page as visitors read it") > 0);
+        visitorsPage.close();
+        p.SetBox("first");
+        if (emptied == QStringLiteral("before the first poll")) {
+            QVERIFY(p.StartAnswered(1));
+            p.SetBox({});
+        } else if (emptied == QStringLiteral("before the answer")) {
+            QVERIFY(p.StartAnswered(1));
+            QCOMPARE(CommandOf(p.NextDatagram()), QByteArray("users"));
+            p.SetBox({});
+            QVERIFY(p.Answer(Fixture(answer.first())));
+            QCOMPARE(p.Status(), StampFor(now(), QLocale::system()).time + u' ' + line);
+        } else {
+            QVERIFY(p.StartAndAnswerFirstPoll(protocol, answer));
+        }
+
+        for (int tick = 0; tick < 70; ++tick) {
+            const qsizetype before = p.lines.size();
+            p.clock.Advance(1000);
+            QCOMPARE(p.lines.size(), before + 1);
+            QCOMPARE(p.Status(), StampFor(now(), QLocale::system()).time + u' ' + line);
+        }
+        QCOMPARE(p.HeardNow(), QStringList());
+        QCOMPARE(FileBytes(p.page), QByteArray("the page as visitors read it"));
+
+        p.SetBox("second");
+        QCOMPARE(p.HeardThroughTheNextTick(), heard);
+    }
+
+    // Stop, then Start with the same text, is a person asking again: the text goes once more,
+    // after a ban too, and once refused again it stays back.
+    void triesTheSamePasswordOnceAfterStopAndStart_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QStringList>("answer");
+        QTest::newRow("the password refused") << "udp" << QStringList{"bad-password.bin"};
+        QTest::newRow("banned") << "udp" << QStringList{"real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin"};
+        QTest::newRow("the login refused over TCP")
+            << "tcp" << QStringList{"real-engines/2027-01/tcp-practice-wrong-password/001.bin"};
+    }
+    void triesTheSamePasswordOnceAfterStopAndStart()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QStringList, answer);
+
+        Poller p;
+        p.SetBox("first");
+        QVERIFY(p.StartAndAnswerFirstPoll(protocol, answer));
+        QCOMPARE(p.HeardThroughTheNextTick(), QString());
+        QCOMPARE(p.Run(QStringLiteral("stop")), QStringLiteral("Nothing:4s"));
+        p.Heard(); // the challenges of the TCP rows, never answered
+
+        QVERIFY(p.StartAndAnswerFirstPoll(protocol, answer));
+        QCOMPARE(p.HeardThroughTheNextTick(), QString());
     }
 };
 
