@@ -1,4 +1,6 @@
+#include "manualclock.h"
 #include "practiceserver.h"
+#include "replyassembler.h"
 #include "settings.h"
 #include "windowfixture.h"
 
@@ -286,6 +288,79 @@ private slots:
             if (datagram.startsWith(QByteArray(4, '\xFF') + "rcon "))
                 QVERIFY2(datagram.startsWith(QByteArray(4, '\xFF') + "rcon  \""), datagram.constData());
         }
+    }
+
+    // Servers ban an address after a few wrong passwords: the practice server here as ReHLDS does
+    // by default, after five within 30 seconds. A minute of polling every second with a wrong
+    // password sends it once, so the server never bans; the password corrected by typing while
+    // polling, the next tick's list is on the page at once. On the manual clock.
+    void aWrongPasswordCostsNoBan_data()
+    {
+        QTest::addColumn<ServerProtocol>("protocol");
+        QTest::addColumn<bool>("loginIdZero");
+        QTest::addColumn<bool>("keepOpenAfterRefusal");
+        QTest::addColumn<QString>("refused"); // the status line, after its time
+
+        const QString udp = QStringLiteral(
+            "The server refused the password: Bad rcon_password. 1 refusal from this server within 30 seconds: with "
+            "ReHLDS's defaults (a ban for good after 5), 4 more wrong passwords would ban this computer's address. No "
+            "poll goes with that password again: correct the password box, and the next poll uses it.");
+        const QString tcp = QStringLiteral("The server refused the password. ") + TcpRefusal;
+        QTest::newRow("UDP") << ServerProtocol::Udp << false << false << udp;
+        QTest::newRow("TCP, the connection closed after the refusal") << ServerProtocol::Tcp << false << false << tcp;
+        QTest::newRow("TCP, the connection kept open for another login") << ServerProtocol::Tcp << false << true << tcp;
+        QTest::newRow("TCP, a taken login answered with id 0") << ServerProtocol::Tcp << true << false << tcp;
+    }
+    void aWrongPasswordCostsNoBan()
+    {
+        QFETCH(ServerProtocol, protocol);
+        QFETCH(bool, loginIdZero);
+        QFETCH(bool, keepOpenAfterRefusal);
+        QFETCH(QString, refused);
+
+        ManualClock clock;
+        PracticeServerOptions options{0, Password, 3, false};
+        options.protocol = protocol;
+        options.banAfter = 5;
+        options.loginIdZero = loginIdZero;
+        options.keepOpenAfterRefusal = keepOpenAfterRefusal;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        int arrivals = 0;
+        connect(stats.Find<DatagramEndpoint>("wsk2"), &DatagramEndpoint::DataArrival, [&arrivals] { ++arrivals; });
+        // The next tick; over UDP its answer ends after a quiet gap, once it has come.
+        const auto tick = [&] {
+            const int before = arrivals;
+            clock.Advance(1000);
+            if (protocol == ServerProtocol::Udp && QTest::qWaitFor([&] { return arrivals > before; }))
+                clock.Advance(ReplyAssembler::QuietGapMs);
+        };
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QStringLiteral("wrong"));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        if (protocol == ServerProtocol::Udp) {
+            QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+            tick(); // the first poll; over TCP the login went at Start
+        }
+        QTRY_VERIFY2(stats.Status().endsWith(u' ' + refused), qPrintable(stats.Status()));
+
+        for (int second = 0; second < 60; ++second) {
+            clock.Advance(1000);
+            QVERIFY2(
+                stats.Status().contains(QStringLiteral(" No poll sent: the server refused the password in the box.")),
+                qPrintable(stats.Status()));
+        }
+        QLineEdit *box = stats.Box("txtPassword");
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(Password));
+        QCOMPARE(box->text(), QString::fromLatin1(Password));
+        tick();
+        QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br>"));
+        QVERIFY(stats.Status().contains(QStringLiteral(" Page written with 3 players: ")));
+        const auto withTheWrongPassword = [](const QByteArray &datagram) { return datagram.contains("\"wrong\""); };
+        const QList<QByteArray> datagrams = server.ReceivedDatagrams();
+        QCOMPARE(std::count_if(datagrams.begin(), datagrams.end(), withTheWrongPassword),
+                 protocol == ServerProtocol::Udp ? 1 : 0);
     }
 };
 
