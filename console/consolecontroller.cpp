@@ -196,8 +196,8 @@ void ConsoleController::SayNoAnswer(RemoteSession::Silence after)
 {
     if (after == RemoteSession::Silence::Nowhere) {
         AppendLine(QStringLiteral("Nothing answered at %1 in %2 seconds, over UDP or TCP. Check the address and the "
-                                  "port, and that the server is running. Some servers never answer the challenge: "
-                                  "the next command will show whether this one takes commands.")
+                                  "port, and that the server is running. Some servers never answer the challenge yet "
+                                  "take commands, and some say nothing to a wrong password.")
                        .arg(m_session->ServerName())
                        .arg(AnswerWaitSeconds));
         return;

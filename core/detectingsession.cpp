@@ -63,9 +63,10 @@ void DetectingSession::Relay(RemoteSession &from, Protocol when)
 
 void DetectingSession::Take(const SideSignal &signal, Protocol when)
 {
-    // The first challenge unanswered, where TCP answered nothing either: nothing answers there.
-    if (signal.kind == SideSignal::Kind::Silent && signal.after == Silence::Challenge && m_tcpAnsweredNothing &&
-        !m_udpAnswered) {
+    // The first silence of a session where nothing ever answered, over UDP or TCP: nothing answers
+    // there. It may follow the challenge or, sent before that silence ran out, a command.
+    if (signal.kind == SideSignal::Kind::Silent && signal.after != Silence::Nowhere && m_tcpAnsweredNothing &&
+        !m_udpAnswered && !std::exchange(m_nowhereSaid, true)) {
         SideSignal nowhere = signal;
         nowhere.after = Silence::Nowhere;
         return Take(nowhere, when);
@@ -103,7 +104,7 @@ RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 po
     m_protocol = Protocol::Finding;
     m_held.clear();
     m_heldFromUdp.clear();
-    m_udpAnswered = m_tcpAnsweredNothing = false;
+    m_udpAnswered = m_tcpAnsweredNothing = m_nowhereSaid = false;
     m_tcpClosedUnanswered.clear();
     m_tcp.Close();
     const quint64 generation = ++m_generation;

@@ -72,5 +72,6 @@ private:
     // Nothing answered over TCP: refused, unreachable, or silent. A silence of the challenge then
     // means nothing answers at all.
     bool m_tcpAnsweredNothing = false;
+    bool m_nowhereSaid = false;
     quint64 m_generation = 0; // counts Open and Close, so that an Open a Close overtook stops there
 };

@@ -54,8 +54,9 @@ public:
     enum class Silence {
         Challenge, // only the request that begins a session: some servers never answer it
         Command,
-        // The challenge, where nothing answered over TCP either: nothing answers at that address
-        // and port, unless a server that never answers the challenge takes commands.
+        // The first request of a session where nothing ever answered, over UDP or TCP: nothing
+        // answers at that address and port, unless the server never answers the challenge yet
+        // takes commands, or says nothing to a wrong password.
         Nowhere,
     };
 

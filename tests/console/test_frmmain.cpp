@@ -964,8 +964,8 @@ private slots:
         const QString challengeSilence =
             UdpLine(server.Port()) +
             QStringLiteral("Nothing answered at 127.0.0.1:%1 in 5 seconds, over UDP or TCP. Check the address and the "
-                           "port, and that the server is running. Some servers never answer the challenge: the next "
-                           "command will show whether this one takes commands.\n")
+                           "port, and that the server is running. Some servers never answer the challenge yet take "
+                           "commands, and some say nothing to a wrong password.\n")
                 .arg(server.Port());
         const QString silence = QStringLiteral("No answer from 127.0.0.1:%1 in 5 seconds. Check the address, the "
                                                "port and the password.\n")
@@ -1019,7 +1019,8 @@ private slots:
         console.txtSend()->setText("cvarlist");
         console.cmdSend()->click();
         server.Reply(Fixture(QStringLiteral("split-cvarlist-1.bin")));
-        QTRY_VERIFY_WITH_TIMEOUT(console.Log().contains("No answer from "), 7000);
+        // Nothing else ever came: the first silence says that nothing answers there.
+        QTRY_VERIFY_WITH_TIMEOUT(console.Log().contains("Nothing answered at "), 7000);
         QVERIFY(!console.Log().contains("sv_"));
     }
 

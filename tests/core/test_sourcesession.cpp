@@ -696,8 +696,15 @@ private slots:
 
     // Nothing over TCP and no answer to the challenge: nothing answers there, which is said as
     // such. Once the server has spoken over UDP, a later challenge's silence is only that.
+    void saysWhenNothingAnswers_data()
+    {
+        QTest::addColumn<bool>("commandFirst"); // a command sent before the challenge's silence ran out
+        QTest::newRow("after the challenge") << false;
+        QTest::newRow("after a command sent sooner") << true;
+    }
     void saysWhenNothingAnswers()
     {
+        QFETCH(bool, commandFirst);
         ManualClock clock;
         LoopbackServer udp; // its TCP number refuses connections
         DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
@@ -707,9 +714,16 @@ private slots:
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
         QTRY_COMPARE(said.size(), 1); // the refused connection decided it
+        if (commandFirst) {
+            clock.Advance(1000);
+            session.Send("status", "secret");
+            QVERIFY(!udp.Receive().isEmpty());
+        }
         clock.Advance(5000);
         QCOMPARE(silent.size(), 1);
         QCOMPARE(silent.first().first().value<RemoteSession::Silence>(), RemoteSession::Silence::Nowhere);
+        if (commandFirst)
+            return;
 
         session.Send("status", "secret");
         QVERIFY(!udp.Receive().isEmpty());

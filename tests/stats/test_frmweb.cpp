@@ -441,8 +441,10 @@ private slots:
         QTest::newRow("refused") << QStringLiteral("bad-password")
                                  << QStringLiteral("%1 The server refused the password: Bad rcon_password. ") +
                                         FirstRefusal;
-        QTest::newRow("no answer") << QStringLiteral("silence")
-                                   << QStringLiteral("%1 No answer from 127.0.0.1:%2 in 5 seconds.");
+        QTest::newRow("nothing answers") << QStringLiteral("silence")
+                                         << QStringLiteral("%1 Nothing answered at 127.0.0.1:%2 in 5 seconds, over UDP "
+                                                           "or TCP: check the address and the port, and that the "
+                                                           "server is running.");
         QTest::newRow("stopped") << QStringLiteral("stop") << QStringLiteral("%1 Stopped.");
     }
     void theStatusLineSaysWhatHappenedLast()
@@ -540,7 +542,8 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         QCOMPARE(server.Receive(), ChallengeRequest);
-        QTRY_VERIFY_WITH_TIMEOUT(stats.Status().endsWith(QStringLiteral(" in 5 seconds.")), 8000);
+        // Before the server has ever spoken, the silence says that nothing answers there.
+        QTRY_VERIFY_WITH_TIMEOUT(stats.Status().contains(QStringLiteral(" Nothing answered at ")), 8000);
         const QString said = stats.Status();
         QTest::qWait(2500); // polls go on, unanswered
         QCOMPARE(stats.Status(), said);
@@ -549,7 +552,7 @@ private slots:
         QTRY_VERIFY(stats.Status().contains(QStringLiteral(" Page written with 3 players")));
         QVERIFY(stats.Page().contains("Alpha"));
         QTRY_VERIFY_WITH_TIMEOUT(stats.Status().endsWith(QStringLiteral(" in 5 seconds.")), 8000);
-        QVERIFY(stats.Status() != said); // a new silence, at a later time
+        QVERIFY(stats.Status().contains(QStringLiteral(" No answer from "))); // a new silence, at a later time
     }
 
     // The boxes stay editable while polling; what is said of the server names the one polled.
@@ -561,9 +564,12 @@ private slots:
         QVERIFY(!time.isEmpty());
         stats.Box("txtIP")->setText(QStringLiteral("10.9.8.7"));
         stats.Box("txtPort")->setText(QStringLiteral("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            stats.Status(), QStringLiteral("%1 No answer from 127.0.0.1:%2 in 5 seconds.").arg(time).arg(server.Port()),
-            8000);
+        QTRY_COMPARE_WITH_TIMEOUT(stats.Status(),
+                                  QStringLiteral("%1 Nothing answered at 127.0.0.1:%2 in 5 seconds, over UDP or TCP: "
+                                                 "check the address and the port, and that the server is running.")
+                                      .arg(time)
+                                      .arg(server.Port()),
+                                  8000);
     }
 
     // Every caption shows whole in the design's place ("Time Online" wraps inside its box).
