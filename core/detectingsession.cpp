@@ -245,6 +245,10 @@ void DetectingSession::Decide(Protocol protocol)
         for (const SideSignal &signal : std::exchange(m_heldFromUdp, {}))
             Say(signal);
     }
-    for (auto &[command, password] : std::exchange(m_held, {}))
+    const quint64 generation = m_generation;
+    for (auto &[command, password] : std::exchange(m_held, {})) {
+        if (generation != m_generation)
+            return; // a handler closed or opened the session again
         Send(command, password);
+    }
 }

@@ -63,9 +63,13 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
         return SendResult::Sent;
     if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
         return withheld;
+    const quint64 generation = ++m_generation;
     // Another password than the one taken logs in again with it, on this connection.
-    if (m_authenticated && password != m_authPassword && m_socket.state() == QAbstractSocket::ConnectedState)
+    if (m_authenticated && password != m_authPassword && m_socket.state() == QAbstractSocket::ConnectedState) {
         LogInAgain(password);
+        if (generation != m_generation)
+            return SendResult::Sent; // the end of the reply being read was handled by sending or closing
+    }
     m_password = password; // for the password packet of a connection made again
     if (m_socket.state() == QAbstractSocket::UnconnectedState) {
         // The server went (a restart): the next command connects again.
@@ -88,8 +92,11 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
         return SendResult::Sent;
     }
     // What comes next answers this command: the reply before it has ended.
-    if (m_commandId != 0)
+    if (m_commandId != 0) {
         EndReply();
+        if (generation != m_generation)
+            return SendResult::Sent; // that reply's end was handled by sending or closing
+    }
     m_commandId = m_nextId++;
     m_endId = m_nextId++;
     m_replyBegun = false;
@@ -115,6 +122,7 @@ void SourceSession::LogInAgain(const QByteArray &password)
 
 void SourceSession::Close()
 {
+    ++m_generation;
     m_live = false;
     m_closing = true;
     m_socket.abort();
@@ -186,16 +194,21 @@ void SourceSession::Handle(const SourcePacket &packet)
     if (!m_authenticated) {
         if (packet.Type != SourcePacket::AuthResponse)
             return; // the empty packet that comes before the answer to the password
+        // Output of a command sent before this login, from a server that types its output as it
+        // types the login's answer.
+        if (packet.Id > 0 && packet.Id < m_authId)
+            return;
         m_authAnswered = m_spoken = true;
         m_authRetried = false;
         if (packet.Id == RefusedLoginId) {
             m_waiting.clear(); // none of them runs: they would only send the refused password again
-            emit AuthAnswered(false);
-            // The server gives no words of its own, only the id of a refusal.
+            // Remembered before anyone hears of it: a handler may send at once.
             ServerRefusal refusal;
             refusal.What = ServerRefusal::Kind::Password;
+            // The server gives no words of its own, only the id of a refusal.
             refusal.Words = QByteArrayLiteral("The server refused the password.");
             refusal.Lately = m_refusals.Refused(m_authPassword, false, Clock::Current().NowMs());
+            emit AuthAnswered(false);
             emit Refused(refusal);
             return;
         }
@@ -260,6 +273,7 @@ void SourceSession::Disconnected()
     m_silence.stop();
     const bool answered = m_authAnswered;
     const bool refused = m_authAnswered && !m_authenticated;
+    const bool loginSent = m_connected;
     m_connected = m_authAnswered = m_authenticated = false;
     // Servers close the connection after a wrong password, which was said already: the next
     // command connects again with the password as it is then.
@@ -274,7 +288,10 @@ void SourceSession::Disconnected()
         return;
     }
     // Before the password was answered, whatever took the connection may be no remote console,
-    // or one that has banned this address.
+    // or one that has banned this address, or one that closes on a wrong password unanswered and
+    // may have counted it: that password is not sent again by itself.
+    if (!answered && loginSent)
+        m_refusals.Refused(m_authPassword, false, Clock::Current().NowMs());
     Ended(answered ? QStringLiteral("%1 closed the connection.").arg(m_serverName)
                    : QStringLiteral("%1 closed the connection before it answered the password: servers do this to "
                                     "an address they have banned, for example after wrong passwords.")

@@ -82,6 +82,8 @@ private:
     bool m_authRetried = false; // the password went again on a connection that refused it, unanswered
     bool m_spoken = false;      // a password has been answered since Open: the server speaks this protocol
     bool m_closing = false;
+    // Counts Send and Close, so that a call that a handler's own call overtook stops there.
+    quint64 m_generation = 0;
     qint32 m_nextId = 1;
     qint32 m_authId = 0;
     // The command whose output is being read, and the empty packet that marks its end.

@@ -424,7 +424,8 @@ private slots:
         QSignalSpy refused(&session, &RemoteSession::Refused);
         QVERIFY(LogIn(session, server, "secret"));
         QCOMPARE(session.Send("echo one", "secret"), SendResult::Sent);
-        QVERIFY(ReceiveCommand(server, "echo one"));
+        const auto one = ReceiveCommand(server, "echo one");
+        QVERIFY(one);
         QCOMPARE(session.Send("echo two", "typo"), SendResult::Sent);
         QTRY_COMPARE(completed.size(), 1); // the first reply ended unanswered
         const auto auth = server.Receive();
@@ -432,6 +433,8 @@ private slots:
         QCOMPARE(auth->Type, qint32(SourcePacket::Auth));
         QCOMPARE(auth->Body, QByteArray("typo"));
         session.Send("echo two again", "other"); // while that login waits for its answer
+        // Output of the earlier command, typed as some servers type it, is no answer to the login.
+        server.Write(Wire(one->commandId, SourcePacket::AuthResponse, "late output"));
         server.AnswerPassword(-1);
         QTRY_COMPARE(refused.size(), 1);
         QVERIFY(!server.Receive(200)); // both commands waited for the login, and are dropped
@@ -465,6 +468,11 @@ private slots:
                                            "wrong passwords.")
                                 .arg(server.Port());
         QCOMPARE(closed.last().first().toString(), ban);
+        // The password went in the login the server closed on: it may have counted it as wrong.
+        QCOMPARE(session.CheckPassword("secret"), SendResult::PasswordRefused);
+        QCOMPARE(session.Send("status", "secret"), SendResult::PasswordRefused);
+        QCOMPARE(session.Send("status", "other"), SendResult::Sent);
+        QTRY_COMPARE(closed.size(), 3);
 
         // Before any password was answered, the same close is only the session's to weigh.
         SourceSession fresh(ReplyReading::Streamed);
