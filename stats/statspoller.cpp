@@ -267,9 +267,14 @@ void StatsPoller::SaySessionNote(const QString &note)
     Say(started.isEmpty() ? note : started + QLatin1Char(' ') + note);
 }
 
+// A server that closed on a login unanswered may have counted its password: the session then
+// holds that password back, and the line says what lets the polls go again.
 void StatsPoller::SaySessionClosed(const QString &why)
 {
-    Say(why + QStringLiteral(" The next poll connects again."));
+    Say(why + (m_session->CheckPassword(m_password) == SendResult::Sent
+                   ? QStringLiteral(" The next poll connects again.")
+                   : QStringLiteral(" No poll goes with that password again: correct the password box, or Stop and "
+                                    "Start.")));
 }
 
 void StatsPoller::Say(const QString &what)
