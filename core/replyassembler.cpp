@@ -47,6 +47,12 @@ void ReplyAssembler::Add(const ServerDatagram &datagram, qint64 nowMs)
     case DatagramKind::Reject:
         break;
     }
+    // A refusal answers a command of its own: two of them, or one after another reply, that come
+    // within the quiet gap are not run together. The password line that follows a stale
+    // challenge's reject belongs to it.
+    const bool refusal = OpensARefusal(datagram.Text);
+    if (refusal && m_reading && !m_rejected)
+        Finish();
     if (!m_reading)
         Begin(nowMs);
     m_lastMs = nowMs;
@@ -56,6 +62,9 @@ void ReplyAssembler::Add(const ServerDatagram &datagram, qint64 nowMs)
     m_heldBytes = text.last(cut);
     text.chop(cut);
     Pass(text);
+    // A refusal ends with its datagram, but for a reject, which its password line may follow.
+    if (m_reading && refusal && datagram.Kind == DatagramKind::Output)
+        return Finish();
     // A reply past the length a whole reply keeps is no list: its count line is not looked for.
     if (m_reading && m_length < LongestWholeReply && EndsWithCountLine())
         Finish();

@@ -114,3 +114,11 @@ std::optional<Refusal> ReadRefusal(const QByteArray &replyText, bool rejected)
     refusal.Words = words.left(LongestRefusal);
     return refusal;
 }
+
+bool OpensARefusal(QByteArrayView text)
+{
+    while (text.startsWith('\n') || text.startsWith('\r'))
+        text = text.sliced(1);
+    return std::any_of(std::begin(RefusalStarts), std::end(RefusalStarts),
+                       [text](QByteArrayView start) { return text.startsWith(start); });
+}

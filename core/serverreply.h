@@ -55,3 +55,7 @@ struct Refusal {
     bool Banned = false;
 };
 std::optional<Refusal> ReadRefusal(const QByteArray &replyText, bool rejected);
+
+// Whether a datagram's text opens as a refusal does ("Bad rcon_password.", a ban, "Bad
+// challenge."): servers send each refusal in a datagram of its own.
+bool OpensARefusal(QByteArrayView text);

@@ -3,7 +3,6 @@
 #include "consoletext.h"
 #include "fixtures.h"
 #include "manualclock.h"
-#include "replyassembler.h"
 #include "serverreply.h"
 
 #include <QtTest>
@@ -158,11 +157,10 @@ private slots:
         clock.Advance(ConsoleController::StatusPollMs);
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"typo\" status");
-        server.Reply(refusal);
-        QTRY_VERIFY(console.log.endsWith(Banner + ReplyLogText(ReadServerDatagram(refusal).Text)));
-        const QString afterRefusal = console.log + said;
-        clock.Advance(ReplyAssembler::QuietGapMs); // the reply's end
-        QCOMPARE(console.log, afterRefusal);
+        const QString beforeRefusal = console.log;
+        server.Reply(refusal); // a reply of its own, ended with its datagram
+        const QString afterRefusal = beforeRefusal + Banner + ReplyLogText(ReadServerDatagram(refusal).Text) + said;
+        QTRY_COMPARE(console.log, afterRefusal);
 
         for (int tick = 0; tick < 12; ++tick) // a minute
             clock.Advance(ConsoleController::StatusPollMs);

@@ -7,7 +7,6 @@
 #include "platformcases.h"
 #include "practiceserver.h"
 #include "protocol.h"
-#include "replyassembler.h"
 #include "replylog.h"
 #include "settings.h"
 #include "specialfiles.h"
@@ -463,10 +462,6 @@ private slots:
             QTRY_VERIFY(console.Log().contains("challenge rcon "));
         console.Action("mnuAuto")->trigger();
         clock.Advance(ConsoleController::StatusPollMs);
-        if (protocol == ServerProtocol::Udp) {
-            QTRY_VERIFY(console.Log().endsWith("Bad rcon_password.\n"));
-            clock.Advance(ReplyAssembler::QuietGapMs); // the reply's end
-        }
         QTRY_VERIFY(console.Log().contains("The server refused the password. 1 refusal from this server"));
         for (int tick = 1; tick < 12; ++tick)
             clock.Advance(ConsoleController::StatusPollMs);
@@ -623,8 +618,12 @@ private slots:
         QTest::newRow("wrong challenge: one reply of two datagrams, a new challenge asked for")
             << QList<QByteArray>{Fixture("bad-challenge.bin"), Fixture("bad-password.bin")}
             << Banner + "Bad challenge.\nBad rcon_password.\n" + RenewedLine;
-        QTest::newRow("wrong password") << QList<QByteArray>{Fixture("bad-password.bin")}
-                                        << Banner + "Bad rcon_password.\n";
+        QTest::newRow("wrong password, and what the console does about it")
+            << QList<QByteArray>{Fixture("bad-password.bin")}
+            << Banner + "Bad rcon_password.\nThe server refused the password. 1 refusal from this server within 30 "
+                        "seconds: with ReHLDS's defaults (a ban for good after 5), 4 more wrong passwords would ban "
+                        "this computer's address. Nothing more goes with it: correct the password box, then send the "
+                        "command again.\n";
         QTest::newRow("print header removed") << QList<QByteArray>{Prefix + "print\nabc\n"} << Banner + "abc\n";
         QTest::newRow("print without line feed is text")
             << QList<QByteArray>{Prefix + "printabc"} << Banner + "printabc";

@@ -64,9 +64,23 @@ private slots:
         QTest::newRow("the empty answer is a reply by itself: shown, but empty")
             << QList<QByteArray>{Letter("a\n"), Fixture("empty-result.bin"), Letter("b\n")} << true
             << Events{"+a\n", "=a\n", "+Command?\n", "=", "+b\n", "=b\n"};
-        QTest::newRow("a reject and what follows it are one refusal")
-            << QList<QByteArray>{Fixture("bad-challenge.bin"), Fixture("bad-password.bin")} << true
+        QTest::newRow("a reject and the password line after it are one refusal, ended by that line")
+            << QList<QByteArray>{Fixture("bad-challenge.bin"), Fixture("bad-password.bin")} << false
             << Events{"+Bad challenge.\n", "Bad rcon_password.\n", "=!Bad challenge.\nBad rcon_password.\n"};
+        // Each refusal answers a command of its own, however soon after another reply it comes.
+        QTest::newRow("two refusals are two replies")
+            << QList<QByteArray>{Fixture("bad-password.bin"), Fixture("bad-password.bin")} << false
+            << Events{"+Bad rcon_password.\n", "=Bad rcon_password.\n", "+Bad rcon_password.\n",
+                      "=Bad rcon_password.\n"};
+        QTest::newRow("a refusal after output is a reply of its own")
+            << QList<QByteArray>{Letter("a\n"), Fixture("real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin"),
+                                 Letter("b\n")}
+            << true << Events{"+a\n",
+                              "=a\n",
+                              "+You have been banned from this server.\n",
+                              "=You have been banned from this server.\n",
+                              "+b\n",
+                              "=b\n"};
         QTest::newRow("a UTF-8 character cut between datagrams is passed on whole")
             << QList<QByteArray>{Letter("Caf\xC3"), Letter("\xA9 \xE2\x82"), Letter("\xAC\n")} << true
             << Events{"+Caf", "\xC3\xA9 ", "\xE2\x82\xAC\n", "=Caf\xC3\xA9 \xE2\x82\xAC\n"};

@@ -271,6 +271,18 @@ private slots:
         QVERIFY(ArrivedAndEnded(arrived, 9, clock));
         QCOMPARE(refused.size(), 4);
         QCOMPARE(refused.last().first().value<ServerRefusal>().Lately, 1); // another server, counted afresh
+
+        // Two refusals sent at once are two replies, each refusing its own command's password.
+        session.Send("echo six", "x");
+        session.Send("echo seven", "y");
+        QVERIFY(!another.Receive().isEmpty());
+        QVERIFY(!another.Receive().isEmpty());
+        another.Reply(wrong);
+        another.Reply(wrong);
+        QTRY_COMPARE(refused.size(), 6);
+        QCOMPARE(refused.last().first().value<ServerRefusal>().Lately, 3);
+        QCOMPARE(session.CheckPassword("x"), SendResult::PasswordRefused);
+        QCOMPARE(session.CheckPassword("y"), SendResult::PasswordRefused);
     }
 
     // The challenge number belongs to the server that gave it: another server gets none, the
