@@ -96,7 +96,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setFont(ControlFont());
     setWindowIcon(ProgramIcon());
 
-    m_controller = new ConsoleController([this] { return ToAnsi(txtPassword->text()); }, this);
+    m_controller = new ConsoleController([this] { return ToAnsi(m_password); }, this);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);
@@ -208,6 +208,9 @@ void frmMain::ConnectHandlers()
     connect(cmdConnect, &QPushButton::clicked, this, &frmMain::Connect);
     connect(cmdSend, &QPushButton::clicked, this, &frmMain::Send);
     connect(cmdDisconnect, &QPushButton::clicked, this, &frmMain::Disconnect);
+    // A password being typed is not sent: each half-typed text would be one more wrong password
+    // towards a ban. It counts once the box is left or Enter pressed, or with Connect or Send.
+    connect(txtPassword, &QLineEdit::editingFinished, this, [this] { m_password = txtPassword->text(); });
     connect(m_controller, &ConsoleController::LogAppended, txtGet, &ReplyLog::AppendText);
     connect(m_controller, &ConsoleController::LogCleared, txtGet, &ReplyLog::Clear);
     connect(m_controller, &ConsoleController::SessionEnded, this, &frmMain::ShowDisconnectedState);
@@ -288,6 +291,7 @@ void frmMain::Connect()
         return;
     }
     const QScopedValueRollback connecting(m_connecting, true);
+    m_password = txtPassword->text();
     switch (m_controller->Connect(txtIP->text(), *port)) {
     case RemoteSession::OpenResult::HostNotFound:
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
@@ -321,6 +325,7 @@ void frmMain::ShowConnectedState()
 
 void frmMain::Send()
 {
+    m_password = txtPassword->text();
     if (m_controller->Send(txtSend->text()) == ConsoleController::SendAnswer::EmptyPassword) {
         // As Connect refuses it; the command stays in its box for when the password is there.
         ShowMessage(this, QStringLiteral("You didn't fill in all the fields."), QMessageBox::Critical);

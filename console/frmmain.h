@@ -76,6 +76,8 @@ private:
     CommandList m_commands;
     QString m_programFolder;
     bool m_connecting = false;
+    // The password as it stands since it was last taken from its box: Auto-Status polls with it.
+    QString m_password;
     bool m_placed = false;
 
     ConsoleController *m_controller = nullptr;

@@ -71,8 +71,10 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
 
     connect(&m_poller, &StatsPoller::PhaseChanged, this, &frmWeb::ShowPhase);
     connect(&m_poller, &StatsPoller::StatusChanged, this, &frmWeb::ShowStatusLine);
-    connect(txtPassword, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_poller.SetPassword(ToAnsi(text)); });
+    // A password being typed is not polled with: each half-typed text would be one more wrong
+    // password towards a ban. It counts once the box is left or Enter pressed, and at Start.
+    connect(txtPassword, &QLineEdit::editingFinished, this,
+            [this] { m_poller.SetPassword(ToAnsi(txtPassword->text())); });
     connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
     connect(txtDir, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageFolder);
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
@@ -186,6 +188,7 @@ void frmWeb::Start()
     const std::optional<PollValues> values = CheckedValues();
     if (!values)
         return;
+    m_poller.SetPassword(ToAnsi(txtPassword->text()));
     switch (m_poller.Start(txtIP->text(), values->port, values->seconds)) {
     case StatsPoller::StartResult::Started:
     case StatsPoller::StartResult::NotIdle:

@@ -468,14 +468,25 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(console.Log().count("Auto-Status sends nothing with the password the server refused"), 1);
         QVERIFY(HasStates(console, Connected));
-        if (protocol == ServerProtocol::Udp) {
-            const QList<QByteArray> received = server.ReceivedDatagrams();
-            QCOMPARE(std::count_if(received.begin(), received.end(),
-                                   [](const QByteArray &datagram) { return datagram.contains("\"typo\""); }),
-                     1);
-        }
 
+        // Corrected a key a tick: no half-typed password goes, each would count towards a ban.
         QVERIFY(console.txtPassword()->isEnabled());
+        console.txtPassword()->clear();
+        for (const char key : QByteArray("secret")) {
+            QTest::keyClick(console.txtPassword(), key);
+            clock.Advance(ConsoleController::StatusPollMs);
+        }
+        QTest::qWait(100);
+        const QList<QByteArray> received = server.ReceivedDatagrams();
+        const auto withRconCommand = [](const QByteArray &datagram) { return datagram.contains(" \"typo\""); };
+        const auto polls = std::count_if(received.begin(), received.end(),
+                                         [](const QByteArray &datagram) { return datagram.contains("\" status"); });
+        QCOMPARE(polls, protocol == ServerProtocol::Udp ? 1 : 0);
+        QCOMPARE(std::count_if(received.begin(), received.end(), withRconCommand),
+                 protocol == ServerProtocol::Udp ? 1 : 0);
+        QCOMPARE(server.ReceivedLogins(),
+                 protocol == ServerProtocol::Udp ? QList<QByteArray>{} : QList<QByteArray>{"typo"});
+
         console.txtPassword()->clear();
         console.txtSend()->setText("echo fixed");
         console.cmdSend()->click();
@@ -487,6 +498,8 @@ private slots:
         console.cmdSend()->click();
         QTRY_VERIFY(console.Log().endsWith(Banner + "fixed \n"));
         QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo fixed"});
+        if (protocol == ServerProtocol::Tcp)
+            QCOMPARE(server.ReceivedLogins(), (QList<QByteArray>{"typo", "secret"}));
     }
 
     // Xash3D never answers the challenge but takes commands with an empty one, heads each line

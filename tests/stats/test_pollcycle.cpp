@@ -92,6 +92,7 @@ private slots:
         QTRY_VERIFY(stats.Status().contains(QStringLiteral(" The server refused the password: Bad rcon_password. ")));
         QVERIFY(!QFileInfo::exists(stats.page));
         stats.Box("txtPassword")->setText(QString::fromLatin1(Password));
+        emit stats.Box("txtPassword")->editingFinished(); // the box is left
         QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br><br><br><br><br><br><br></td>"));
 
         QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
@@ -350,10 +351,17 @@ private slots:
                 stats.Status().contains(QStringLiteral(" No poll sent: the server refused the password in the box.")),
                 qPrintable(stats.Status()));
         }
+        // Typed a key a tick: no half-typed password goes, each would count towards a ban.
         QLineEdit *box = stats.Box("txtPassword");
-        box->selectAll();
-        QTest::keyClicks(box, QString::fromLatin1(Password));
+        box->clear();
+        for (const QChar key : QString::fromLatin1(Password)) {
+            QTest::keyClick(box, key.toLatin1());
+            clock.Advance(1000); // a tick, which sends nothing
+        }
+        QTest::qWait(100);
         QCOMPARE(box->text(), QString::fromLatin1(Password));
+        QVERIFY(!QFileInfo::exists(stats.page));
+        emit box->editingFinished(); // the box is left
         tick();
         QTRY_VERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br>"));
         QVERIFY(stats.Status().contains(QStringLiteral(" Page written with 3 players: ")));
@@ -361,6 +369,8 @@ private slots:
         const QList<QByteArray> datagrams = server.ReceivedDatagrams();
         QCOMPARE(std::count_if(datagrams.begin(), datagrams.end(), withTheWrongPassword),
                  protocol == ServerProtocol::Udp ? 1 : 0);
+        const QList<QByteArray> logins = server.ReceivedLogins();
+        QCOMPARE(logins.count("wrong"), protocol == ServerProtocol::Udp ? 0 : 1);
     }
 };
 

@@ -417,6 +417,7 @@ void PracticeServer::AnswerPacket(QTcpSocket *socket, SourceConnection &connecti
 
 void PracticeServer::LogIn(QTcpSocket *socket, SourceConnection &connection, qint32 id, const QByteArray &password)
 {
+    m_logins.append(password);
     connection.loggedIn = !m_options.password.isEmpty() && password == m_options.password;
     for (const QByteArray &body : TcpWays().beforeLoginAnswer)
         socket->write(SourcePacket(id, ResponseValue, body));

@@ -76,6 +76,8 @@ public:
     QList<QByteArray> AcceptedCommands() const { return m_accepted; }
     // Every datagram received, as it arrived.
     QList<QByteArray> ReceivedDatagrams() const { return m_received; }
+    // The password of every TCP login received, in arrival order.
+    QList<QByteArray> ReceivedLogins() const { return m_logins; }
 
 signals:
     void DatagramReceived(const QByteArray &datagram);
@@ -124,6 +126,7 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_cvars;
     QList<QByteArray> m_accepted;
     QList<QByteArray> m_received;
+    QList<QByteArray> m_logins;
     int m_acceptedSinceRestart = 0;
     qint32 m_splitSequence = 1000;
 };
