@@ -30,7 +30,7 @@ ConsoleController::ConsoleController(std::function<QByteArray()> password, QObje
 RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port)
 {
     ClearLog();
-    m_pollWithheldSaid = false;
+    m_pollWithheldSaid.clear();
     return m_session->Open(host, port, m_password());
 }
 
@@ -96,7 +96,7 @@ void ConsoleController::PollStatus()
         return SayPollWithheld(QStringLiteral("Auto-Status sends nothing while the password box is empty."));
     switch (m_session->Send("status", password)) {
     case SendResult::Sent:
-        m_pollWithheldSaid = false;
+        m_pollWithheldSaid.clear();
         return;
     case SendResult::PasswordRefused:
         return SayPollWithheld(QStringLiteral("Auto-Status sends nothing with the password the server refused: it "
@@ -107,10 +107,11 @@ void ConsoleController::PollStatus()
     }
 }
 
-// Said once, until a poll goes again: the check mark stays, and the next tick tries again.
+// Said once for each reason, until a poll goes again: the check mark stays, and the next tick
+// tries again.
 void ConsoleController::SayPollWithheld(const QString &why)
 {
-    if (std::exchange(m_pollWithheldSaid, true))
+    if (std::exchange(m_pollWithheldSaid, why) == why)
         return;
     AppendLine(why);
 }

@@ -80,5 +80,5 @@ private:
     QString m_pendingReplies;
     bool m_logLineOpen = false; // the log, with the replies pending, ends inside a line
     bool m_noChallengeSaid = false;
-    bool m_pollWithheldSaid = false; // since a poll last went, or Connect
+    QString m_pollWithheldSaid; // why a poll last sent nothing, since one last went, or Connect
 };

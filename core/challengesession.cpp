@@ -55,7 +55,7 @@ RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 po
         m_challengeAddress = m_endpoint->RemoteAddress();
         m_challengePort = port;
     }
-    m_refusals.PersonAsks(m_endpoint->RemoteAddress().toString() + QLatin1Char(':') + QString::number(port), password);
+    m_refusals.PersonAsks(RefusalMemory::ServerOf(m_endpoint->RemoteAddress(), port), password);
     m_unanswered.clear();
     if (!m_endpoint->Bind(LocalPort))
         return OpenResult::NoLocalPort;

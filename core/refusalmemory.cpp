@@ -1,6 +1,9 @@
 #include "refusalmemory.h"
 
-#include "remotesession.h"
+QString RefusalMemory::ServerOf(const QHostAddress &address, quint16 port)
+{
+    return address.toString() + QLatin1Char(':') + QString::number(port);
+}
 
 void RefusalMemory::PersonAsks(const QString &server, const QByteArray &password)
 {
@@ -18,7 +21,8 @@ int RefusalMemory::Refused(const QByteArray &password, bool banned, qint64 nowMs
     if (!m_refused.contains(password))
         m_refused.append(password);
     m_banned = m_banned || banned;
-    m_refusedAtMs.removeIf([nowMs](qint64 at) { return nowMs - at >= CountedMs; });
+    // One exactly CountedMs old still counts, as servers count it.
+    m_refusedAtMs.removeIf([nowMs](qint64 at) { return nowMs - at > CountedMs; });
     m_refusedAtMs.append(nowMs);
     return static_cast<int>(m_refusedAtMs.size());
 }
@@ -34,19 +38,23 @@ QString RefusalCountText(const ServerRefusal &refusal)
 {
     const QString count =
         refusal.Lately == 1 ? QStringLiteral("1 refusal") : QStringLiteral("%1 refusals").arg(refusal.Lately);
+    const qint64 seconds = RefusalMemory::CountedMs / 1000;
     if (refusal.BanAfter <= 0)
-        return QStringLiteral("%1 from this server within 30 seconds; servers ban an address after a few wrong "
+        return QStringLiteral("%1 from this server within %2 seconds; servers ban an address after a few wrong "
                               "passwords.")
-            .arg(count);
+            .arg(count)
+            .arg(seconds);
     const int left = refusal.BanAfter - refusal.Lately;
     if (left <= 0)
-        return QStringLiteral("%1 from this server within 30 seconds: a server with ReHLDS's defaults bans an "
-                              "address for good after %2.")
+        return QStringLiteral("%1 from this server within %2 seconds: a server with ReHLDS's defaults bans an "
+                              "address for good after %3.")
             .arg(count)
+            .arg(seconds)
             .arg(refusal.BanAfter);
-    return QStringLiteral("%1 from this server within 30 seconds: with ReHLDS's defaults (a ban for good after %2), "
-                          "%3 more wrong %4 would ban this computer's address.")
+    return QStringLiteral("%1 from this server within %2 seconds: with ReHLDS's defaults (a ban for good after %3), "
+                          "%4 more wrong %5 would ban this computer's address.")
         .arg(count)
+        .arg(seconds)
         .arg(refusal.BanAfter)
         .arg(left)
         .arg(left == 1 ? QStringLiteral("password") : QStringLiteral("passwords"));

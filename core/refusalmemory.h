@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 
@@ -10,6 +11,26 @@ enum class SendResult {
     PasswordRefused, // not sent: the server refused this password since a person last asked (Open)
     Banned,          // not sent: the server has banned this address, and nothing goes until Open
 };
+
+// A command the server would not run.
+struct ServerRefusal {
+    enum class Kind {
+        Password, // the password: the session sends it to this server no more, until Open with it
+        Ban,      // the server has banned this address: the session sends it nothing until Open
+        Other,    // some other reject; nothing is remembered of it
+    };
+    Kind What = Kind::Other;
+    // The server's words; over TCP, where the server gives none, words that say it.
+    QByteArray Words;
+    // Refusals by this server within RefusalMemory::CountedMs, this one included (Password, Ban).
+    int Lately = 0;
+    // After how many within that time the server bans by default, where that is known (GoldSrc
+    // servers as ReHLDS has them: 5); 0 where it is not.
+    int BanAfter = 0;
+};
+
+// What the programs say of a refusal's count: how many tries are left before a ban, where known.
+QString RefusalCountText(const ServerRefusal &refusal);
 
 // What a session remembers of the passwords one server refused, so that none is sent to it again
 // by itself: servers ban an address after a few wrong passwords (ReHLDS, by default, for good
@@ -22,6 +43,9 @@ class RefusalMemory
 public:
     // Refusals are counted over this long, as servers count them to ban.
     static constexpr qint64 CountedMs = 30000;
+
+    // The server as the memory names it: its address and port.
+    static QString ServerOf(const QHostAddress &address, quint16 port);
 
     // A person asks for a session with the server, with this password: it may go once more, as may
     // anything after a ban. Another server than the last begins with nothing remembered.

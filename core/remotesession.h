@@ -16,26 +16,6 @@ enum class ReplyReading {
     Whole,
 };
 
-// A command the server would not run.
-struct ServerRefusal {
-    enum class Kind {
-        Password, // the password: the session sends it to this server no more, until Open with it
-        Ban,      // the server has banned this address: the session sends it nothing until Open
-        Other,    // some other reject; nothing is remembered of it
-    };
-    Kind What = Kind::Other;
-    // The server's words; over TCP, where the server gives none, words that say it.
-    QByteArray Words;
-    // Refusals by this server within RefusalMemory::CountedMs, this one included (Password, Ban).
-    int Lately = 0;
-    // After how many within that time the server bans by default, where that is known (GoldSrc
-    // servers as ReHLDS has them: 5); 0 where it is not.
-    int BanAfter = 0;
-};
-
-// What the programs say of a refusal's count: how many tries are left before a ban, where known.
-QString RefusalCountText(const ServerRefusal &refusal);
-
 // One remote-console session with one server, as a window sees it: open it, send commands, read
 // what comes back. How the protocol gets there (its challenge, its datagrams, its timeouts) is the
 // session's business, not the window's. How the window shows what it reads (the console puts a

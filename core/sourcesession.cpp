@@ -49,7 +49,7 @@ RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port,
     m_address = address;
     m_port = port;
     m_password = password;
-    m_refusals.PersonAsks(address.toString() + QLatin1Char(':') + QString::number(port), password);
+    m_refusals.PersonAsks(RefusalMemory::ServerOf(address, port), password);
     m_opened = m_live = true;
     m_spoken = false;
     m_silenceSaid.reset();

@@ -257,7 +257,7 @@ private slots:
         QVERIFY(OpenOn(session, server, "5", "typo"));
         session.Send("echo four", "typo");
         QVERIFY(!server.Receive().isEmpty());
-        clock.Advance(1); // the first refusal is 30 seconds old once this one is read
+        clock.Advance(2); // the first refusal is past 30 seconds old once this one is read
         server.Reply(wrong);
         QVERIFY(ArrivedAndEnded(arrived, 7, clock));
         QCOMPARE(refused.size(), 3);

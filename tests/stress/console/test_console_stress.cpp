@@ -287,7 +287,8 @@ private:
     }
 
     // The server's "Bad rcon_password." or ban among the flood: the console says on a line of its
-    // own that nothing more goes with the password, or to the server; a command sent later says so.
+    // own that nothing more goes with the password, or to the server; after a ban the click's
+    // command says so instead of going.
     void Refused(const ServerRefusal &refusal)
     {
         if (refusal.What == ServerRefusal::Kind::Other)
@@ -300,12 +301,11 @@ private:
                                         "its admin has lifted the ban.\n");
             return;
         }
+        // Before the click no command went, so a refusal answers none: it holds back no password
+        // the click sends.
         ExpectedLog += QStringLiteral("The server refused the password. %1 Nothing more goes with it: correct the "
                                       "password box, then send the command again.\n")
                            .arg(RefusalCountText(refusal));
-        if (!m_withheld)
-            m_withheld = QStringLiteral("Not sent: the server refused this password. Correct the password box, then "
-                                        "send the command again.\n");
     }
 
     // The server's "Bad challenge." among the flood: the console asks for a new challenge, once for
