@@ -194,8 +194,13 @@ struct Poller {
         if (poller.Start(QStringLiteral("127.0.0.1"), polled->Port(), seconds) != StatsPoller::StartResult::Started ||
             polled->Receive() != ChallengeRequestPacket())
             return false;
+        // The protocol's line may come before the challenge's answer is read (the refused TCP
+        // connection can be seen first): both are waited for.
+        QSignalSpy arrived(poller.findChild<DatagramEndpoint *>(QStringLiteral("wsk2")),
+                           &DatagramEndpoint::DataArrival);
         polled->Reply(Fixture(QStringLiteral("challenge-reply.bin")));
-        return QTest::qWaitFor([this] { return Status().contains(QStringLiteral("this session uses UDP")); });
+        return QTest::qWaitFor(
+            [&] { return !arrived.isEmpty() && Status().contains(QStringLiteral("this session uses UDP")); });
     }
 
     // The next datagram the server receives: one sent at once, else the next poll's.
