@@ -129,7 +129,12 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     Load();
 }
 
-frmMain::~frmMain() = default;
+// The password box loses its focus, and says so, while the window's widgets are destroyed, when
+// this window's own members have gone already.
+frmMain::~frmMain()
+{
+    disconnect(txtPassword, &QLineEdit::editingFinished, this, nullptr);
+}
 
 void frmMain::BuildResponseFrame(QWidget *client)
 {

@@ -73,7 +73,9 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     connect(&m_poller, &StatsPoller::StatusChanged, this, &frmWeb::ShowStatusLine);
     // A password being typed is not polled with: each half-typed text would be one more wrong
     // password towards a ban. It counts once the box is left or Enter pressed, and at Start.
-    connect(txtPassword, &QLineEdit::editingFinished, this,
+    // With the poller as the context: the box loses its focus, and says so, while the window is
+    // being destroyed, when the poller has gone already.
+    connect(txtPassword, &QLineEdit::editingFinished, &m_poller,
             [this] { m_poller.SetPassword(ToAnsi(txtPassword->text())); });
     connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
     connect(txtDir, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageFolder);
