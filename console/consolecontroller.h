@@ -27,9 +27,10 @@ public:
         NotConnected, // asked for while no session is open: it stays off
     };
 
-    // Every command and poll goes with the password as password() gives it at that moment: the
-    // password box as it stands. Nothing goes with a password the server has refused (the session
-    // holds it back), nor with an empty one, which a server would count as a wrong password.
+    // Every command and poll goes with the password as password() gives it at that moment: what
+    // the window last took from its password box (never a half-typed text). Nothing goes with a
+    // password the server has refused (the session holds it back), nor with an empty one, which a
+    // server would count as a wrong password.
     ConsoleController(std::function<QByteArray()> password, QObject *parent);
 
     // Empties the log, then opens a session with the server.
