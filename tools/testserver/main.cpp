@@ -71,6 +71,29 @@ struct CommandLine {
         QStringLiteral("keep-open-after-refusal"),
         QStringLiteral("Over TCP, keep a connection open after a wrong password, so that the client can log in again "
                        "on it; until it does, its other packets go unanswered.")};
+    QCommandLineOption tcpLoginWrites{
+        QStringLiteral("tcp-login-writes"),
+        QStringLiteral("Over TCP, send the empty response value and the login answer in 1 write, or in 2 (real "
+                       "servers do both)."),
+        QStringLiteral("writes"), QStringLiteral("1")};
+    QCommandLineOption noMirror{
+        QStringLiteral("no-mirror"),
+        QStringLiteral("Over TCP, leave the client's empty response-value packet unanswered instead of sending it "
+                       "back (with a packet holding 00 00 00 01).")};
+    QCommandLineOption outputType{
+        QStringLiteral("output-type"),
+        QStringLiteral("Over TCP, the packet type of command output: 0 (Source servers) or 2, which ends each output "
+                       "with an empty type-2 packet (another game's server on the same format)."),
+        QStringLiteral("type"), QStringLiteral("0")};
+    QCommandLineOption dropOnEmptyPacket{
+        QStringLiteral("drop-on-empty-packet"),
+        QStringLiteral("Over TCP, close the connection at a packet of type 0 from the client, as a server that takes "
+                       "no such packet does; what the same read asked for goes unanswered.")};
+    QCommandLineOption outputGap{
+        QStringLiteral("output-gap"),
+        QStringLiteral("Over TCP, send a command's output packets one every so many milliseconds instead of all at "
+                       "once; 0: at once."),
+        QStringLiteral("ms"), QStringLiteral("0")};
 };
 
 // Messages name the program as it was started, without its folder: kestrow-testserver once
@@ -142,6 +165,18 @@ std::optional<QString> ReadOptions(const QCommandLineParser &parser, const Comma
         return fault;
     options.loginIdZero = parser.isSet(line.loginIdZero);
     options.keepOpenAfterRefusal = parser.isSet(line.keepOpenAfterRefusal);
+    const QString loginWrites = parser.value(line.tcpLoginWrites);
+    if (loginWrites != QLatin1String("1") && loginWrites != QLatin1String("2"))
+        return QStringLiteral("--tcp-login-writes takes 1 or 2, not %1").arg(Shown(loginWrites));
+    options.tcpLoginWrites = loginWrites.toInt();
+    options.mirror = !parser.isSet(line.noMirror);
+    const QString outputType = parser.value(line.outputType);
+    if (outputType != QLatin1String("0") && outputType != QLatin1String("2"))
+        return QStringLiteral("--output-type takes 0 or 2, not %1").arg(Shown(outputType));
+    options.outputType = outputType.toInt();
+    options.dropOnEmptyPacket = parser.isSet(line.dropOnEmptyPacket);
+    if (auto fault = number(line.outputGap, std::numeric_limits<int>::max(), options.outputGapMs))
+        return fault;
 
     const QString header = parser.value(line.header);
     if (header != QLatin1String("l") && header != QLatin1String("print"))
@@ -214,7 +249,8 @@ int main(int argc, char *argv[])
     const CommandLine line;
     parser.addOptions({line.port, line.protocol, line.password, line.players, line.header, line.style, line.echoUnknown,
                        line.bots, line.connecting, line.restartAfter, line.banAfter, line.loginIdZero,
-                       line.keepOpenAfterRefusal});
+                       line.keepOpenAfterRefusal, line.tcpLoginWrites, line.noMirror, line.outputType,
+                       line.dropOnEmptyPacket, line.outputGap});
 
     QTextStream err(stderr);
     // Qt's process() would end an unknown option with a status of its own, and on Windows answer

@@ -357,7 +357,10 @@ void PracticeServer::AcceptConnections()
             socket->disconnectFromHost();
             continue;
         }
-        m_connections.insert(socket, {});
+        SourceConnection &connection = m_connections[socket];
+        connection.gap = new ClockTimer(socket);
+        connection.gap->setSingleShot(true);
+        connect(connection.gap, &ClockTimer::timeout, this, [this, socket] { SendAfterGap(socket); });
         connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadPackets(socket); });
     }
@@ -371,11 +374,11 @@ void PracticeServer::ReadPackets(QTcpSocket *socket)
     while (socket->state() == QAbstractSocket::ConnectedState && connection.received.size() >= 4) {
         const qint32 size = qFromLittleEndian<qint32>(connection.received.constData());
         if (size < SmallestPacket || size > LargestRequest) {
-            socket->disconnectFromHost();
+            Close(socket, connection);
             return;
         }
         if (connection.received.size() < 4 + size)
-            return;
+            break;
         const QByteArray packet = connection.received.sliced(4, size);
         connection.received.remove(0, 4 + size);
         const qint32 id = qFromLittleEndian<qint32>(packet.constData());
@@ -384,11 +387,21 @@ void PracticeServer::ReadPackets(QTcpSocket *socket)
         body.truncate(body.indexOf('\0'));
         AnswerPacket(socket, connection, id, type, body);
     }
+    Write(socket, connection);
 }
 
 void PracticeServer::AnswerPacket(QTcpSocket *socket, SourceConnection &connection, qint32 id, qint32 type,
                                   const QByteArray &body)
 {
+    // A server that takes no type-0 packet drops the connection at one; what it would have
+    // answered from the same read (a command sent with it) never goes out.
+    if (type == ResponseValue && m_options.dropOnEmptyPacket) {
+        connection.unwritten.clear();
+        connection.queued.clear();
+        connection.gap->stop();
+        socket->disconnectFromHost();
+        return;
+    }
     if (type == Auth) {
         LogIn(socket, connection, id, body);
         return;
@@ -398,7 +411,7 @@ void PracticeServer::AnswerPacket(QTcpSocket *socket, SourceConnection &connecti
     // kept open for another login is left waiting.
     if (!connection.loggedIn) {
         if (!m_options.keepOpenAfterRefusal)
-            socket->disconnectFromHost();
+            Close(socket, connection);
         return;
     }
     if (type == ExecCommand) {
@@ -406,12 +419,15 @@ void PracticeServer::AnswerPacket(QTcpSocket *socket, SourceConnection &connecti
         const QByteArray output = Run(*m_tcpEngine, body).text;
         qsizetype start = 0;
         do {
-            socket->write(SourcePacket(id, ResponseValue, output.mid(start, TcpWays().longestBody)));
+            SendPacket(connection, SourcePacket(id, m_options.outputType, output.mid(start, TcpWays().longestBody)),
+                       start > 0 && m_options.outputGapMs > 0);
             start += TcpWays().longestBody;
         } while (start < output.size());
-    } else if (type == ResponseValue) {
+        if (m_options.outputType != ResponseValue)
+            SendPacket(connection, SourcePacket(id, m_options.outputType, {}));
+    } else if (type == ResponseValue && m_options.mirror) {
         for (const QByteArray &mirrored : TcpWays().mirror)
-            socket->write(SourcePacket(id, ResponseValue, mirrored));
+            SendPacket(connection, SourcePacket(id, ResponseValue, mirrored));
     }
 }
 
@@ -420,15 +436,65 @@ void PracticeServer::LogIn(QTcpSocket *socket, SourceConnection &connection, qin
     m_logins.append(password);
     connection.loggedIn = !m_options.password.isEmpty() && password == m_options.password;
     for (const QByteArray &body : TcpWays().beforeLoginAnswer)
-        socket->write(SourcePacket(id, ResponseValue, body));
+        SendPacket(connection, SourcePacket(id, ResponseValue, body));
+    if (m_options.tcpLoginWrites > 1 && connection.queued.isEmpty())
+        Write(socket, connection);
     const qint32 takenId = m_options.loginIdZero ? 0 : id;
-    socket->write(SourcePacket(connection.loggedIn ? takenId : TcpWays().refusedLoginId, AuthResponse, {}));
+    SendPacket(connection, SourcePacket(connection.loggedIn ? takenId : TcpWays().refusedLoginId, AuthResponse, {}));
     if (connection.loggedIn)
         return;
     if (!m_options.password.isEmpty())
         CountWrongPassword(socket->peerAddress());
     if (!m_options.keepOpenAfterRefusal)
-        socket->disconnectFromHost();
+        Close(socket, connection);
+}
+
+// A packet goes into the connection's next write, unless output spread over time is still
+// going out ahead of it; then it waits its turn behind.
+void PracticeServer::SendPacket(SourceConnection &connection, const QByteArray &packet, bool afterGap)
+{
+    if (!afterGap && connection.queued.isEmpty()) {
+        connection.unwritten += packet;
+        return;
+    }
+    connection.queued.append({packet, afterGap});
+    if (!connection.gap->isActive())
+        connection.gap->start(m_options.outputGapMs);
+}
+
+// The gap is over: the packet that waited for it goes out, with those behind it up to the next
+// that waits for a gap.
+void PracticeServer::SendAfterGap(QTcpSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    SourceConnection &connection = *found;
+    do
+        connection.unwritten += connection.queued.takeFirst().packet;
+    while (!connection.queued.isEmpty() && !connection.queued.first().afterGap);
+    Write(socket, connection);
+    if (!connection.queued.isEmpty())
+        connection.gap->start(m_options.outputGapMs);
+}
+
+void PracticeServer::Write(QTcpSocket *socket, SourceConnection &connection)
+{
+    if (connection.unwritten.isEmpty())
+        return;
+    m_tcpWrites.append(connection.unwritten);
+    socket->write(connection.unwritten);
+    socket->flush();
+    connection.unwritten.clear();
+}
+
+// After what was answered; output still waiting behind a gap is dropped with the connection.
+void PracticeServer::Close(QTcpSocket *socket, SourceConnection &connection)
+{
+    Write(socket, connection);
+    connection.queued.clear();
+    connection.gap->stop();
+    socket->disconnectFromHost();
 }
 
 bool PracticeServer::Banned(const QHostAddress &client) const
@@ -451,9 +517,8 @@ void PracticeServer::CountWrongPassword(const QHostAddress &client)
         return;
     m_wrongPasswordTimes.remove(key);
     m_banned.insert(key);
-    const QList<QTcpSocket *> sockets = m_connections.keys();
-    for (QTcpSocket *socket : sockets) {
-        if (AddressKey(socket->peerAddress()) == key)
-            socket->disconnectFromHost();
+    for (auto connection = m_connections.begin(); connection != m_connections.end(); ++connection) {
+        if (AddressKey(connection.key()->peerAddress()) == key)
+            Close(connection.key(), *connection);
     }
 }

@@ -44,8 +44,15 @@ struct PracticeServerOptions {
     int banAfter = 0;
     bool loginIdZero = false;          // over TCP a taken login is answered with id 0, not the request's
     bool keepOpenAfterRefusal = false; // over TCP a wrong password leaves the connection open for another
+    // The ways real servers of the same TCP packet format differ in.
+    int tcpLoginWrites = 1;         // 1: the empty response value and the login answer in one write; 2: one write each
+    bool mirror = true;             // the client's empty response value is answered with the engine's mirror
+    qint32 outputType = 0;          // the type of output packets; with 2, each output ends with an empty type-2 packet
+    bool dropOnEmptyPacket = false; // a type-0 packet from the client closes the connection
+    int outputGapMs = 0;            // > 0: a command's output packets go out one every so many milliseconds
 };
 
+class ClockTimer;
 struct ChallengeWays;
 struct EngineDescription;
 struct EngineOutput;
@@ -78,14 +85,25 @@ public:
     QList<QByteArray> ReceivedDatagrams() const { return m_received; }
     // The password of every TCP login received, in arrival order.
     QList<QByteArray> ReceivedLogins() const { return m_logins; }
+    // Every write to a TCP connection, all connections together, in order: what went to the
+    // system at once, flushed before the next.
+    QList<QByteArray> TcpWrites() const { return m_tcpWrites; }
 
 signals:
     void DatagramReceived(const QByteArray &datagram);
 
 private:
+    // A packet waiting for its turn, behind output spread over time.
+    struct QueuedPacket {
+        QByteArray packet;
+        bool afterGap; // goes out an output gap after the one before it; otherwise with it
+    };
     struct SourceConnection {
         QByteArray received; // the start of a packet not yet whole
         bool loggedIn = false;
+        QByteArray unwritten;       // what goes out in the next write
+        QList<QueuedPacket> queued; // behind the gap; the first waits for it
+        ClockTimer *gap = nullptr;  // the socket's child
     };
 
     bool Listen(quint16 port);
@@ -105,6 +123,10 @@ private:
     void ReadPackets(QTcpSocket *socket);
     void AnswerPacket(QTcpSocket *socket, SourceConnection &connection, qint32 id, qint32 type, const QByteArray &body);
     void LogIn(QTcpSocket *socket, SourceConnection &connection, qint32 id, const QByteArray &password);
+    void SendPacket(SourceConnection &connection, const QByteArray &packet, bool afterGap = false);
+    void SendAfterGap(QTcpSocket *socket);
+    void Write(QTcpSocket *socket, SourceConnection &connection);
+    void Close(QTcpSocket *socket, SourceConnection &connection);
     bool Banned(const QHostAddress &client) const;
     void CountWrongPassword(const QHostAddress &client);
 
@@ -127,6 +149,7 @@ private:
     QList<QByteArray> m_accepted;
     QList<QByteArray> m_received;
     QList<QByteArray> m_logins;
+    QList<QByteArray> m_tcpWrites;
     int m_acceptedSinceRestart = 0;
     qint32 m_splitSequence = 1000;
 };
