@@ -715,6 +715,11 @@ private slots:
             {"ban-after below 0",
              {password, "--ban-after", "-1"},
              "--ban-after takes a whole number from 0 to 2147483647, not -1"},
+            {"tcp-login-writes", {password, "--tcp-login-writes", "3"}, "--tcp-login-writes takes 1 or 2, not 3"},
+            {"output-type", {password, "--output-type", "1"}, "--output-type takes 0 or 2, not 1"},
+            {"output-gap, a fraction",
+             {password, "--output-gap", "0.5"},
+             "--output-gap takes a whole number from 0 to 2147483647, not 0.5"},
             {"header", {password, "--header", "x"}, "--header takes l or print, not x"},
             {"style", {password, "--style", "hlds"}, "--style takes rehlds or xash, not hlds"},
             {"protocol", {password, "--protocol", "sctp"}, "--protocol takes udp, tcp or both, not sctp"},
@@ -816,6 +821,41 @@ private slots:
         TcpClient client(port);
         QCOMPARE(client.LogIn("guess", 5), Packet(5, ResponseValue, {}) + Packet(-1, AuthResponse, {}));
         QCOMPARE(client.LogIn("secret", 6), Packet(6, ResponseValue, {}) + Packet(0, AuthResponse, {}));
+    }
+
+    // What a client sends in one write, and the whole stream it gets back.
+    void takesTheTcpWaysFromItsCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<bool>("closed");
+        const QByteArray twoCommands =
+            Packet(2, ExecCommand, "echo one") + Packet(3, ResponseValue, {}) + Packet(4, ExecCommand, "echo two");
+        QTest::newRow("defaults") << QStringList{} << twoCommands
+                                  << Packet(2, ResponseValue, "one \n") + Mirror(3) + Packet(4, ResponseValue, "two \n")
+                                  << false;
+        QTest::newRow("type 2, no mirror, login in two writes")
+            << QStringList{"--output-type", "2", "--no-mirror", "--tcp-login-writes", "2"} << twoCommands
+            << Packet(2, 2, "one \n") + Packet(2, 2, {}) + Packet(4, 2, "two \n") + Packet(4, 2, {}) << false;
+        QTest::newRow("drop at the empty packet, output spread")
+            << QStringList{"--drop-on-empty-packet", "--output-gap", "1"} << twoCommands << QByteArray() << true;
+    }
+    void takesTheTcpWaysFromItsCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, received);
+        QFETCH(bool, closed);
+        ServerRun run(QStringLiteral("rcon-testserver"),
+                      QStringList{"--port", "0", "--password", "secret", "--protocol", "tcp"} + arguments);
+        const quint16 port = run.ListeningPort();
+        QVERIFY(port != 0);
+        TcpClient client(port);
+        QCOMPARE(client.LogIn("secret"), Packet(1, ResponseValue, {}) + Packet(1, AuthResponse, {}));
+        client.socket.write(sent);
+        QCOMPARE(client.Read(received.size() + (closed ? 1 : 0)), received);
+        QCOMPARE(client.ClosedByServer(), closed);
     }
 
     void saysWhyItCannotListenOnATakenPort_data()
@@ -1120,6 +1160,165 @@ private slots:
             QVERIFY(client.ClosedByServer());
         QCOMPARE(client.socket.readAll(), QByteArray());
         QCOMPARE(server.AcceptedCommands(), closed ? QList<QByteArray>{} : QList<QByteArray>{"echo hello"});
+    }
+
+    // Real servers send the empty response value and the login answer in one write about as often
+    // as in two; a client that reads one packet a read sees the two apart.
+    void writesTheLoginAnswer_data()
+    {
+        QTest::addColumn<int>("loginWrites");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        const QByteArray empty = Packet(7, ResponseValue, {});
+        QTest::newRow("one write") << 1 << QByteArray("secret")
+                                   << QList<QByteArray>{empty + Packet(7, AuthResponse, {})};
+        QTest::newRow("two writes") << 2 << QByteArray("secret")
+                                    << QList<QByteArray>{empty, Packet(7, AuthResponse, {})};
+        QTest::newRow("two writes, refused")
+            << 2 << QByteArray("guess") << QList<QByteArray>{empty, Packet(-1, AuthResponse, {})};
+    }
+    void writesTheLoginAnswer()
+    {
+        QFETCH(int, loginWrites);
+        QFETCH(QByteArray, password);
+        QFETCH(QList<QByteArray>, writes);
+        PracticeServerOptions options = Options();
+        options.tcpLoginWrites = loginWrites;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn(password, 7), writes.join());
+        QCOMPARE(server.TcpWrites(), writes);
+    }
+
+    // A command, the client's empty packet after it, and another command, in one write: each
+    // output in packets of the type asked, type-2 output closed by an empty type-2 packet, and
+    // the empty packet sent back unless the mirror is off. All of it goes in one write.
+    void endsOutputInTheWaysAsked_data()
+    {
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<qint32>("outputType");
+        QTest::addColumn<QByteArray>("received");
+        const QByteArray one = Packet(2, ResponseValue, "one \n");
+        const QByteArray two = Packet(4, ResponseValue, "two \n");
+        QTest::newRow("type 0, mirrored") << true << 0 << one + Mirror(3) + two;
+        QTest::newRow("type 0, no mirror") << false << 0 << one + two;
+        QTest::newRow("type 2, mirrored")
+            << true << 2
+            << Packet(2, 2, "one \n") + Packet(2, 2, {}) + Mirror(3) + Packet(4, 2, "two \n") + Packet(4, 2, {});
+        QTest::newRow("type 2, no mirror")
+            << false << 2 << Packet(2, 2, "one \n") + Packet(2, 2, {}) + Packet(4, 2, "two \n") + Packet(4, 2, {});
+    }
+    void endsOutputInTheWaysAsked()
+    {
+        QFETCH(bool, mirror);
+        QFETCH(qint32, outputType);
+        QFETCH(QByteArray, received);
+        PracticeServerOptions options = Options();
+        options.mirror = mirror;
+        options.outputType = outputType;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        const QByteArray login = client.LogIn("secret");
+        QCOMPARE(login.size(), 28);
+        client.socket.write(Packet(2, ExecCommand, "echo one") + Packet(3, ResponseValue, {}) +
+                            Packet(4, ExecCommand, "echo two"));
+        QCOMPARE(client.Read(received.size()), received);
+        QTRY_COMPARE(server.AcceptedCommands().size(), 2);
+        QCOMPARE(server.TcpWrites().join(), login + received); // nothing more from the server
+        QCOMPARE(server.TcpWrites().size(), 2);
+    }
+
+    // With --drop-on-empty-packet a type-0 packet closes the connection; a command that came in
+    // the same read gets no output (the capture: the console's command and its empty packet in
+    // one segment), one answered before it has had its output.
+    void dropsTheConnectionAtAnEmptyPacket_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // sent, and its answer read, first
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("then");
+        QTest::newRow("the console's command and empty packet in one segment")
+            << QByteArray() << QByteArray()
+            << RealEngine("2027-01/tcp-console-to-cuberite/003-sent-list-and-empty-type0.bin");
+        QTest::newRow("an empty packet after the output")
+            << Packet(5, ExecCommand, "echo hello") << Packet(5, ResponseValue, "hello \n")
+            << Packet(6, ResponseValue, {});
+        QTest::newRow("a type-0 packet with a body")
+            << Packet(5, ExecCommand, "echo hello") << Packet(5, ResponseValue, "hello \n")
+            << Packet(6, ResponseValue, "x");
+    }
+    void dropsTheConnectionAtAnEmptyPacket()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, then);
+        PracticeServerOptions options = Options();
+        options.dropOnEmptyPacket = true;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn("secret").size(), 28);
+        client.socket.write(before);
+        QCOMPARE(client.Read(answer.size()), answer);
+        client.socket.write(then);
+        QCOMPARE(client.Read(1), QByteArray());
+        QVERIFY(client.ClosedByServer());
+    }
+
+    // With an output gap the packets of a long output after the first come one a gap, on the
+    // clock; what the client asked for after it waits behind, and goes with the last packet.
+    void spreadsOutputOverTheGap_data()
+    {
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<qint32>("outputType");
+        QTest::addColumn<QByteArray>("tail"); // after the last output packet, in its write
+        QTest::newRow("type 0, mirrored") << true << 0 << Mirror(6) + Packet(7, ResponseValue, "hello \n");
+        QTest::newRow("type 2, no mirror")
+            << false << 2 << Packet(5, 2, {}) + Packet(7, 2, "hello \n") + Packet(7, 2, {});
+    }
+    void spreadsOutputOverTheGap()
+    {
+        QFETCH(bool, mirror);
+        QFETCH(qint32, outputType);
+        QFETCH(QByteArray, tail);
+        ManualClock clock;
+        PracticeServerOptions options = Options();
+        options.mirror = mirror;
+        options.outputType = outputType;
+        options.outputGapMs = 250;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        TcpClient client(server.Port());
+        QCOMPARE(client.LogIn("secret").size(), 28);
+        client.socket.write(Packet(5, ExecCommand, "cvarlist") + Packet(6, ResponseValue, {}) +
+                            Packet(7, ExecCommand, "echo hello"));
+        QTRY_COMPARE(server.AcceptedCommands().size(), 2);
+
+        QList<QByteArray> writes = server.TcpWrites();
+        QCOMPARE(writes.size(), 2); // the login, the first packet
+        while (clock.Waiting() > 0) {
+            clock.Advance(249);
+            QCOMPARE(server.TcpWrites().size(), writes.size());
+            clock.Advance(1);
+            QCOMPARE(server.TcpWrites().size(), writes.size() + 1);
+            writes = server.TcpWrites();
+        }
+        QVERIFY(writes.size() >= 4);
+        QVERIFY(writes.last().endsWith(tail));
+        writes.last().chop(tail.size());
+        QByteArray text;
+        for (const QByteArray &write : writes.sliced(1)) {
+            const QList<SourcePacket> packets = Packets(write);
+            QCOMPARE(packets.size(), 1);
+            QCOMPARE(packets.first().id, 5);
+            QCOMPARE(packets.first().type, outputType);
+            text += packets.first().body;
+        }
+        QVERIFY(text.startsWith("cvar list\n"));
+        QVERIFY(text.endsWith("\n120 total convars/concommands\n"));
+        const QByteArray stream = server.TcpWrites().sliced(1).join();
+        QCOMPARE(client.Read(stream.size()), stream);
     }
 
     // With --ban-after N, the Nth wrong password from an address within 30 seconds, over UDP and
