@@ -18,6 +18,8 @@ SourceSession::SourceSession(ReplyReading reading, QObject *parent) : RemoteSess
     m_silence.setInterval(DefaultSilenceSeconds * 1000);
     m_packetWait.setSingleShot(true);
     m_packetWait.setInterval(PacketWaitMs);
+    m_quiet.setSingleShot(true);
+    connect(&m_quiet, &ClockTimer::timeout, this, &SourceSession::QuietCheck);
     connect(&m_socket, &QTcpSocket::connected, this, &SourceSession::Connected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &SourceSession::Readable);
     connect(&m_socket, &QTcpSocket::disconnected, this, &SourceSession::Disconnected);
@@ -91,17 +93,21 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
         m_waiting.append(command);
         return SendResult::Sent;
     }
-    // What comes next answers this command: the reply before it has ended.
-    if (m_commandId != 0) {
-        EndReply();
+    // The replies before this one stay open: their packets carry their own ids.
+    if (m_replies.size() == MostOpenReplies) {
+        EndReply(m_replies.first().commandId);
         if (generation != m_generation)
             return SendResult::Sent; // that reply's end was handled by sending or closing
     }
-    m_commandId = m_nextId++;
-    m_endId = m_nextId++;
-    m_replyBegun = false;
-    SendPacket(m_commandId, SourcePacket::Command, command);
-    SendPacket(m_endId, SourcePacket::ResponseValue, {});
+    OpenReply reply;
+    reply.commandId = m_nextId++;
+    reply.endId = m_nextId++;
+    reply.lastPacketMs = Clock::Current().NowMs();
+    m_replies.append(reply);
+    if (!m_quiet.isActive())
+        m_quiet.start(UnmirroredReplyQuietMs);
+    SendPacket(reply.commandId, SourcePacket::Command, command);
+    SendPacket(reply.endId, SourcePacket::ResponseValue, {});
     return SendResult::Sent;
 }
 
@@ -110,11 +116,9 @@ SendResult SourceSession::CheckPassword(const QByteArray &password) const
     return m_refusals.VerdictFor(password);
 }
 
-// The reply being read ends first: what comes after the login's answer answers what follows it.
+// The replies still open stay so: their packets carry their ids.
 void SourceSession::LogInAgain(const QByteArray &password)
 {
-    if (m_commandId != 0)
-        EndReply();
     m_authenticated = m_authAnswered = false;
     m_password = password;
     SendAuth();
@@ -129,10 +133,9 @@ void SourceSession::Close()
     m_closing = false;
     m_reader = SourcePacketReader();
     m_connected = m_authAnswered = m_authenticated = m_authRetried = false;
-    m_commandId = m_endId = 0;
-    m_reply.clear();
-    m_replyLength = 0;
-    m_heldBytes.clear();
+    m_replies.clear();
+    m_lastShown = 0;
+    m_quiet.stop();
     m_waiting.clear();
     m_silence.stop();
     m_packetWait.stop();
@@ -218,33 +221,57 @@ void SourceSession::Handle(const SourcePacket &packet)
             Send(command, m_password);
         return;
     }
-    if (packet.Type != SourcePacket::ResponseValue || m_commandId == 0)
+    // Output comes in response values; some servers of this packet format type it as the login's
+    // answer is typed. Either way it carries its command's id.
+    if (packet.Type != SourcePacket::ResponseValue && packet.Type != SourcePacket::AuthResponse)
+        return;
+    OpenReply *reply = ReplyOf(packet.Id);
+    if (!reply)
         return; // late packets of a command whose reply has ended
-    if (packet.Id == m_endId) {
+    if (packet.Id == reply->endId) {
+        const qint32 commandId = reply->commandId; // a handler may send, and move the replies
         // A command without output was answered all the same, and shows as answered.
-        if (!m_replyBegun && m_heldBytes.isEmpty() && m_reading == ReplyReading::Streamed)
-            emit ReplyText({}, !std::exchange(m_replyBegun, true));
-        EndReply();
+        if (!reply->begun && reply->heldBytes.isEmpty() && m_reading == ReplyReading::Streamed) {
+            reply->begun = true;
+            m_lastShown = commandId;
+            emit ReplyText({}, true);
+        }
+        EndReply(commandId);
         m_textUnhandled = true;
         return;
     }
-    if (packet.Id != m_commandId || packet.Body.isEmpty())
+    if (packet.Body.isEmpty())
         return;
-    if (m_replyLength + packet.Body.size() > LongestReply)
+    reply->lastPacketMs = Clock::Current().NowMs();
+    if (reply->length + packet.Body.size() > LongestReply)
         return EndWith(QStringLiteral("The server's reply passed %1 MB; the session ends.").arg(LongestReply >> 20));
-    m_replyLength += packet.Body.size();
+    reply->length += packet.Body.size();
     if (m_reading == ReplyReading::Whole) {
-        m_reply += packet.Body;
+        reply->whole += packet.Body;
         return;
     }
     // Output is cut into packets by bytes: a UTF-8 character cut in two waits for its rest.
-    QByteArray text = m_heldBytes + packet.Body;
+    QByteArray text = reply->heldBytes + packet.Body;
     const qsizetype cut = CutCharacterLength(text);
-    m_heldBytes = text.last(cut);
+    reply->heldBytes = text.last(cut);
     text.chop(cut);
-    if (!text.isEmpty())
-        emit ReplyText(text, !std::exchange(m_replyBegun, true));
+    if (!text.isEmpty()) {
+        // A reply's text after another's stands under a banner of its own again.
+        const bool begins = !reply->begun || m_lastShown != reply->commandId;
+        reply->begun = true;
+        m_lastShown = reply->commandId;
+        emit ReplyText(text, begins);
+    }
     m_textUnhandled = true;
+}
+
+SourceSession::OpenReply *SourceSession::ReplyOf(qint32 id)
+{
+    for (OpenReply &reply : m_replies) {
+        if (reply.commandId == id || reply.endId == id)
+            return &reply;
+    }
+    return nullptr;
 }
 
 void SourceSession::EndBatch()
@@ -253,16 +280,46 @@ void SourceSession::EndBatch()
         emit ReplyBatchEnded();
 }
 
-void SourceSession::EndReply()
+void SourceSession::EndReply(qint32 commandId)
 {
-    m_commandId = 0;
-    m_replyLength = 0;
+    OpenReply *open = ReplyOf(commandId);
+    if (!open)
+        return;
+    OpenReply reply = std::move(*open);
+    m_replies.removeIf([commandId](const OpenReply &r) { return r.commandId == commandId; });
     if (m_reading == ReplyReading::Whole) {
-        emit ReplyComplete(std::exchange(m_reply, QByteArray()));
+        emit ReplyComplete(reply.whole);
         return;
     }
-    if (!m_heldBytes.isEmpty())
-        emit ReplyText(std::exchange(m_heldBytes, QByteArray()), !std::exchange(m_replyBegun, true));
+    if (!reply.heldBytes.isEmpty()) {
+        const bool begins = !reply.begun || m_lastShown != reply.commandId;
+        m_lastShown = reply.commandId;
+        emit ReplyText(reply.heldBytes, begins);
+    }
+}
+
+// Replies whose end is not mirrored end once quiet for UnmirroredReplyQuietMs; the check comes
+// again when the next could have been.
+void SourceSession::QuietCheck()
+{
+    const qint64 now = Clock::Current().NowMs();
+    const quint64 generation = m_generation;
+    for (qsizetype i = 0; i < m_replies.size();) {
+        if (now - m_replies.at(i).lastPacketMs < UnmirroredReplyQuietMs) {
+            ++i;
+            continue;
+        }
+        m_textUnhandled = true;
+        EndReply(m_replies.at(i).commandId);
+        if (generation != m_generation)
+            return; // a handler of that end closed the session
+    }
+    EndBatch();
+    qint64 next = -1;
+    for (const OpenReply &reply : m_replies)
+        next = next < 0 ? reply.lastPacketMs : qMin(next, reply.lastPacketMs);
+    if (next >= 0)
+        m_quiet.start(static_cast<int>(qMax<qint64>(1, next + UnmirroredReplyQuietMs - now)));
 }
 
 void SourceSession::Disconnected()

@@ -20,6 +20,11 @@ public:
     static constexpr qsizetype LongestReply = 16 * 1024 * 1024;
     // A packet begun that does not end in this time means the stream is not this protocol's.
     static constexpr int PacketWaitMs = 10000;
+    // A reply whose end the server does not mirror ends after this long without a packet of it;
+    // servers that spread a long output over time send its packets about half a second apart.
+    static constexpr int UnmirroredReplyQuietMs = 2000;
+    // Replies kept open at once; the oldest ends when another command would pass it.
+    static constexpr qsizetype MostOpenReplies = 32;
 
     explicit SourceSession(ReplyReading reading, QObject *parent = nullptr);
     // The socket goes before the session's QObject does: its last signals must find nobody.
@@ -59,7 +64,6 @@ private:
     void Disconnected();
     void Handle(const SourcePacket &packet);
     void EndBatch();
-    void EndReply();
     void SendPacket(qint32 id, qint32 type, const QByteArray &body);
     void EndWith(const QString &why);
     void Ended(const QString &why, Unreached how);
@@ -86,14 +90,24 @@ private:
     quint64 m_generation = 0;
     qint32 m_nextId = 1;
     qint32 m_authId = 0;
-    // The command whose output is being read, and the empty packet that marks its end.
-    qint32 m_commandId = 0;
-    qint32 m_endId = 0;
-    bool m_replyBegun = false;
+    // A command sent whose output may still come: its packets carry its id, however late they
+    // come, and the empty packet sent after it comes back after them, where the server mirrors it.
+    struct OpenReply {
+        qint32 commandId = 0;
+        qint32 endId = 0;
+        bool begun = false;   // some of its text has been passed on
+        qsizetype length = 0; // of its output so far
+        QByteArray whole;     // Whole: the reply as it comes
+        QByteArray heldBytes; // the start of a UTF-8 character its last packet cut short
+        qint64 lastPacketMs = 0;
+    };
+    OpenReply *ReplyOf(qint32 id);
+    void EndReply(qint32 commandId);
+    void QuietCheck();
+    QList<OpenReply> m_replies;   // oldest first
+    qint32 m_lastShown = 0;       // the command whose text was passed on last
     bool m_textUnhandled = false; // reply text passed on in this read, ReplyBatchEnded not yet said
-    qsizetype m_replyLength = 0;
-    QByteArray m_reply;          // Whole: the reply as it comes
-    QByteArray m_heldBytes;      // the start of a UTF-8 character the last packet cut short
+    ClockTimer m_quiet;
     QList<QByteArray> m_waiting; // commands sent before the server took the password
     ClockTimer m_silence;
     ClockTimer m_packetWait;

@@ -278,6 +278,70 @@ private slots:
     }
 
     // Output is split into packets by bytes; a UTF-8 character cut in two arrives whole.
+    // Each output packet belongs to the command whose id it carries, however late it comes: a
+    // later command never cuts an earlier one's output. A reply ends at its mirrored empty packet,
+    // else after UnmirroredReplyQuietMs without a packet of it. Output typed as the login's
+    // answer is typed (some servers of this packet format do) is output all the same.
+    void attributesOutputByItsCommandsId_data()
+    {
+        QTest::addColumn<ReplyReading>("reading");
+        QTest::addColumn<QStringList>("script"); // A or B, then out:<text>, out2:<text> (type 2), end, or quiet
+        QTest::addColumn<QStringList>("heard");  // +text begins under a banner, =text a whole reply
+        const QStringList interleaved{"A out:a1 ", "B out:b ", "A out:a2", "A end", "B end"};
+        QTest::newRow("late packets of an earlier command, as they come")
+            << ReplyReading::Streamed << interleaved << QStringList{"+a1 ", "+b ", "+a2"};
+        QTest::newRow("late packets of an earlier command, whole")
+            << ReplyReading::Whole << interleaved << QStringList{"=a1 a2", "=b "};
+        QTest::newRow("no mirror: the quiet ends it")
+            << ReplyReading::Whole << QStringList{"A out:one ", "A out:two", "quiet"}
+            << QStringList{"=one two", "="}; // B printed nothing
+        QTest::newRow("no mirror, a packet within the quiet keeps it open")
+            << ReplyReading::Whole << QStringList{"A out:one ", "half quiet", "A out:two", "half quiet", "quiet"}
+            << QStringList{"=", "=one two"};
+        QTest::newRow("output of type 2, ended by an empty one and the quiet")
+            << ReplyReading::Whole << QStringList{"A out2:Players (0): ", "A out2:", "quiet"}
+            << QStringList{"=Players (0): ", "="};
+    }
+    void attributesOutputByItsCommandsId()
+    {
+        QFETCH(ReplyReading, reading);
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, heard);
+        ManualClock clock;
+        ScriptedTcpServer server;
+        SourceSession session(reading);
+        QStringList said;
+        connect(&session, &RemoteSession::ReplyText, this, [&said](const QByteArray &text, bool begins) {
+            said << (begins ? "+" : "") + QString::fromUtf8(text);
+        });
+        connect(&session, &RemoteSession::ReplyComplete, this,
+                [&said](const QByteArray &text) { said << "=" + QString::fromUtf8(text); });
+        QVERIFY(LogIn(session, server));
+        session.Send("echo a", "secret");
+        const auto a = ReceiveCommand(server, "echo a");
+        session.Send("echo b", "secret");
+        const auto b = ReceiveCommand(server, "echo b");
+        QVERIFY(a && b);
+        for (const QString &step : script) {
+            if (step == "quiet" || step == "half quiet") {
+                QTest::qWait(50); // what was written is read
+                clock.Advance(step == "quiet" ? SourceSession::UnmirroredReplyQuietMs
+                                              : SourceSession::UnmirroredReplyQuietMs / 2);
+                continue;
+            }
+            const SentCommand &command = step.startsWith('A') ? *a : *b;
+            const QString what = step.mid(2);
+            if (what == "end")
+                server.Write(ReplyEnd(command.endId));
+            else if (what.startsWith("out2:"))
+                server.Write(Wire(command.commandId, SourcePacket::AuthResponse, what.mid(5).toUtf8()));
+            else
+                server.Write(Wire(command.commandId, SourcePacket::ResponseValue, what.mid(4).toUtf8()));
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE(said, heard);
+    }
+
     void keepsACutCharacterWhole()
     {
         ScriptedTcpServer server;
