@@ -502,6 +502,41 @@ private slots:
             QCOMPARE(server.ReceivedLogins(), (QList<QByteArray>{"typo", "secret"}));
     }
 
+    // A server that spreads a long output over time and never sends the empty packet back: a
+    // command typed in the middle of it cuts nothing, every line shows, in order, each output
+    // under its banner.
+    void showsAnOutputSpreadOverTimeWhole()
+    {
+        ManualClock clock;
+        PracticeServerOptions options{0, "secret", 3, false};
+        options.protocol = ServerProtocol::Tcp;
+        options.mirror = false;
+        options.outputGapMs = 500;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(console.Log().contains(" this session uses TCP."));
+        console.txtSend()->setText("cvarlist");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.Log().contains("sv_cvar_0000"));
+        console.txtSend()->setText("echo typed meanwhile");
+        console.cmdSend()->click();
+        for (int step = 0; step < 10; ++step) {
+            clock.Advance(options.outputGapMs);
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(console.Log().contains("120 total convars/concommands\n"));
+        const QString log = console.Log();
+        QVERIFY(log.contains("typed meanwhile \n"));
+        qsizetype at = 0;
+        for (int i = 0; i < 120; ++i) {
+            const qsizetype next = log.indexOf(QStringLiteral("sv_cvar_%1").arg(i, 4, 10, QLatin1Char('0')), at);
+            QVERIFY2(next > at || (i == 0 && next >= 0), qPrintable(QStringLiteral("sv_cvar_%1").arg(i)));
+            at = next;
+        }
+    }
+
     // Xash3D never answers the challenge but takes commands with an empty one, heads each line
     // with print, colours its text and ends with a datagram of the header alone: the console
     // says the challenge went unanswered, then shows the command's reply without the codes.
