@@ -502,6 +502,41 @@ private slots:
             QCOMPARE(server.ReceivedLogins(), (QList<QByteArray>{"typo", "secret"}));
     }
 
+    // Servers of the same TCP packet format differ: the login's answer in a write of its own,
+    // output typed 2 and ended by an empty type-2 packet, no mirror. The console logs in and shows
+    // each output under its banner all the same.
+    void talksToServersOfOtherTcpWays_data()
+    {
+        QTest::addColumn<int>("loginWrites");
+        QTest::addColumn<qint32>("outputType");
+        QTest::addColumn<bool>("mirror");
+        QTest::newRow("the login's answer in two writes") << 2 << 0 << true;
+        QTest::newRow("output of type 2, no mirror") << 1 << 2 << false;
+        QTest::newRow("all three") << 2 << 2 << false;
+    }
+    void talksToServersOfOtherTcpWays()
+    {
+        QFETCH(int, loginWrites);
+        QFETCH(qint32, outputType);
+        QFETCH(bool, mirror);
+        PracticeServerOptions options{0, "secret", 3, false};
+        options.protocol = ServerProtocol::Tcp;
+        options.tcpLoginWrites = loginWrites;
+        options.outputType = outputType;
+        options.mirror = mirror;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(console.Log().contains(" this session uses TCP."));
+        for (const QString command : {"echo one", "echo two"}) {
+            console.txtSend()->setText(command);
+            console.cmdSend()->click();
+        }
+        QTRY_VERIFY(console.Log().endsWith(Banner + "one \n" + Banner + "two \n"));
+        QCOMPARE(server.AcceptedCommands(), (QList<QByteArray>{"echo one", "echo two"}));
+    }
+
     // A server that spreads a long output over time and never sends the empty packet back: a
     // command typed in the middle of it cuts nothing, every line shows, in order, each output
     // under its banner.
