@@ -2,13 +2,12 @@
 #include "fixtures.h"
 #include "loopbackserver.h"
 #include "manualclock.h"
+#include "scriptedtcpserver.h"
 #include "sourcepacket.h"
 #include "sourcesession.h"
 
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
 
@@ -16,67 +15,12 @@ Q_DECLARE_METATYPE(ReplyReading)
 
 namespace {
 
-// A packet as the wire carries it, spelled out here rather than by the encoder under test.
-QByteArray Wire(qint32 id, qint32 type, const QByteArray &body)
-{
-    QByteArray bytes(12, '\0');
-    qToLittleEndian<qint32>(static_cast<qint32>(body.size() + 10), bytes.data());
-    qToLittleEndian<qint32>(id, bytes.data() + 4);
-    qToLittleEndian<qint32>(type, bytes.data() + 8);
-    return bytes + body + QByteArray(2, '\0');
-}
-
 QByteArray SizeOnly(qint32 size)
 {
     QByteArray bytes(4, '\0');
     qToLittleEndian<qint32>(size, bytes.data());
     return bytes;
 }
-
-// The server side of a TCP exchange scripted by the test: it takes one connection at a time on
-// 127.0.0.1, reads the client's packets and writes what the test gives it.
-struct ScriptedTcpServer {
-    QTcpServer server;
-    QPointer<QTcpSocket> peer;
-    SourcePacketReader reader;
-    int connections = 0;
-
-    explicit ScriptedTcpServer(quint16 port = 0)
-    {
-        server.listen(QHostAddress::LocalHost, port);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            peer = server.nextPendingConnection();
-            reader = SourcePacketReader();
-            ++connections;
-        });
-    }
-    quint16 Port() const { return server.serverPort(); }
-
-    // The client's next packet, or none within the time.
-    std::optional<SourcePacket> Receive(int waitMs = 5000)
-    {
-        std::optional<SourcePacket> packet;
-        (void)QTest::qWaitFor(
-            [&] {
-                if (peer)
-                    reader.Add(peer->readAll());
-                packet = reader.Next();
-                return packet.has_value();
-            },
-            waitMs);
-        return packet;
-    }
-    void Write(const QByteArray &bytes)
-    {
-        peer->write(bytes);
-        peer->flush();
-    }
-    // The two packets a Source server answers a password with.
-    void AnswerPassword(qint32 id)
-    {
-        Write(Wire(id == -1 ? 0 : id, SourcePacket::ResponseValue, {}) + Wire(id, SourcePacket::AuthResponse, {}));
-    }
-};
 
 // A session logged in on the server: the password's packet read and taken.
 bool LogIn(SourceSession &session, ScriptedTcpServer &server, const QByteArray &password = "secret")

@@ -4,13 +4,11 @@
 #include "manualclock.h"
 #include "protocol.h"
 #include "replyassembler.h"
+#include "scriptedtcpserver.h"
 #include "sourcepacket.h"
 #include "statspoller.h"
 
 #include <QMetaEnum>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,43 +91,6 @@ QByteArray PasswordOf(const QByteArray &datagram)
     return datagram.mid(open + 1, datagram.lastIndexOf('"') - open - 1);
 }
 
-// A TCP remote console scripted by the test: it takes one connection at a time on 127.0.0.1,
-// reads the client's packets and writes what it is given.
-struct ScriptedTcp {
-    QTcpServer server;
-    QPointer<QTcpSocket> peer;
-    SourcePacketReader reader;
-
-    explicit ScriptedTcp(quint16 port)
-    {
-        server.listen(QHostAddress::LocalHost, port);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
-            peer = server.nextPendingConnection();
-            reader = SourcePacketReader();
-        });
-    }
-
-    // The client's next packet, or none within the time.
-    std::optional<SourcePacket> Receive(int waitMs = 5000)
-    {
-        std::optional<SourcePacket> packet;
-        (void)QTest::qWaitFor(
-            [&] {
-                if (peer)
-                    reader.Add(peer->readAll());
-                packet = reader.Next();
-                return packet.has_value();
-            },
-            waitMs);
-        return packet;
-    }
-    void Write(const QByteArray &bytes)
-    {
-        peer->write(bytes);
-        peer->flush();
-    }
-};
-
 // What a server sends for an answer, given in a row: fixture names, or over TCP "id:<n>" for the
 // two packets a Source server answers a login with, the second carrying that id ("id:request":
 // the login's own).
@@ -157,7 +118,7 @@ struct Poller {
     LoopbackServer *polled = &server;
     // A server of both protocols, for the rows over TCP: its TCP side on the port number the
     // loopback server holds for TCP. Engaged by ListenOverTcp.
-    std::optional<ScriptedTcp> tcp;
+    std::optional<ScriptedTcpServer> tcp;
     QTemporaryDir dir;
     const QString pageFolder = dir.filePath(QStringLiteral("www"));
     const QString page = pageFolder + QStringLiteral("/marbrel.html");
