@@ -1,7 +1,11 @@
 #include "sourcesession.h"
 
+#include "ansi.h"
 #include "endpoint.h"
 #include "replyassembler.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -9,6 +13,10 @@ constexpr int DefaultSilenceSeconds = 5;
 // Valve's description of the protocol: a refused login is answered with this id; any other is a
 // taken one (some servers answer every taken login with 0, not with the request's id).
 constexpr qint32 RefusedLoginId = -1;
+// The end id of a reply whose command went without the empty packet: no packet carries it.
+constexpr qint32 NoEndId = std::numeric_limits<qint32>::min();
+// Commands named in the log when a connection closed before their output.
+constexpr qsizetype MostLostCommandsSaid = 3;
 
 } // namespace
 
@@ -20,6 +28,9 @@ SourceSession::SourceSession(ReplyReading reading, QObject *parent) : RemoteSess
     m_packetWait.setInterval(PacketWaitMs);
     m_quiet.setSingleShot(true);
     connect(&m_quiet, &ClockTimer::timeout, this, &SourceSession::QuietCheck);
+    m_endTestWait.setSingleShot(true);
+    m_endTestWait.setInterval(EndPacketTestMs);
+    connect(&m_endTestWait, &ClockTimer::timeout, this, [this] { EndPacketTested(false); });
     connect(&m_socket, &QTcpSocket::connected, this, &SourceSession::Connected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &SourceSession::Readable);
     connect(&m_socket, &QTcpSocket::disconnected, this, &SourceSession::Disconnected);
@@ -52,6 +63,7 @@ RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port,
     m_port = port;
     m_password = password;
     m_refusals.PersonAsks(RefusalMemory::ServerOf(address, port), password);
+    m_sendEndPacket = !m_dropEndPacket.contains(RefusalMemory::ServerOf(address, port));
     m_opened = m_live = true;
     m_spoken = false;
     m_silenceSaid.reset();
@@ -83,9 +95,9 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     // A connection being made again can hang as long as the system lets it: the silence tells.
     if (!m_silence.isActive() && m_silenceSaid != Silence::Command)
         m_silence.start();
-    if (!m_authenticated) {
+    if (!m_authenticated || m_testingEndPacket) {
         // After a refusal on a connection the server keeps open, the password typed now.
-        if (m_authAnswered && m_socket.state() == QAbstractSocket::ConnectedState) {
+        if (!m_authenticated && m_authAnswered && m_socket.state() == QAbstractSocket::ConnectedState) {
             m_authAnswered = false;
             m_authRetried = true;
             SendAuth();
@@ -101,13 +113,15 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     }
     OpenReply reply;
     reply.commandId = m_nextId++;
-    reply.endId = m_nextId++;
+    reply.endId = m_sendEndPacket ? m_nextId++ : NoEndId;
+    reply.command = command;
     reply.lastPacketMs = Clock::Current().NowMs();
     m_replies.append(reply);
     if (!m_quiet.isActive())
         m_quiet.start(UnmirroredReplyQuietMs);
     SendPacket(reply.commandId, SourcePacket::Command, command);
-    SendPacket(reply.endId, SourcePacket::ResponseValue, {});
+    if (m_sendEndPacket)
+        SendPacket(reply.endId, SourcePacket::ResponseValue, {});
     return SendResult::Sent;
 }
 
@@ -139,6 +153,10 @@ void SourceSession::Close()
     m_waiting.clear();
     m_silence.stop();
     m_packetWait.stop();
+    m_testingEndPacket = false;
+    m_endTestId = 0;
+    m_lostCommands.clear();
+    m_endTestWait.stop();
 }
 
 // A connection the server closed after a wrong password is still this session's: the next
@@ -217,10 +235,14 @@ void SourceSession::Handle(const SourcePacket &packet)
         }
         m_authenticated = true;
         emit AuthAnswered(true);
+        if (m_testingEndPacket)
+            return TestEndPacket();
         for (QByteArray &command : std::exchange(m_waiting, {}))
             Send(command, m_password);
         return;
     }
+    if (m_endTestId != 0 && packet.Id == m_endTestId)
+        return EndPacketTested(false);
     // Output comes in response values; some servers of this packet format type it as the login's
     // answer is typed. Either way it carries its command's id.
     if (packet.Type != SourcePacket::ResponseValue && packet.Type != SourcePacket::AuthResponse)
@@ -228,7 +250,9 @@ void SourceSession::Handle(const SourcePacket &packet)
     OpenReply *reply = ReplyOf(packet.Id);
     if (!reply)
         return; // late packets of a command whose reply has ended
-    if (packet.Id == reply->endId) {
+    // Servers that type their output so end each output with an empty packet of that type.
+    const bool typedEnd = packet.Type == SourcePacket::AuthResponse && packet.Body.isEmpty();
+    if (packet.Id == reply->endId || typedEnd) {
         const qint32 commandId = reply->commandId; // a handler may send, and move the replies
         // A command without output was answered all the same, and shows as answered.
         if (!reply->begun && reply->heldBytes.isEmpty() && m_reading == ReplyReading::Streamed) {
@@ -330,6 +354,7 @@ void SourceSession::Disconnected()
     m_silence.stop();
     const bool answered = m_authAnswered;
     const bool refused = m_authAnswered && !m_authenticated;
+    const bool loggedIn = m_authenticated;
     const bool loginSent = m_connected;
     m_connected = m_authAnswered = m_authenticated = false;
     // Servers close the connection after a wrong password, which was said already: the next
@@ -343,6 +368,32 @@ void SourceSession::Disconnected()
         m_silence.start();
         m_socket.connectToHost(m_address, m_port);
         return;
+    }
+    // The server closed the connection on its empty packet sent alone: it drops that packet.
+    if (loggedIn && m_endTestId != 0)
+        return EndPacketTested(true);
+    // A close with a command unanswered: a server that drops the empty packet after it, or one
+    // that went (a restart, a quit), which the next connection tells apart.
+    const bool awaitingEnd = std::any_of(m_replies.cbegin(), m_replies.cend(),
+                                         [](const OpenReply &reply) { return reply.endId != NoEndId; });
+    if (loggedIn && awaitingEnd && !m_testingEndPacket) {
+        const quint64 generation = m_generation;
+        for (const OpenReply &reply : std::as_const(m_replies)) {
+            if (reply.length == 0)
+                m_lostCommands.append(reply.command);
+        }
+        // What came of each stays shown; a reply that brought nothing is not a whole one.
+        while (!m_replies.isEmpty()) {
+            if (m_replies.first().length == 0 && m_reading == ReplyReading::Whole)
+                m_replies.removeFirst();
+            else
+                EndReply(m_replies.first().commandId);
+            if (generation != m_generation)
+                return; // a handler of that end closed the session
+        }
+        EndBatch();
+        m_testingEndPacket = true;
+        return ConnectAgain();
     }
     // Before the password was answered, whatever took the connection may be no remote console,
     // or one that has banned this address, or one that closes on a wrong password unanswered and
@@ -372,10 +423,70 @@ void SourceSession::EndWith(const QString &why)
 void SourceSession::Ended(const QString &why, Unreached how)
 {
     m_live = false;
+    m_testingEndPacket = false;
+    m_endTestId = 0;
+    m_endTestWait.stop();
     if (m_spoken)
         emit Closed(why);
     else
         emit Unreachable(why, how);
+    SayLostCommands();
+}
+
+void SourceSession::ConnectAgain()
+{
+    m_reader = SourcePacketReader();
+    m_silence.start();
+    m_socket.connectToHost(m_address, m_port);
+}
+
+// Logged in again after the close: the empty packet alone, which runs nothing, tells whether it
+// was what closed the connection. Commands typed meanwhile wait for the answer.
+void SourceSession::TestEndPacket()
+{
+    m_endTestId = m_nextId++;
+    SendPacket(m_endTestId, SourcePacket::ResponseValue, {});
+    m_endTestWait.start();
+}
+
+void SourceSession::EndPacketTested(bool dropsIt)
+{
+    m_endTestWait.stop();
+    m_endTestId = 0;
+    m_testingEndPacket = false;
+    if (dropsIt) {
+        m_sendEndPacket = false;
+        m_dropEndPacket.append(RefusalMemory::ServerOf(m_address, m_port));
+        emit SessionNote(QStringLiteral("%1 closes the connection at the empty packet that marks the end of a "
+                                        "command's output, so this session sends commands without it: each "
+                                        "output ends once %2 seconds pass without more of it.")
+                             .arg(m_serverName)
+                             .arg(UnmirroredReplyQuietMs / 1000));
+    } else {
+        emit SessionNote(
+            QStringLiteral("%1 closed the connection after a command; the session connected again.").arg(m_serverName));
+    }
+    const quint64 generation = m_generation;
+    SayLostCommands();
+    if (generation != m_generation)
+        return;
+    if (dropsIt)
+        return ConnectAgain(); // the commands waiting go once the server takes the password
+    for (QByteArray &command : std::exchange(m_waiting, {}))
+        Send(command, m_password);
+}
+
+// A command whose output never came may have run all the same: it is not sent again by itself.
+void SourceSession::SayLostCommands()
+{
+    const QList<QByteArray> lost = std::exchange(m_lostCommands, {});
+    for (qsizetype i = 0; i < qMin(lost.size(), MostLostCommandsSaid); ++i)
+        emit SessionNote(QStringLiteral("The connection closed before any output of \"%1\" came. The server may "
+                                        "have run it: send it again if need be.")
+                             .arg(FromServerText(lost.at(i))));
+    if (lost.size() > MostLostCommandsSaid)
+        emit SessionNote(
+            QStringLiteral("%1 more commands got no output either.").arg(lost.size() - MostLostCommandsSaid));
 }
 
 void SourceSession::SilenceRanOut()

@@ -5,6 +5,7 @@
 #include "sourcepacket.h"
 
 #include <QHostAddress>
+#include <QStringList>
 #include <QTcpSocket>
 
 // The TCP remote console of Source-engine servers: the password once, in the first packet, then
@@ -25,6 +26,11 @@ public:
     static constexpr int UnmirroredReplyQuietMs = 2000;
     // Replies kept open at once; the oldest ends when another command would pass it.
     static constexpr qsizetype MostOpenReplies = 32;
+    // Some servers of this packet format close the connection at a packet type they do not take,
+    // the empty packet after a command among them. After a close with a command unanswered, the
+    // session connects again and sends that packet alone: a close then means the server drops it,
+    // and the session talks to it without one; an answer, or none in this time, that it does not.
+    static constexpr int EndPacketTestMs = UnmirroredReplyQuietMs;
 
     explicit SourceSession(ReplyReading reading, QObject *parent = nullptr);
     // The socket goes before the session's QObject does: its last signals must find nobody.
@@ -68,6 +74,10 @@ private:
     void EndWith(const QString &why);
     void Ended(const QString &why, Unreached how);
     void SilenceRanOut();
+    void TestEndPacket();
+    void EndPacketTested(bool dropsIt);
+    void SayLostCommands();
+    void ConnectAgain();
 
     const ReplyReading m_reading;
     QTcpSocket m_socket;
@@ -94,7 +104,8 @@ private:
     // come, and the empty packet sent after it comes back after them, where the server mirrors it.
     struct OpenReply {
         qint32 commandId = 0;
-        qint32 endId = 0;
+        qint32 endId = 0;     // NoEndId where no empty packet followed the command
+        QByteArray command;   // for the log, should the connection close before its output
         bool begun = false;   // some of its text has been passed on
         qsizetype length = 0; // of its output so far
         QByteArray whole;     // Whole: the reply as it comes
@@ -108,7 +119,14 @@ private:
     qint32 m_lastShown = 0;       // the command whose text was passed on last
     bool m_textUnhandled = false; // reply text passed on in this read, ReplyBatchEnded not yet said
     ClockTimer m_quiet;
-    QList<QByteArray> m_waiting; // commands sent before the server took the password
+    QList<QByteArray> m_waiting; // commands sent before the server took the password, or while the end packet is tested
+    // Servers of this session (RefusalMemory::ServerOf) that close the connection at the empty packet.
+    QStringList m_dropEndPacket;
+    bool m_sendEndPacket = true;      // to the server of this session
+    bool m_testingEndPacket = false;  // from a close with a command unanswered until it is known why
+    qint32 m_endTestId = 0;           // the empty packet sent alone, once logged in again
+    QList<QByteArray> m_lostCommands; // unanswered at that close, for the log
+    ClockTimer m_endTestWait;
     ClockTimer m_silence;
     ClockTimer m_packetWait;
     std::optional<Silence> m_silenceSaid;

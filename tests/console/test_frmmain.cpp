@@ -537,6 +537,35 @@ private slots:
         QCOMPARE(server.AcceptedCommands(), (QList<QByteArray>{"echo one", "echo two"}));
     }
 
+    // A server that drops the connection at the empty packet after a command, and types its
+    // output 2: the first command's output is lost with the connection, and the log says so and
+    // that the command may have run; from then on commands go without the empty packet and their
+    // output shows. Nothing is sent again by itself.
+    void talksToAServerThatDropsTheEmptyPacket()
+    {
+        PracticeServerOptions options{0, "secret", 3, false};
+        options.protocol = ServerProtocol::Tcp;
+        options.outputType = 2;
+        options.dropOnEmptyPacket = true;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(console.Log().contains(" this session uses TCP."));
+        console.txtSend()->setText("echo lost");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.Log().contains("send it again if need be.\n"));
+        QVERIFY2(console.Log().contains("closes the connection at the empty packet that marks the end of a command's "
+                                        "output, so this session sends commands without it"),
+                 qPrintable(console.Log()));
+        QVERIFY(!console.Log().contains("lost \n"));
+        console.txtSend()->setText("echo shown");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.Log().endsWith(Banner + "shown \n"));
+        QCOMPARE(server.AcceptedCommands(), (QList<QByteArray>{"echo lost", "echo shown"}));
+        QVERIFY(!console.Log().contains("closed the connection."));
+    }
+
     // A server that spreads a long output over time and never sends the empty packet back: a
     // command typed in the middle of it cuts nothing, every line shows, in order, each output
     // under its banner.

@@ -242,9 +242,12 @@ private slots:
         QTest::newRow("no mirror, a packet within the quiet keeps it open")
             << ReplyReading::Whole << QStringList{"A out:one ", "half quiet", "A out:two", "half quiet", "quiet"}
             << QStringList{"=", "=one two"};
-        QTest::newRow("output of type 2, ended by an empty one and the quiet")
-            << ReplyReading::Whole << QStringList{"A out2:Players (0): ", "A out2:", "quiet"}
-            << QStringList{"=Players (0): ", "="};
+        QTest::newRow("output of type 2, ended by an empty one (real capture's layout)")
+            << ReplyReading::Whole << QStringList{"A out2:Players (0): ", "A out2:"}
+            << QStringList{"=Players (0): "}; // B stays open
+        QTest::newRow("output of type 2 as it comes, each ended by an empty one")
+            << ReplyReading::Streamed << QStringList{"B out2:b", "B out2:", "A out2:", "B out:late"}
+            << QStringList{"+b", "+"}; // A printed nothing; what comes after an end is dropped
     }
     void attributesOutputByItsCommandsId()
     {
@@ -533,6 +536,85 @@ private slots:
         session.Send("status", "secret");
         QTRY_COMPARE(server.connections, 2);
         QVERIFY(session.IsOpen());
+    }
+
+    // A close with a command unanswered: the session connects again at once and sends the empty
+    // packet alone. A server that closes at it is talked to without it from then on; one that
+    // answers it, or has gone, closed for a reason of its own. Either way the log says that the
+    // command got no output and may have run; nothing is sent again by itself.
+    void findsWhetherTheServerDropsTheEmptyPacket_data()
+    {
+        QTest::addColumn<QString>("server"); // after the close: "drops", "mirrors", "silent" or "gone"
+        QTest::addColumn<QStringList>("notes");
+        const QString lost = QStringLiteral("The connection closed before any output of \"kick bot\" came. The "
+                                            "server may have run it: send it again if need be.");
+        QTest::newRow("a server that drops it")
+            << "drops"
+            << QStringList{"%1 closes the connection at the empty packet that marks the end of a command's output, "
+                           "so this session sends commands without it: each output ends once 2 seconds pass "
+                           "without more of it.",
+                           lost};
+        QTest::newRow("a server that went and came back")
+            << "mirrors" << QStringList{"%1 closed the connection after a command; the session connected again.", lost};
+        QTest::newRow("a server that answers nothing to it")
+            << "silent" << QStringList{"%1 closed the connection after a command; the session connected again.", lost};
+        QTest::newRow("a server that went for good") << "gone" << QStringList{"Cannot connect", lost};
+    }
+    void findsWhetherTheServerDropsTheEmptyPacket()
+    {
+        QFETCH(QString, server);
+        QFETCH(QStringList, notes);
+        ManualClock clock;
+        ScriptedTcpServer tcp;
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(tcp.Port());
+        SourceSession session(ReplyReading::Streamed);
+        QStringList said;
+        connect(&session, &RemoteSession::SessionNote, this, [&said](const QString &line) { said << line; });
+        connect(&session, &RemoteSession::Closed, this, [&said](const QString &why) { said << why; });
+        QSignalSpy text(&session, &RemoteSession::ReplyText);
+        QVERIFY(LogIn(session, tcp));
+        session.Send("kick bot", "secret");
+        QVERIFY(ReceiveCommand(tcp, "kick bot"));
+        if (server == "gone")
+            tcp.server.close();
+        tcp.peer->disconnectFromHost();
+        if (server == "gone") {
+            QTRY_COMPARE(said.size(), 2);
+            QVERIFY2(said.first().startsWith(notes.first()), qPrintable(said.first()));
+            QCOMPARE(said.last(), notes.last());
+            return;
+        }
+        QTRY_COMPARE(tcp.connections, 2);
+        const auto login = tcp.Receive();
+        QVERIFY(login && login->Type == SourcePacket::Auth && login->Body == "secret");
+        tcp.AnswerPassword(login->Id);
+        const auto alone = tcp.Receive();
+        QVERIFY(alone && alone->Type == SourcePacket::ResponseValue && alone->Body.isEmpty());
+        session.Send("status", "secret"); // typed meanwhile: it waits for the answer
+        QVERIFY(!tcp.Receive(100));
+        if (server == "drops") {
+            tcp.peer->disconnectFromHost();
+            QTRY_COMPARE(tcp.connections, 3);
+            const auto again = tcp.Receive();
+            QVERIFY(again && again->Type == SourcePacket::Auth);
+            tcp.AnswerPassword(again->Id);
+        } else if (server == "mirrors") {
+            tcp.Write(Wire(alone->Id, SourcePacket::ResponseValue, {}));
+        } else {
+            clock.Advance(SourceSession::EndPacketTestMs);
+        }
+        const auto status = tcp.Receive();
+        QVERIFY(status && status->Type == SourcePacket::Command && status->Body == "status");
+        const auto end = tcp.Receive(100);
+        QCOMPARE(end.has_value(), server != "drops");
+        for (QString &note : notes) {
+            if (note.contains(QLatin1String("%1")))
+                note = note.arg(name);
+        }
+        QCOMPARE(said, notes);
+        // The output comes whole all the same.
+        tcp.Write(Wire(status->Id, SourcePacket::ResponseValue, "hostname: practice\n"));
+        QTRY_COMPARE(Joined(text), QByteArray("hostname: practice\n"));
     }
 
     void saysWhenTheServerCannotBeReachedAgain()
