@@ -22,6 +22,7 @@ public:
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_state.ChallengeSent; }
+    bool AwaitsReply() const override { return false; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
 

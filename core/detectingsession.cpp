@@ -164,6 +164,19 @@ void DetectingSession::Close()
     m_tcp.Close();
 }
 
+bool DetectingSession::AwaitsReply() const
+{
+    switch (m_protocol) {
+    case Protocol::Finding:
+        return !m_held.isEmpty();
+    case Protocol::Udp:
+        return m_udp.AwaitsReply();
+    case Protocol::Tcp:
+        return m_tcp.AwaitsReply();
+    }
+    return false;
+}
+
 bool DetectingSession::IsOpen() const
 {
     switch (m_protocol) {

@@ -32,6 +32,7 @@ public:
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_udp.HasOpened(); }
+    bool AwaitsReply() const override;
     QString ServerName() const override { return m_udp.ServerName(); }
     void SetSilenceSeconds(int seconds) override;
 

@@ -59,6 +59,10 @@ public:
     virtual bool IsOpen() const = 0;
     // Whether Open has run since the session was made.
     virtual bool HasOpened() const = 0;
+    // Whether a command sent may still be answered, so that sending it again would run it twice:
+    // over TCP nothing is lost on the way, and a command is answered until its reply has ended.
+    // Over UDP a datagram that got no answer may have been lost, and sending again is the remedy.
+    virtual bool AwaitsReply() const = 0;
     // The server as the user gave it at the last Open, "<host>:<port>", for what is said of it.
     virtual QString ServerName() const = 0;
     // How long a request may go unanswered before Silent is said; 5 seconds unless set.

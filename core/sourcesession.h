@@ -42,6 +42,7 @@ public:
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_opened; }
+    bool AwaitsReply() const override { return !m_replies.isEmpty() || !m_waiting.isEmpty(); }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
 

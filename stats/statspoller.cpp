@@ -154,9 +154,11 @@ void StatsPoller::SayStarted(int seconds, const QString &noteWhileOpening)
         m_startWord = started;
 }
 
+// A list command still being answered is not sent beside itself: its reply rewrites the page
+// when it has all come.
 void StatsPoller::PollTick()
 {
-    if (!m_session->HasOpened())
+    if (!m_session->HasOpened() || m_session->AwaitsReply())
         return;
     SendListCommand();
 }

@@ -2,6 +2,7 @@
 #include "practiceserver.h"
 #include "replyassembler.h"
 #include "settings.h"
+#include "sourcesession.h"
 #include "windowfixture.h"
 
 namespace {
@@ -289,6 +290,65 @@ private slots:
             if (datagram.startsWith(QByteArray(4, '\xFF') + "rcon "))
                 QVERIFY2(datagram.startsWith(QByteArray(4, '\xFF') + "rcon  \""), datagram.constData());
         }
+    }
+
+    // Servers of the TCP packet format that never send the empty packet back, or that close the
+    // connection at it and type their output 2: every answered poll is on the page before the
+    // next tick (the first poll of a server that drops the empty packet is lost with the
+    // connection), and no poll goes beside one still being answered. On the manual clock.
+    void writesThePageWithinAnIntervalOnOtherTcpServers_data()
+    {
+        QTest::addColumn<bool>("mirror");
+        QTest::addColumn<bool>("dropOnEmptyPacket");
+        QTest::addColumn<int>("lostPolls");
+        QTest::addColumn<QList<QByteArray>>("commands"); // what the server ran, over all the polls
+        // The practice server's Source engine has no users: its status is read at once instead.
+        QTest::newRow("no mirror, output spread over time")
+            << false << false << 0 << QList<QByteArray>{"users", "status", "status", "status"};
+        QTest::newRow("the connection dropped at the empty packet, output typed 2")
+            << true << true << 1 << QList<QByteArray>{"users", "users", "status", "status", "status"};
+    }
+    void writesThePageWithinAnIntervalOnOtherTcpServers()
+    {
+        QFETCH(bool, mirror);
+        QFETCH(bool, dropOnEmptyPacket);
+        QFETCH(int, lostPolls);
+        QFETCH(QList<QByteArray>, commands);
+        ManualClock clock;
+        PracticeServerOptions options{0, Password, 3, false};
+        options.protocol = ServerProtocol::Tcp;
+        options.mirror = mirror;
+        options.outputGapMs = 500;
+        options.dropOnEmptyPacket = dropOnEmptyPacket;
+        options.outputType = dropOnEmptyPacket ? 2 : 0;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        const int interval = 5000;
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QString::number(interval / 1000),
+                   QString::fromLatin1(Password));
+        QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses TCP")));
+        clock.Advance(interval); // the first tick
+        for (int poll = 1; poll <= lostPolls + 3; ++poll) {
+            // The interval up to the next tick, as the server's packets and the quiet spell take it.
+            for (int step = 0; step < interval / options.outputGapMs - 1; ++step) {
+                QTest::qWait(20);
+                clock.Advance(options.outputGapMs);
+            }
+            QTest::qWait(50);
+            QCOMPARE(QFileInfo::exists(stats.page), poll > lostPolls);
+            if (poll > lostPolls) {
+                QVERIFY(stats.Page().contains("<td>Alpha<br>Bravo<br>Charlie<br>"));
+                QVERIFY2(stats.Status().contains(QStringLiteral(" Page written with 3 players: ")),
+                         qPrintable(stats.Status()));
+                QFile::remove(stats.page);
+            }
+            if (poll < lostPolls + 3)
+                clock.Advance(options.outputGapMs); // the next tick
+        }
+        QTest::qWait(50);
+        QCOMPARE(server.AcceptedCommands(), commands);
     }
 
     // Servers ban an address after a few wrong passwords: the practice server here as ReHLDS does

@@ -6,6 +6,7 @@
 #include "replyassembler.h"
 #include "scriptedtcpserver.h"
 #include "sourcepacket.h"
+#include "sourcesession.h"
 #include "statspoller.h"
 
 #include <QMetaEnum>
@@ -815,6 +816,29 @@ private slots:
 
         p.SetBox("second");
         QCOMPARE(p.HeardThroughTheNextTick(), heard);
+    }
+
+    // Over TCP a poll not answered yet is still running on the server: the tick sends nothing
+    // beside it, and the reply, spread over ticks without the mirror, rewrites the page once it
+    // has all come (after the quiet spell), not at the next poll.
+    void sendsNoListBesideOneUnanswered()
+    {
+        Poller p;
+        QVERIFY(p.ListenOverTcp());
+        QVERIFY(p.StartOverTcp({"id:request"}, p.box));
+        p.clock.Advance(p.Timer()->remainingTime());
+        const auto users = p.tcp->Receive();
+        QVERIFY(users && users->Type == SourcePacket::Command && users->Body == "users");
+        const QByteArray list = Fixture(QStringLiteral("users-3.bin")).mid(5).chopped(2); // the text alone
+        p.tcp->Write(Wire(users->Id, SourcePacket::ResponseValue, list.first(60)));
+        QCOMPARE(p.HeardThroughTheNextTick(), QString());
+        p.tcp->Write(Wire(users->Id, SourcePacket::ResponseValue, list.sliced(60)));
+        QCOMPARE(p.HeardThroughTheNextTick(), QString());
+        QVERIFY(!QFileInfo::exists(p.page));
+        // To the quiet spell's end after the last packet (a tick falls there too).
+        p.clock.Advance(SourceSession::UnmirroredReplyQuietMs - 1000);
+        QTRY_VERIFY(QFileInfo::exists(p.page));
+        QCOMPARE(p.HeardThroughTheNextTick(), QStringLiteral("users"));
     }
 
     // Stop, then Start with the same text, is a person asking again: the text goes once more,
