@@ -423,6 +423,8 @@ void SourceSession::EndWith(const QString &why)
 void SourceSession::Ended(const QString &why, Unreached how)
 {
     m_live = false;
+    // Nothing of them went: a connection made again by a later command does not send them.
+    m_waiting.clear();
     m_testingEndPacket = false;
     m_endTestId = 0;
     m_endTestWait.stop();

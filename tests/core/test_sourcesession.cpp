@@ -633,6 +633,7 @@ private slots:
                      QStringLiteral("Cannot connect to 127.0.0.1:%1 over TCP: ").arg(port)),
                  qPrintable(closed.last().first().toString()));
         QVERIFY(closed.last().first().toString().endsWith(". Check that the server is running."));
+        QVERIFY(!session.AwaitsReply()); // the command that waited for the connection is dropped with it
     }
 
     void saysWhenThePasswordGoesUnanswered()
