@@ -1,6 +1,7 @@
 #include "sourcesession.h"
 
 #include "endpoint.h"
+#include "outgoingtext.h"
 #include "replyassembler.h"
 
 namespace {
@@ -41,7 +42,7 @@ SourceSession::~SourceSession()
     m_socket.abort();
 }
 
-RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QByteArray &password)
+RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QString &password)
 {
     Close();
     const QHostAddress address = LookUpServerAddress(host.trimmed());
@@ -59,12 +60,21 @@ RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port,
     return OpenResult::Opened;
 }
 
-SendResult SourceSession::Send(QByteArray command, QByteArray password)
+SendResult SourceSession::Send(QString command, QString password)
 {
     if (!m_opened)
         return SendResult::Sent;
     if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
         return withheld;
+    const OutgoingText commandBytes = EncodeForServer(command, ServerEncoding::Utf8);
+    for (const auto &[part, text] :
+         {std::pair{TypedPart::Command, commandBytes},
+          std::pair{TypedPart::Password, EncodePassword(password, ServerKind::Source, ServerEncoding::Utf8)}}) {
+        if (!text.Sendable()) {
+            emit NotSent(CannotSendText(part, text, ServerKind::Source, ServerEncoding::Utf8, m_serverName));
+            return SendResult::Unsendable;
+        }
+    }
     const quint64 generation = ++m_generation;
     // Another password than the one taken logs in again with it, on this connection.
     if (m_authenticated && password != m_authPassword && m_socket.state() == QAbstractSocket::ConnectedState) {
@@ -75,7 +85,7 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     m_password = password; // for the password packet of a connection made again
     if (m_socket.state() == QAbstractSocket::UnconnectedState) {
         // The server went (a restart): the next command connects again.
-        m_connected = m_authAnswered = m_authenticated = false;
+        m_connected = m_authAnswered = m_authenticated = m_loginHeld = false;
         m_reader = SourcePacketReader();
         m_live = true;
         m_socket.connectToHost(m_address, m_port);
@@ -89,7 +99,8 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
             m_authAnswered = false;
             m_authRetried = true;
             SendAuth();
-        }
+        } else if (std::exchange(m_loginHeld, false))
+            SendAuth(); // the password the server could not receive, corrected
         m_waiting.append(command);
         return SendResult::Sent;
     }
@@ -106,18 +117,18 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     m_replies.append(reply);
     if (!m_quiet.isActive())
         m_quiet.start(UnmirroredReplyQuietMs);
-    SendPacket(reply.commandId, SourcePacket::Command, command);
+    SendPacket(reply.commandId, SourcePacket::Command, commandBytes.Bytes);
     SendPacket(reply.endId, SourcePacket::ResponseValue, {});
     return SendResult::Sent;
 }
 
-SendResult SourceSession::CheckPassword(const QByteArray &password) const
+SendResult SourceSession::CheckPassword(const QString &password) const
 {
     return m_refusals.VerdictFor(password);
 }
 
 // The replies still open stay so: their packets carry their ids.
-void SourceSession::LogInAgain(const QByteArray &password)
+void SourceSession::LogInAgain(const QString &password)
 {
     m_authenticated = m_authAnswered = false;
     m_password = password;
@@ -132,7 +143,7 @@ void SourceSession::Close()
     m_socket.abort();
     m_closing = false;
     m_reader = SourcePacketReader();
-    m_connected = m_authAnswered = m_authenticated = m_authRetried = false;
+    m_connected = m_authAnswered = m_authenticated = m_authRetried = m_loginHeld = false;
     m_replies.clear();
     m_lastShown = 0;
     m_quiet.stop();
@@ -161,10 +172,19 @@ void SourceSession::Connected()
 
 void SourceSession::SendAuth()
 {
+    const OutgoingText password = EncodePassword(m_password, ServerKind::Source, ServerEncoding::Utf8);
+    if (!password.Sendable()) {
+        // Only a Send with a password that can go sends the login, and the commands waiting with it.
+        m_loginHeld = true;
+        m_waiting.clear();
+        emit NotSent(
+            CannotSendText(TypedPart::Password, password, ServerKind::Source, ServerEncoding::Utf8, m_serverName));
+        return;
+    }
     m_authId = m_nextId++;
     m_authPassword = m_password;
     // The password goes in this packet alone, never anywhere else.
-    SendPacket(m_authId, SourcePacket::Auth, m_password);
+    SendPacket(m_authId, SourcePacket::Auth, password.Bytes);
     if (!m_silence.isActive())
         m_silence.start();
 }
@@ -217,7 +237,7 @@ void SourceSession::Handle(const SourcePacket &packet)
         }
         m_authenticated = true;
         emit AuthAnswered(true);
-        for (QByteArray &command : std::exchange(m_waiting, {}))
+        for (QString &command : std::exchange(m_waiting, {}))
             Send(command, m_password);
         return;
     }
@@ -330,8 +350,8 @@ void SourceSession::Disconnected()
     m_silence.stop();
     const bool answered = m_authAnswered;
     const bool refused = m_authAnswered && !m_authenticated;
-    const bool loginSent = m_connected;
-    m_connected = m_authAnswered = m_authenticated = false;
+    const bool loginSent = m_connected && !m_loginHeld;
+    m_connected = m_authAnswered = m_authenticated = m_loginHeld = false;
     // Servers close the connection after a wrong password, which was said already: the next
     // command connects again with the password as it is then.
     if (refused)
