@@ -65,7 +65,7 @@ std::vector<double> FindingTimes(const char *server, quint16 port, int runs)
         });
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         clock.start();
-        session.Open(QStringLiteral("127.0.0.1"), port, "bench-secret");
+        session.Open(QStringLiteral("127.0.0.1"), port, QStringLiteral("bench-secret"));
         if (found < 0)
             loop.exec();
         if (found < 0)

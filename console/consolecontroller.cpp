@@ -8,7 +8,7 @@
 
 #include <utility>
 
-ConsoleController::ConsoleController(std::function<QByteArray()> password, QObject *parent)
+ConsoleController::ConsoleController(std::function<QString()> password, QObject *parent)
     : QObject(parent), m_password(std::move(password))
 {
     m_session = NewRemoteSession(QStringLiteral("wsk"), ReplyReading::Streamed, this);
@@ -22,6 +22,7 @@ ConsoleController::ConsoleController(std::function<QByteArray()> password, QObje
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &ConsoleController::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Refused, this, &ConsoleController::SayRefused);
     connect(m_session, &RemoteSession::Silent, this, &ConsoleController::SayNoAnswer);
+    connect(m_session, &RemoteSession::NotSent, this, &ConsoleController::SayNotSent);
     connect(m_session, &RemoteSession::SessionNote, this, &ConsoleController::AppendLine);
     connect(m_session, &RemoteSession::Closed, this, &ConsoleController::EndSession);
     connect(tmrStat, &ClockTimer::timeout, this, &ConsoleController::PollStatus);
@@ -36,16 +37,17 @@ RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint1
 
 ConsoleController::SendAnswer ConsoleController::Send(const QString &command)
 {
-    const QByteArray password = m_password();
+    const QString password = m_password();
     if (m_session->HasOpened() && password.isEmpty())
         return SendAnswer::EmptyPassword;
     m_history.Add(command);
     if (!m_session->HasOpened())
         return SendAnswer::Sent;
-    const SendResult sent = m_session->Send(ToAnsi(command), password);
+    const SendResult sent = m_session->Send(command, password);
     if (sent == SendResult::Sent)
         return SendAnswer::Sent;
-    SayWithheld(sent);
+    if (sent != SendResult::Unsendable) // that one the session has said
+        SayWithheld(sent);
     return SendAnswer::Withheld;
 }
 
@@ -91,10 +93,13 @@ void ConsoleController::PollStatus()
     // tick in between sends nothing (the password box may hold another server's by then).
     if (!m_session->IsOpen())
         return;
-    const QByteArray password = m_password();
+    const QString password = m_password();
     if (password.isEmpty())
         return SayPollWithheld(QStringLiteral("Auto-Status sends nothing while the password box is empty."));
-    switch (m_session->Send("status", password)) {
+    const QScopedValueRollback polling(m_polling, true);
+    switch (m_session->Send(QStringLiteral("status"), password)) {
+    case SendResult::Unsendable:
+        return; // said by SayNotSent
     case SendResult::Sent:
         m_pollWithheldSaid.clear();
         return;
@@ -189,6 +194,14 @@ void ConsoleController::SayWithheld(SendResult withheld)
                                     "its admin has lifted the ban.")
                    : QStringLiteral("Not sent: the server refused this password. Correct the password box, then "
                                     "send the command again."));
+}
+
+// A poll's reason is said once, as the other reasons a poll sends nothing are.
+void ConsoleController::SayNotSent(const QString &why)
+{
+    if (m_polling)
+        return SayPollWithheld(QStringLiteral("Auto-Status sends nothing: ") + why);
+    AppendLine(QStringLiteral("Not sent: ") + why);
 }
 
 // Said once per silence, in the log; the console stays connected, as a server that ignores the

@@ -31,7 +31,7 @@ public:
     // the window last took from its password box (never a half-typed text). Nothing goes with a
     // password the server has refused (the session holds it back), nor with an empty one, which a
     // server would count as a wrong password.
-    ConsoleController(std::function<QByteArray()> password, QObject *parent);
+    ConsoleController(std::function<QString()> password, QObject *parent);
 
     // Empties the log, then opens a session with the server.
     RemoteSession::OpenResult Connect(const QString &host, quint16 port);
@@ -39,7 +39,7 @@ public:
     enum class SendAnswer {
         Sent,          // to the session (or nowhere, before any Connect), and into the history
         EmptyPassword, // not sent, nor put in the history: the password box is empty
-        Withheld,      // not sent, the log says why (a refused password, a ban); in the history
+        Withheld,      // not sent, the log says why (a refused password, a ban, a character); in the history
     };
     // The command as typed, to the session once it has been opened.
     SendAnswer Send(const QString &command);
@@ -68,12 +68,13 @@ private:
     void SayChallengeRenewed();
     void SayRefused(const ServerRefusal &refusal);
     void SayWithheld(SendResult withheld);
+    void SayNotSent(const QString &why);
     void SayPollWithheld(const QString &why);
     void SayNoAnswer(RemoteSession::Silence after);
     void EndSession(const QString &why);
     void PollStatus();
 
-    std::function<QByteArray()> m_password;
+    std::function<QString()> m_password;
     RemoteSession *m_session = nullptr; // its endpoint is wsk
     ClockTimer *tmrStat = nullptr;
     CommandHistory m_history;
@@ -82,4 +83,5 @@ private:
     bool m_logLineOpen = false; // the log, with the replies pending, ends inside a line
     bool m_noChallengeSaid = false;
     QString m_pollWithheldSaid; // why a poll last sent nothing, since one last went, or Connect
+    bool m_polling = false;     // inside a poll's Send: what the session says of it is the poll's
 };

@@ -96,7 +96,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setFont(ControlFont());
     setWindowIcon(ProgramIcon());
 
-    m_controller = new ConsoleController([this] { return ToAnsi(m_password); }, this);
+    m_controller = new ConsoleController([this] { return m_password; }, this);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);

@@ -1,5 +1,7 @@
 #include "ansi.h"
 
+#include "replyassembler.h"
+
 #include <array>
 #include <optional>
 
@@ -71,11 +73,37 @@ QString FromAnsi(const QByteArray &bytes)
     return text;
 }
 
+qsizetype FirstOutsideCodePage(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!ByteIfAny(text.at(i).unicode()))
+            return i;
+    }
+    return -1;
+}
+
 QString FromServerText(QByteArrayView bytes)
 {
     if (!IsAscii(bytes) && bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     return FromAnsi(bytes.toByteArray());
+}
+
+bool HoldsUtf8(QByteArrayView bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size() && start < 3 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80)
+        ++start;
+    bytes = bytes.sliced(start);
+    bytes.chop(CutCharacterLength(bytes));
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        if (!IsAscii(line) && line.isValidUtf8())
+            return true;
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+    }
+    return false;
 }
 
 QByteArray ToAnsiWithReferences(const QString &text)

@@ -1,5 +1,8 @@
 #include "challengesession.h"
 
+#include "ansi.h"
+#include "outgoingtext.h"
+
 #include <utility>
 
 namespace {
@@ -37,7 +40,7 @@ ChallengeSession::ChallengeSession(const QString &endpointName, ReplyReading rea
 }
 
 // The password goes with every command, as it stands in the window at the moment of sending.
-RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port, const QByteArray &password)
+RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port, const QString &password)
 {
     ++m_generation;
     m_replies.Reset();
@@ -52,6 +55,7 @@ RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 po
     if (!m_endpoint->RemoteAddress().isEqual(m_challengeAddress, QHostAddress::TolerantConversion) ||
         m_challengePort != port) {
         m_state.ChallengeNumber.clear();
+        m_sentUtf8 = false;
         m_challengeAddress = m_endpoint->RemoteAddress();
         m_challengePort = port;
     }
@@ -67,30 +71,64 @@ RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 po
     return OpenResult::Opened;
 }
 
-SendResult ChallengeSession::Send(QByteArray command, QByteArray password)
+SendResult ChallengeSession::Send(QString command, QString password)
 {
     if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
         return withheld;
+    // Told before the reply being read ends: nothing sent, nothing answers it.
+    const std::optional<Encoded> encoded = Encode(command, password);
+    if (!encoded || !CommandDatagram(*encoded))
+        return SendResult::Unsendable;
     // What comes next answers this command: the reply before it has ended.
     const quint64 generation = ++m_generation;
     m_replies.Finish();
     EndBatch();
     if (generation != m_generation)
         return SendResult::Sent; // the end of that reply was handled by sending or closing
-    // That reply's end may have been a refusal of this very password.
+    // That reply's end may have been a refusal of this very password, or a new challenge.
     if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
         return withheld;
+    const std::optional<QByteArray> datagram = CommandDatagram(*encoded);
+    if (!datagram)
+        return SendResult::Unsendable;
     m_renewed = false;
     AwaitAnswer(Silence::Command);
     if (m_unanswered.size() == MostUnanswered)
         m_unanswered.removeFirst();
     m_unanswered.append(password);
     m_lastSent = password;
-    m_endpoint->SendData(BuildCommandPacket(m_state.ChallengeNumber, password, command));
+    m_endpoint->SendData(*datagram);
     return SendResult::Sent;
 }
 
-SendResult ChallengeSession::CheckPassword(const QByteArray &password) const
+std::optional<ChallengeSession::Encoded> ChallengeSession::Encode(const QString &command, const QString &password)
+{
+    const ServerEncoding encoding = EncodingFor(ServerKind::GoldSrc, m_sentUtf8);
+    const OutgoingText commandBytes = EncodeForServer(command, encoding);
+    const OutgoingText passwordBytes = EncodePassword(password, ServerKind::GoldSrc, encoding);
+    const auto refuse = [&](TypedPart part, const OutgoingText &text) {
+        emit NotSent(CannotSendText(part, text, ServerKind::GoldSrc, encoding, m_serverName));
+        return std::nullopt;
+    };
+    if (!commandBytes.Sendable())
+        return refuse(TypedPart::Command, commandBytes);
+    if (!passwordBytes.Sendable())
+        return refuse(TypedPart::Password, passwordBytes);
+    return Encoded{commandBytes.Bytes, passwordBytes.Bytes};
+}
+
+// The server drops a request too long for it without a word, which would read as a silence.
+std::optional<QByteArray> ChallengeSession::CommandDatagram(const Encoded &encoded)
+{
+    QByteArray datagram = BuildCommandPacket(m_state.ChallengeNumber, encoded.password, encoded.command);
+    if (const qsizetype request = datagram.size() - PacketPrefix.size(); request > GoldSrcLongestRequest) {
+        emit NotSent(TooLongText(request));
+        return std::nullopt;
+    }
+    return datagram;
+}
+
+SendResult ChallengeSession::CheckPassword(const QString &password) const
 {
     return m_refusals.VerdictFor(password);
 }
@@ -123,7 +161,9 @@ void ChallengeSession::DataArrival()
     emit Answered();
     const QByteArray datagram = m_endpoint->GetData();
     ParseChallengeReply(m_state, datagram);
-    m_replies.Add(ReadServerDatagram(datagram), Clock::Current().NowMs());
+    const ServerDatagram read = ReadServerDatagram(datagram);
+    m_sentUtf8 = m_sentUtf8 || HoldsUtf8(read.Text);
+    m_replies.Add(read, Clock::Current().NowMs());
     if (m_replies.IsReading() && !m_quiet.isActive())
         m_quiet.start(ReplyAssembler::QuietGapMs);
 }
@@ -156,7 +196,7 @@ void ChallengeSession::EndBatch()
 void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)
 {
     m_quiet.stop();
-    const QByteArray password = m_unanswered.isEmpty() ? m_lastSent : m_unanswered.takeFirst();
+    const QString password = m_unanswered.isEmpty() ? m_lastSent : m_unanswered.takeFirst();
     const std::optional<Refusal> refusal = ReadRefusal(reply.Text, reply.Rejected);
     if (!refusal) {
         if (m_reading == ReplyReading::Whole)
@@ -173,7 +213,7 @@ void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)
     SayRefused(*refusal, password);
 }
 
-void ChallengeSession::SayRefused(const Refusal &refusal, const QByteArray &password)
+void ChallengeSession::SayRefused(const Refusal &refusal, const QString &password)
 {
     ServerRefusal said;
     said.Words = refusal.Words;

@@ -16,9 +16,9 @@ public:
     ChallengeSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
     // The password is not sent at Open: it goes with every command.
-    OpenResult Open(const QString &host, quint16 port, const QByteArray &password = {}) override;
-    SendResult Send(QByteArray command, QByteArray password) override;
-    SendResult CheckPassword(const QByteArray &password) const override;
+    OpenResult Open(const QString &host, quint16 port, const QString &password = {}) override;
+    SendResult Send(QString command, QString password) override;
+    SendResult CheckPassword(const QString &password) const override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_state.ChallengeSent; }
@@ -27,15 +27,23 @@ public:
     void SetSilenceSeconds(int seconds) override;
 
     const RconSession &State() const { return m_state; }
+    // Whether the server has sent text in UTF-8: what is typed then goes to it in UTF-8.
+    bool SentUtf8() const { return m_sentUtf8; }
 
 signals:
     // The server sent a datagram: it speaks UDP, whatever it said.
     void Answered();
 
 private:
+    struct Encoded {
+        QByteArray command;
+        QByteArray password;
+    };
+    std::optional<Encoded> Encode(const QString &command, const QString &password);
+    std::optional<QByteArray> CommandDatagram(const Encoded &encoded);
     void DataArrival();
     void ReplyCompleted(const ReplyAssembler::Whole &reply);
-    void SayRefused(const Refusal &refusal, const QByteArray &password);
+    void SayRefused(const Refusal &refusal, const QString &password);
     void RenewChallenge();
     void AwaitAnswer(Silence request);
     void SilenceRanOut();
@@ -48,6 +56,8 @@ private:
     // The server the challenge number came from: it means nothing to any other.
     QHostAddress m_challengeAddress;
     qint32 m_challengePort = 0;
+    // That server has sent text in UTF-8 (a player's name, say): it reads what it is sent so too.
+    bool m_sentUtf8 = false;
     QString m_serverName;
     ReplyAssembler m_replies;
     ClockTimer m_quiet;   // a reply being read has been quiet for a while
@@ -58,8 +68,8 @@ private:
     std::optional<Silence> m_silenceSaid;
     // The passwords of the commands sent and not answered yet, oldest first: a reply answers the
     // oldest, so a refusal refuses its password, whatever the window holds by the time it comes.
-    QList<QByteArray> m_unanswered;
-    QByteArray m_lastSent; // the password of the last command sent, for a refusal that answers none
+    QList<QString> m_unanswered;
+    QString m_lastSent; // the password of the last command sent, for a refusal that answers none
     RefusalMemory m_refusals;
     // A new challenge has been asked for since the last command: one renewal to a command.
     bool m_renewed = false;

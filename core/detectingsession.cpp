@@ -53,6 +53,9 @@ void DetectingSession::Relay(RemoteSession &from, Protocol when)
     connect(&from, &RemoteSession::Silent, this, [this, when](Silence after) {
         Take({Kind::Silent, {}, {}, false, after}, when);
     });
+    connect(&from, &RemoteSession::NotSent, this, [this, when](const QString &why) {
+        Take({Kind::NotSent, {}, why}, when);
+    });
     connect(&from, &RemoteSession::SessionNote, this, [this, when](const QString &line) {
         Take({Kind::Note, {}, line}, when);
     });
@@ -92,6 +95,8 @@ void DetectingSession::Say(const SideSignal &signal)
         return emit ChallengeRenewed(signal.bytes);
     case SideSignal::Kind::Silent:
         return emit Silent(signal.after);
+    case SideSignal::Kind::NotSent:
+        return emit NotSent(signal.line);
     case SideSignal::Kind::Note:
         return emit SessionNote(signal.line);
     case SideSignal::Kind::Closed:
@@ -99,7 +104,7 @@ void DetectingSession::Say(const SideSignal &signal)
     }
 }
 
-RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 port, const QByteArray &password)
+RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 port, const QString &password)
 {
     m_protocol = Protocol::Finding;
     m_held.clear();
@@ -122,7 +127,7 @@ RemoteSession::OpenResult DetectingSession::Open(const QString &host, quint16 po
     return opened;
 }
 
-SendResult DetectingSession::Send(QByteArray command, QByteArray password)
+SendResult DetectingSession::Send(QString command, QString password)
 {
     switch (m_protocol) {
     case Protocol::Finding:
@@ -139,7 +144,7 @@ SendResult DetectingSession::Send(QByteArray command, QByteArray password)
 }
 
 // While finding, a password either side has seen refused stays back.
-SendResult DetectingSession::CheckPassword(const QByteArray &password) const
+SendResult DetectingSession::CheckPassword(const QString &password) const
 {
     switch (m_protocol) {
     case Protocol::Finding:

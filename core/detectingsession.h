@@ -26,9 +26,9 @@ public:
 
     DetectingSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
-    OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
-    SendResult Send(QByteArray command, QByteArray password) override;
-    SendResult CheckPassword(const QByteArray &password) const override;
+    OpenResult Open(const QString &host, quint16 port, const QString &password) override;
+    SendResult Send(QString command, QString password) override;
+    SendResult CheckPassword(const QString &password) const override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_udp.HasOpened(); }
@@ -41,7 +41,17 @@ private:
     // One signal of a side, to be said as the session's own: at once from the side in use, or,
     // from the UDP side while the protocol is not known yet, after the line that names it.
     struct SideSignal {
-        enum class Kind { ReplyText, ReplyBatchEnded, ReplyComplete, Refused, ChallengeRenewed, Silent, Note, Closed };
+        enum class Kind {
+            ReplyText,
+            ReplyBatchEnded,
+            ReplyComplete,
+            Refused,
+            ChallengeRenewed,
+            Silent,
+            NotSent,
+            Note,
+            Closed
+        };
         SideSignal(Kind kind, QByteArray bytes = {}, QString line = {}, bool beginsReply = false,
                    Silence after = Silence::Challenge)
             : kind(kind), bytes(std::move(bytes)), line(std::move(line)), beginsReply(beginsReply), after(after)
@@ -49,7 +59,7 @@ private:
         }
         Kind kind;
         QByteArray bytes; // the text
-        QString line;     // the note or why the server closed
+        QString line;     // the note, why a command was not sent, or why the server closed
         bool beginsReply;
         Silence after;
         ServerRefusal refusal = {};
@@ -65,9 +75,9 @@ private:
     SourceSession m_tcp;
     Protocol m_protocol = Protocol::Finding;
     ClockTimer m_finding;
-    QList<std::pair<QByteArray, QByteArray>> m_held; // command, password
-    QList<SideSignal> m_heldFromUdp;                 // what the UDP side said while finding
-    bool m_udpAnswered = false;                      // the UDP side has heard from the server since Open
+    QList<std::pair<QString, QString>> m_held; // command, password: encoded once the server's kind is known
+    QList<SideSignal> m_heldFromUdp;           // what the UDP side said while finding
+    bool m_udpAnswered = false;                // the UDP side has heard from the server since Open
     // Why the TCP side ended when the server took the connection and closed it unanswered.
     QString m_tcpClosedUnanswered;
     // Nothing answered over TCP: refused, unreachable, or silent. A silence of the challenge then

@@ -5,7 +5,7 @@ QString RefusalMemory::ServerOf(const QHostAddress &address, quint16 port)
     return address.toString() + QLatin1Char(':') + QString::number(port);
 }
 
-void RefusalMemory::PersonAsks(const QString &server, const QByteArray &password)
+void RefusalMemory::PersonAsks(const QString &server, const QString &password)
 {
     if (server != m_server) {
         m_server = server;
@@ -16,7 +16,7 @@ void RefusalMemory::PersonAsks(const QString &server, const QByteArray &password
     m_banned = false;
 }
 
-int RefusalMemory::Refused(const QByteArray &password, bool banned, qint64 nowMs)
+int RefusalMemory::Refused(const QString &password, bool banned, qint64 nowMs)
 {
     if (!m_refused.contains(password))
         m_refused.append(password);
@@ -27,7 +27,7 @@ int RefusalMemory::Refused(const QByteArray &password, bool banned, qint64 nowMs
     return static_cast<int>(m_refusedAtMs.size());
 }
 
-SendResult RefusalMemory::VerdictFor(const QByteArray &password) const
+SendResult RefusalMemory::VerdictFor(const QString &password) const
 {
     if (m_banned)
         return SendResult::Banned;

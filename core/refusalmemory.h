@@ -10,6 +10,7 @@ enum class SendResult {
     Sent,            // sent, or waiting its turn (while the protocol is found, or the password answered)
     PasswordRefused, // not sent: the server refused this password since a person last asked (Open)
     Banned,          // not sent: the server has banned this address, and nothing goes until Open
+    Unsendable,      // not sent: the server cannot receive it (a character, its length); the session said why
 };
 
 // A command the server would not run.
@@ -49,16 +50,16 @@ public:
 
     // A person asks for a session with the server, with this password: it may go once more, as may
     // anything after a ban. Another server than the last begins with nothing remembered.
-    void PersonAsks(const QString &server, const QByteArray &password);
+    void PersonAsks(const QString &server, const QString &password);
     // The server refused this password at nowMs (a monotonic clock's), or said it has banned the
     // address. Returns how many refusals it has given within CountedMs, this one included.
-    int Refused(const QByteArray &password, bool banned, qint64 nowMs);
+    int Refused(const QString &password, bool banned, qint64 nowMs);
     // Sent when a command with this password may go.
-    SendResult VerdictFor(const QByteArray &password) const;
+    SendResult VerdictFor(const QString &password) const;
 
 private:
     QString m_server;
-    QList<QByteArray> m_refused;
+    QList<QString> m_refused;    // as typed: whatever bytes each went as
     QList<qint64> m_refusedAtMs; // of the last CountedMs
     bool m_banned = false;
 };

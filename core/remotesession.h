@@ -45,15 +45,17 @@ public:
     // Begins a session with the server at host and port, the password for a protocol that gives
     // it once at the start. A session with the same server goes on where it was; with another, it
     // begins afresh. Open is a person asking: a password the server refused may go once more.
-    virtual OpenResult Open(const QString &host, quint16 port, const QByteArray &password) = 0;
-    // Sends one command with the password, as typed: nothing in either is escaped. The reply being
-    // read ends first, and a handler of its end may send or close in its turn: then this command
-    // is not sent. Nothing goes with a password the server has refused, nor anything to a server
-    // that has banned this address, until Open again: that is what a poll or a repeated command
-    // would otherwise send again and again, until the server bans the address.
-    virtual SendResult Send(QByteArray command, QByteArray password) = 0;
-    // What Send would do with a command with this password, without sending it.
-    virtual SendResult CheckPassword(const QByteArray &password) const = 0;
+    virtual OpenResult Open(const QString &host, quint16 port, const QString &password) = 0;
+    // Sends one command with the password, as typed: nothing in either is escaped. Both go in the
+    // server's encoding (outgoingtext.h); one the server cannot receive is not sent, and NotSent
+    // says why. The reply being read ends first, and a handler of its end may send or close in its
+    // turn: then this command is not sent. Nothing goes with a password the server has refused,
+    // nor anything to a server that has banned this address, until Open again: that is what a poll
+    // or a repeated command would otherwise send again and again, until the server bans the address.
+    virtual SendResult Send(QString command, QString password) = 0;
+    // What Send would do with a command with this password, without sending it, as far as the
+    // server's refusals go.
+    virtual SendResult CheckPassword(const QString &password) const = 0;
     // Ends the session: nothing more is read, and a reply half read is dropped.
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -85,6 +87,10 @@ signals:
     void ChallengeRenewed(const QByteArray &words);
     // No answer came in the silence time after a request; said once until the server speaks.
     void Silent(RemoteSession::Silence after);
+    // A command was not sent, because the server cannot receive it (a character of it or of the
+    // password, its length); why, in words for the user to follow "Not sent: ". Said when Send returns Unsendable, and
+    // for a command Send held (while the protocol is found) when its turn comes.
+    void NotSent(const QString &why);
     // A line about the session itself for the user, as which protocol it found the server speaks.
     void SessionNote(const QString &line);
     // The server ended the session (it closed the connection, or spoke no protocol the session

@@ -2,6 +2,7 @@
 
 #include "ansi.h"
 #include "endpoint.h"
+#include "outgoingtext.h"
 #include "replyassembler.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ SourceSession::~SourceSession()
     m_socket.abort();
 }
 
-RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QByteArray &password)
+RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QString &password)
 {
     Close();
     const QHostAddress address = LookUpServerAddress(host.trimmed());
@@ -71,12 +72,21 @@ RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port,
     return OpenResult::Opened;
 }
 
-SendResult SourceSession::Send(QByteArray command, QByteArray password)
+SendResult SourceSession::Send(QString command, QString password)
 {
     if (!m_opened)
         return SendResult::Sent;
     if (const SendResult withheld = m_refusals.VerdictFor(password); withheld != SendResult::Sent)
         return withheld;
+    const OutgoingText commandBytes = EncodeForServer(command, ServerEncoding::Utf8);
+    for (const auto &[part, text] :
+         {std::pair{TypedPart::Command, commandBytes},
+          std::pair{TypedPart::Password, EncodePassword(password, ServerKind::Source, ServerEncoding::Utf8)}}) {
+        if (!text.Sendable()) {
+            emit NotSent(CannotSendText(part, text, ServerKind::Source, ServerEncoding::Utf8, m_serverName));
+            return SendResult::Unsendable;
+        }
+    }
     const quint64 generation = ++m_generation;
     // Another password than the one taken logs in again with it, on this connection.
     if (m_authenticated && password != m_authPassword && m_socket.state() == QAbstractSocket::ConnectedState) {
@@ -87,7 +97,7 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     m_password = password; // for the password packet of a connection made again
     if (m_socket.state() == QAbstractSocket::UnconnectedState) {
         // The server went (a restart): the next command connects again.
-        m_connected = m_authAnswered = m_authenticated = false;
+        m_connected = m_authAnswered = m_authenticated = m_loginHeld = false;
         m_reader = SourcePacketReader();
         m_live = true;
         m_socket.connectToHost(m_address, m_port);
@@ -101,7 +111,8 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
             m_authAnswered = false;
             m_authRetried = true;
             SendAuth();
-        }
+        } else if (std::exchange(m_loginHeld, false))
+            SendAuth(); // the password the server could not receive, corrected
         m_waiting.append(command);
         return SendResult::Sent;
     }
@@ -119,19 +130,19 @@ SendResult SourceSession::Send(QByteArray command, QByteArray password)
     m_replies.append(reply);
     if (!m_quiet.isActive())
         m_quiet.start(UnmirroredReplyQuietMs);
-    SendPacket(reply.commandId, SourcePacket::Command, command);
+    SendPacket(reply.commandId, SourcePacket::Command, commandBytes.Bytes);
     if (m_sendEndPacket)
         SendPacket(reply.endId, SourcePacket::ResponseValue, {});
     return SendResult::Sent;
 }
 
-SendResult SourceSession::CheckPassword(const QByteArray &password) const
+SendResult SourceSession::CheckPassword(const QString &password) const
 {
     return m_refusals.VerdictFor(password);
 }
 
 // The replies still open stay so: their packets carry their ids.
-void SourceSession::LogInAgain(const QByteArray &password)
+void SourceSession::LogInAgain(const QString &password)
 {
     m_authenticated = m_authAnswered = false;
     m_password = password;
@@ -146,7 +157,7 @@ void SourceSession::Close()
     m_socket.abort();
     m_closing = false;
     m_reader = SourcePacketReader();
-    m_connected = m_authAnswered = m_authenticated = m_authRetried = false;
+    m_connected = m_authAnswered = m_authenticated = m_authRetried = m_loginHeld = false;
     m_replies.clear();
     m_lastShown = 0;
     m_quiet.stop();
@@ -179,10 +190,19 @@ void SourceSession::Connected()
 
 void SourceSession::SendAuth()
 {
+    const OutgoingText password = EncodePassword(m_password, ServerKind::Source, ServerEncoding::Utf8);
+    if (!password.Sendable()) {
+        // Only a Send with a password that can go sends the login, and the commands waiting with it.
+        m_loginHeld = true;
+        m_waiting.clear();
+        emit NotSent(
+            CannotSendText(TypedPart::Password, password, ServerKind::Source, ServerEncoding::Utf8, m_serverName));
+        return;
+    }
     m_authId = m_nextId++;
     m_authPassword = m_password;
     // The password goes in this packet alone, never anywhere else.
-    SendPacket(m_authId, SourcePacket::Auth, m_password);
+    SendPacket(m_authId, SourcePacket::Auth, password.Bytes);
     if (!m_silence.isActive())
         m_silence.start();
 }
@@ -237,7 +257,7 @@ void SourceSession::Handle(const SourcePacket &packet)
         emit AuthAnswered(true);
         if (m_testingEndPacket)
             return TestEndPacket();
-        for (QByteArray &command : std::exchange(m_waiting, {}))
+        for (QString &command : std::exchange(m_waiting, {}))
             Send(command, m_password);
         return;
     }
@@ -355,8 +375,8 @@ void SourceSession::Disconnected()
     const bool answered = m_authAnswered;
     const bool refused = m_authAnswered && !m_authenticated;
     const bool loggedIn = m_authenticated;
-    const bool loginSent = m_connected;
-    m_connected = m_authAnswered = m_authenticated = false;
+    const bool loginSent = m_connected && !m_loginHeld;
+    m_connected = m_authAnswered = m_authenticated = m_loginHeld = false;
     // Servers close the connection after a wrong password, which was said already: the next
     // command connects again with the password as it is then.
     if (refused)
@@ -474,18 +494,18 @@ void SourceSession::EndPacketTested(bool dropsIt)
         return;
     if (dropsIt)
         return ConnectAgain(); // the commands waiting go once the server takes the password
-    for (QByteArray &command : std::exchange(m_waiting, {}))
+    for (QString &command : std::exchange(m_waiting, {}))
         Send(command, m_password);
 }
 
 // A command whose output never came may have run all the same: it is not sent again by itself.
 void SourceSession::SayLostCommands()
 {
-    const QList<QByteArray> lost = std::exchange(m_lostCommands, {});
+    const QList<QString> lost = std::exchange(m_lostCommands, {});
     for (qsizetype i = 0; i < qMin(lost.size(), MostLostCommandsSaid); ++i)
         emit SessionNote(QStringLiteral("The connection closed before any output of \"%1\" came. The server may "
                                         "have run it: send it again if need be.")
-                             .arg(FromServerText(lost.at(i))));
+                             .arg(lost.at(i)));
     if (lost.size() > MostLostCommandsSaid)
         emit SessionNote(
             QStringLiteral("%1 more commands got no output either.").arg(lost.size() - MostLostCommandsSaid));

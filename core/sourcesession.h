@@ -36,9 +36,9 @@ public:
     // The socket goes before the session's QObject does: its last signals must find nobody.
     ~SourceSession() override;
 
-    OpenResult Open(const QString &host, quint16 port, const QByteArray &password) override;
-    SendResult Send(QByteArray command, QByteArray password) override;
-    SendResult CheckPassword(const QByteArray &password) const override;
+    OpenResult Open(const QString &host, quint16 port, const QString &password) override;
+    SendResult Send(QString command, QString password) override;
+    SendResult CheckPassword(const QString &password) const override;
     void Close() override;
     bool IsOpen() const override;
     bool HasOpened() const override { return m_opened; }
@@ -66,7 +66,7 @@ signals:
 private:
     void Connected();
     void SendAuth();
-    void LogInAgain(const QByteArray &password);
+    void LogInAgain(const QString &password);
     void Readable();
     void Disconnected();
     void Handle(const SourcePacket &packet);
@@ -86,8 +86,8 @@ private:
     QString m_serverName;
     QHostAddress m_address;
     quint16 m_port = 0;
-    QByteArray m_password;     // for the next login: the one the last command went with
-    QByteArray m_authPassword; // of the login sent last, which the server's answer answers
+    QString m_password;     // for the next login: the one the last command went with
+    QString m_authPassword; // of the login sent last, which the server's answer answers
     RefusalMemory m_refusals;
     bool m_opened = false;
     bool m_live = false;         // open, and not ended by Close or by the server since
@@ -95,6 +95,7 @@ private:
     bool m_authAnswered = false; // the server answered the password, taking it or not
     bool m_authenticated = false;
     bool m_authRetried = false; // the password went again on a connection that refused it, unanswered
+    bool m_loginHeld = false;   // connected, and the login not sent: the server cannot receive the password
     bool m_spoken = false;      // a password has been answered since Open: the server speaks this protocol
     bool m_closing = false;
     // Counts Send and Close, so that a call that a handler's own call overtook stops there.
@@ -106,7 +107,7 @@ private:
     struct OpenReply {
         qint32 commandId = 0;
         qint32 endId = 0;     // NoEndId where no empty packet followed the command
-        QByteArray command;   // for the log, should the connection close before its output
+        QString command;      // for the log, should the connection close before its output
         bool begun = false;   // some of its text has been passed on
         qsizetype length = 0; // of its output so far
         QByteArray whole;     // Whole: the reply as it comes
@@ -120,13 +121,13 @@ private:
     qint32 m_lastShown = 0;       // the command whose text was passed on last
     bool m_textUnhandled = false; // reply text passed on in this read, ReplyBatchEnded not yet said
     ClockTimer m_quiet;
-    QList<QByteArray> m_waiting; // commands sent before the server took the password, or while the end packet is tested
+    QList<QString> m_waiting; // commands sent before the server took the password, or while the end packet is tested
     // Servers of this session (RefusalMemory::ServerOf) that close the connection at the empty packet.
     QStringList m_dropEndPacket;
-    bool m_sendEndPacket = true;      // to the server of this session
-    bool m_testingEndPacket = false;  // from a close with a command unanswered until it is known why
-    qint32 m_endTestId = 0;           // the empty packet sent alone, once logged in again
-    QList<QByteArray> m_lostCommands; // unanswered at that close, for the log
+    bool m_sendEndPacket = true;     // to the server of this session
+    bool m_testingEndPacket = false; // from a close with a command unanswered until it is known why
+    qint32 m_endTestId = 0;          // the empty packet sent alone, once logged in again
+    QList<QString> m_lostCommands;   // unanswered at that close, for the log
     ClockTimer m_endTestWait;
     ClockTimer m_silence;
     ClockTimer m_packetWait;

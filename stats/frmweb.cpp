@@ -75,8 +75,7 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     // password towards a ban. It counts once the box is left or Enter pressed, and at Start.
     // With the poller as the context: the box loses its focus, and says so, while the window is
     // being destroyed, when the poller has gone already.
-    connect(txtPassword, &QLineEdit::editingFinished, &m_poller,
-            [this] { m_poller.SetPassword(ToAnsi(txtPassword->text())); });
+    connect(txtPassword, &QLineEdit::editingFinished, &m_poller, [this] { m_poller.SetPassword(txtPassword->text()); });
     connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
     connect(txtDir, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageFolder);
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
@@ -190,7 +189,7 @@ void frmWeb::Start()
     const std::optional<PollValues> values = CheckedValues();
     if (!values)
         return;
-    m_poller.SetPassword(ToAnsi(txtPassword->text()));
+    m_poller.SetPassword(txtPassword->text());
     switch (m_poller.Start(txtIP->text(), values->port, values->seconds)) {
     case StatsPoller::StartResult::Started:
     case StatsPoller::StartResult::NotIdle:

@@ -43,6 +43,7 @@ StatsPoller::StatsPoller(QObject *parent) : QObject(parent)
     connect(m_session, &RemoteSession::Refused, this, &StatsPoller::SayRefused);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &StatsPoller::SayChallengeRenewed);
     connect(m_session, &RemoteSession::Silent, this, &StatsPoller::SayNoAnswer);
+    connect(m_session, &RemoteSession::NotSent, this, &StatsPoller::SayNotSent);
     connect(m_session, &RemoteSession::SessionNote, this, &StatsPoller::SaySessionNote);
     connect(m_session, &RemoteSession::Closed, this, &StatsPoller::SaySessionClosed);
 }
@@ -171,8 +172,9 @@ void StatsPoller::SendListCommand()
     if (m_password.isEmpty())
         return Say(QStringLiteral("No poll sent: the password box is empty, and a server counts an empty password as "
                                   "a wrong one."));
-    switch (m_session->Send(m_listCommand, m_password)) {
+    switch (m_session->Send(FromAnsi(m_listCommand), m_password)) {
     case SendResult::Sent:
+    case SendResult::Unsendable: // said by SayNotSent
         return;
     case SendResult::PasswordRefused:
         return Say(QStringLiteral("No poll sent: the server refused the password in the box. Correct it, and the next "
@@ -267,6 +269,12 @@ void StatsPoller::SaySessionNote(const QString &note)
     }
     const QString started = std::exchange(m_startWord, {});
     Say(started.isEmpty() ? note : started + QLatin1Char(' ') + note);
+}
+
+// Each tick says it again, as it says the other reasons a poll sends nothing.
+void StatsPoller::SayNotSent(const QString &why)
+{
+    Say(QStringLiteral("No poll sent: ") + why);
 }
 
 // A server that closed on a login unanswered may have counted its password: the session then

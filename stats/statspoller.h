@@ -75,7 +75,7 @@ public:
 
     // Each poll and each page take these as they are at that moment: they may change while polling.
     // A poll goes with no empty password, nor with one the server has refused since Start.
-    void SetPassword(const QByteArray &password) { m_password = password; }
+    void SetPassword(const QString &password) { m_password = password; }
     void SetPageTitle(const QString &title) { m_title = title; }
     void SetPageFolder(const QString &folder) { m_folder = folder; }
 
@@ -108,13 +108,14 @@ private:
     void SayChallengeRenewed(const QByteArray &words);
     void SayNoAnswer(RemoteSession::Silence after);
     void SaySessionNote(const QString &note);
+    void SayNotSent(const QString &why);
     void SaySessionClosed(const QString &why);
     void Say(const QString &what);
     void SayLine(const StatusLine &line);
     QString TimeOfDay() const;
 
     PageClock m_clock = [] { return QDateTime::currentDateTime(); };
-    QByteArray m_password;
+    QString m_password;
     QString m_title;
     QString m_folder;
 

@@ -53,7 +53,7 @@ double SessionAlone(const char *server, quint16 port)
     });
     QTimer::singleShot(WaitMs, &loop, &QEventLoop::quit);
     clock.start();
-    session.Open(QStringLiteral("127.0.0.1"), port, Password);
+    session.Open(QStringLiteral("127.0.0.1"), port, QString::fromLatin1(Password));
     if (said < 0)
         loop.exec();
     if (said < 0)

@@ -15,7 +15,7 @@ const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
 // The controller with what the window would give it: a password box, and a log that takes the
 // text it is told to show.
 struct Console {
-    QByteArray password = "secret";
+    QString password = "secret";
     ConsoleController controller{[this] { return password; }, nullptr};
     QString log;
     int noChallengeSaid = 0;
@@ -213,6 +213,35 @@ private slots:
         console.password = "secret";
         clock.Advance(ConsoleController::StatusPollMs);
         QTRY_COMPARE(server.Received.size(), 2);
+    }
+
+    // A password the server cannot receive stops each command and each poll; a poll says so once,
+    // as it says its other reasons, and goes again once the password can.
+    void saysOnceThatAPollCannotGo()
+    {
+        ManualClock clock;
+        ScriptedServer server;
+        Console console;
+        console.password = "se\"cret";
+        QVERIFY(console.ConnectTo(server));
+        server.Reply(Challenge);
+        QTRY_VERIFY(console.log.endsWith("challenge rcon 12345\n"));
+        const QString before = console.log;
+        const QString why = QStringLiteral("the password holds a double quote (\"), which a GoldSrc server cannot "
+                                           "receive: the password goes between double quotes, and nothing in it is "
+                                           "escaped.\n");
+        QCOMPARE(console.controller.ToggleAutoStatus(), ConsoleController::AutoStatus::On);
+        for (int tick = 0; tick < 3; ++tick)
+            clock.Advance(ConsoleController::StatusPollMs);
+        QCOMPARE(console.controller.Send("status"), ConsoleController::SendAnswer::Withheld);
+        QCOMPARE(console.log, before + "Auto-Status sends nothing: " + why + "Not sent: " + why);
+        QTest::qWait(50);
+        QCOMPARE(server.Received.size(), 1); // the challenge request alone
+
+        console.password = "secret";
+        clock.Advance(ConsoleController::StatusPollMs);
+        QTRY_COMPARE(server.Received.size(), 2);
+        QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"secret\" status");
     }
 
     // Sent commands are kept in this run for Up and Down, whether or not a session was open.

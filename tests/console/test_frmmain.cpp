@@ -436,6 +436,43 @@ private slots:
                             " answers over TCP, as Source servers do: this session uses TCP.\n" + Banner + "again \n");
     }
 
+    // Typed beyond the code page, with a password beyond it, right after Connect (so the command
+    // waits while the console finds the protocol): a Source server gets both in UTF-8 and echoes
+    // the text as typed; a GoldSrc server that has sent no UTF-8 gets nothing, and the log says
+    // which character it cannot receive.
+    void typedTextArrivesAsTyped_data()
+    {
+        QTest::addColumn<ServerProtocol>("protocol");
+        QTest::newRow("Source") << ServerProtocol::Tcp;
+        QTest::newRow("GoldSrc") << ServerProtocol::Udp;
+    }
+    void typedTextArrivesAsTyped()
+    {
+        QFETCH(ServerProtocol, protocol);
+        const QString password = QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C");
+        const QString typed = QStringLiteral("echo h\u00E9llo \u041F\u0440\u0438\u0432\u0435\u0442 \u65E5\u672C");
+        PracticeServerOptions options{0, password.toUtf8(), 3, false};
+        options.protocol = protocol;
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        console.ConnectTo(server.Port(), password);
+        console.txtSend()->setText(typed);
+        console.cmdSend()->click();
+        if (protocol == ServerProtocol::Tcp) {
+            QTRY_VERIFY2(console.Log().endsWith(Banner + typed.sliced(5) + " \n"), qPrintable(console.Log()));
+            QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{typed.toUtf8()});
+            return;
+        }
+        QTRY_VERIFY2(console.Log().endsWith(
+                         QStringLiteral("\nNot sent: the command holds the character \"\u041F\" (U+041F), which "
+                                        "127.0.0.1:%1 cannot receive: a GoldSrc server reads what it is sent in the "
+                                        "Windows-1252 code page until it has sent text in UTF-8 itself.\n")
+                             .arg(server.Port())),
+                     qPrintable(console.Log()));
+        QVERIFY(server.AcceptedCommands().isEmpty());
+    }
+
     // A typo in the password box and a minute of Auto-Status against a server that bans an address
     // after five wrong passwords within 30 seconds: the typo reaches it once, there is no ban, and
     // the password corrected in the box while connected works at once. An emptied box is refused
@@ -658,37 +695,75 @@ private slots:
         QTRY_VERIFY(console.Log().endsWith(Banner + "three \n"));
     }
 
+    // The command box and the password go in the server's encoding: the code page, byte for byte,
+    // until the server has sent UTF-8. What the server cannot receive (a character, a quote in the
+    // password, a request too long for it) is not sent, and the log says why.
     void sendsTheCommandBoxAsItStands_data()
     {
+        QTest::addColumn<QByteArray>("serverSaid"); // before the command; empty: nothing
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QByteArray>("datagram"); // empty: nothing sent
+        QTest::addColumn<QString>("said");        // the log's line then, after "Not sent: "
 
-        QTest::newRow("command") << "secret"
-                                 << "status" << Prefix + "rcon 12345 \"secret\" status";
-        QTest::newRow("empty command ends with the space") << "secret"
-                                                           << "" << Prefix + "rcon 12345 \"secret\" ";
-        QTest::newRow("quote in the password, unchanged") << "se\"cret"
-                                                          << "users" << Prefix + "rcon 12345 \"se\"cret\" users";
-        QTest::newRow("code page characters") << QStringLiteral("p\u00E4ss") << QStringLiteral("say \u00E9t\u00E9")
-                                              << Prefix + "rcon 12345 \"p\xE4ss\" say \xE9t\xE9";
+        const QByteArray utf8Name = Prefix + "l" + QStringLiteral("\u017Dlu\u0165\u00E1k\n").toUtf8();
+        QTest::newRow("command") << QByteArray() << "secret"
+                                 << "status" << Prefix + "rcon 12345 \"secret\" status" << QString();
+        QTest::newRow("empty command ends with the space") << QByteArray() << "secret"
+                                                           << "" << Prefix + "rcon 12345 \"secret\" " << QString();
+        QTest::newRow("code page characters")
+            << QByteArray() << QStringLiteral("p\u00E4ss") << QStringLiteral("say \u00E9t\u00E9")
+            << Prefix + "rcon 12345 \"p\xE4ss\" say \xE9t\xE9" << QString();
+        QTest::newRow("quote in the password")
+            << QByteArray() << "se\"cret"
+            << "users" << QByteArray()
+            << QStringLiteral("the password holds a double quote (\"), which a GoldSrc server cannot receive: the "
+                              "password goes between double quotes, and nothing in it is escaped.");
+        QTest::newRow("beyond the code page")
+            << QByteArray() << "secret" << QStringLiteral("echo h\u00E9llo \u041F\u0440\u0438\u0432\u0435\u0442")
+            << QByteArray()
+            << QStringLiteral("the command holds the character \"\u041F\" (U+041F), which 127.0.0.1:%1 cannot "
+                              "receive: a GoldSrc server reads what it is sent in the Windows-1252 code page until it "
+                              "has sent text in UTF-8 itself.");
+        QTest::newRow("beyond the code page, once the server has sent UTF-8")
+            << utf8Name << "secret" << QStringLiteral("kick \"\u0412\u043B\u0430\u0434\"")
+            << Prefix + "rcon 12345 \"secret\" kick \"\xD0\x92\xD0\xBB\xD0\xB0\xD0\xB4\"" << QString();
+        QTest::newRow("512 bytes after the prefix")
+            << QByteArray() << "secret" << QString(492, u'x') << QByteArray()
+            << QStringLiteral("the command is too long for this server by 1 byte. A GoldSrc server drops, unanswered, "
+                              "a request of more than 511 bytes; this one, with the challenge and the password, would "
+                              "be 512.");
     }
     void sendsTheCommandBoxAsItStands()
     {
+        QFETCH(QByteArray, serverSaid);
         QFETCH(QString, password);
         QFETCH(QString, command);
         QFETCH(QByteArray, datagram);
+        QFETCH(QString, said);
         ScriptedServer server;
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server, password));
         server.Reply(Challenge);
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + ChallengeLine);
+        QString log = UdpLine(server.Port()) + ChallengeLine;
+        QTRY_COMPARE(console.Log(), log);
+        if (!serverSaid.isEmpty()) {
+            server.Reply(serverSaid);
+            QTRY_VERIFY(console.Log().size() > log.size());
+            log = console.Log();
+        }
         console.txtSend()->setText(command);
         console.cmdSend()->click();
+        QVERIFY(console.txtSend()->text().isEmpty());
+        if (datagram.isEmpty()) {
+            QCOMPARE(console.Log(),
+                     log + "Not sent: " + QString(said).replace("%1", QString::number(server.Port())) + "\n");
+            QVERIFY(!QTest::qWaitFor([&] { return server.Received.size() > 1; }, 300));
+            return;
+        }
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), datagram);
-        QVERIFY(console.txtSend()->text().isEmpty());
-        QCOMPARE(console.Log(), UdpLine(server.Port()) + ChallengeLine); // nothing sent is echoed
+        QCOMPARE(console.Log(), log); // nothing sent is echoed
     }
 
     void commandsCarryTheLatestChallenge()

@@ -59,6 +59,29 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(ToAnsi(text), bytes);
     }
+
+    // A server speaks UTF-8 once a line of what it sent reads as UTF-8; text in the code page, and
+    // the halves of a character that a datagram's edge cut, are no sign of it.
+    void toldWhetherAServerSpeaksUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("utf8");
+        const QByteArray zluta = QStringLiteral("\u017Dlu\u0165\u00E1k").toUtf8(); // Žluťák
+        QTest::newRow("ascii") << QByteArray("hostname: test\n") << false;
+        QTest::newRow("a name in UTF-8") << "#1 \"" + zluta + "\" 1 0\n" << true;
+        QTest::newRow("a name in the code page") << QByteArray("#1 \"Caf\xE9\" 1 0\n") << false;
+        QTest::newRow("one UTF-8 line among code page ones") << "Caf\xE9\n" + zluta + "\nna\xEFve\n" << true;
+        QTest::newRow("its only non-ASCII character cut at the end") << QByteArray("name \xC5") << false;
+        QTest::newRow("the rest of a cut character at the start") << QByteArray("\xBD\x9Blu and more") << false;
+        QTest::newRow("cut at the start, UTF-8 after it") << "\xA5 " + zluta << true;
+        QTest::newRow("code page bytes that look cut at the end") << QByteArray("caf\xE9") << false;
+    }
+    void toldWhetherAServerSpeaksUtf8()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, utf8);
+        QCOMPARE(HoldsUtf8(text), utf8);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAnsi)

@@ -70,8 +70,123 @@ private slots:
         QVERIFY(session.HasOpened());
         QVERIFY(session.IsOpen());
         QCOMPARE(session.ServerName(), QStringLiteral("127.0.0.1:%1").arg(server.Port()));
-        session.Send("status", "pass \"word");
-        QCOMPARE(server.Receive(), Prefix + "rcon 77 \"pass \"word\" status");
+        session.Send("status", "pass word");
+        QCOMPARE(server.Receive(), Prefix + "rcon 77 \"pass word\" status");
+    }
+
+    // What is typed goes in the code page, byte for byte, until the server has sent text in UTF-8,
+    // then in UTF-8. A character the server cannot receive is never sent as '?': nothing goes,
+    // and NotSent says which.
+    void sendsWhatIsTypedInTheServersEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("serverSaid"); // a reply before the command; empty: none
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("sent"); // after "rcon 77 "; empty: nothing
+        QTest::addColumn<QString>("why");     // NotSent's words hold this
+        const QByteArray utf8Name = Prefix + "l# 1 \"" + QStringLiteral("\u017Dlu\u0165\u00E1k").toUtf8() + "\"\n";
+        const QByteArray codePageName = Prefix + "l# 1 \"Caf\xE9\"\n";
+        const QString vladimir = QStringLiteral("kick \"\u0412\u043B\u0430\u0434\u0438\u043C\u0438\u0440\"");
+        const QByteArray vladimirUtf8 = vladimir.toUtf8();
+        QTest::newRow("code page text, byte for byte")
+            << QByteArray() << QStringLiteral("say \u00E9t\u00E9 \u20AC5") << QStringLiteral("p\u00E4ss")
+            << QByteArray("\"p\xE4ss\" say \xE9t\xE9 \x80"
+                          "5")
+            << QString();
+        QTest::newRow("beyond the code page, nothing in UTF-8 yet")
+            << QByteArray() << vladimir << "pw" << QByteArray()
+            << QStringLiteral("the command holds the character \"\u0412\" (U+0412), which 127.0.0.1:");
+        QTest::newRow("a code page name is no sign of UTF-8")
+            << codePageName << vladimir << "pw" << QByteArray() << QStringLiteral("\"\u0412\" (U+0412)");
+        QTest::newRow("the password beyond the code page")
+            << QByteArray() << "status" << QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C") << QByteArray()
+            << QStringLiteral("the password holds the character \"\u043F\" (U+043F)");
+        QTest::newRow("a quote in the password")
+            << QByteArray() << "status"
+            << "pass \"word" << QByteArray() << "the password holds a double quote";
+        QTest::newRow("after a UTF-8 name, UTF-8") << utf8Name << vladimir << QStringLiteral("\u043F\u0430")
+                                                   << "\"\xD0\xBF\xD0\xB0\" " + vladimirUtf8 << QString();
+        QTest::newRow("after a UTF-8 name, code page letters in UTF-8 too")
+            << utf8Name << QStringLiteral("say \u00E9t\u00E9") << QStringLiteral("p\u00E4ss")
+            << QByteArray("\"p\xC3\xA4ss\" say \xC3\xA9t\xC3\xA9") << QString();
+        QTest::newRow("after a UTF-8 name, a quote in the password still cannot go")
+            << utf8Name << "status"
+            << "pass \"word" << QByteArray() << "the password holds a double quote";
+        QTest::newRow("after a UTF-8 name, half a character cannot go")
+            << utf8Name << "say " + QString(QChar(0xD800)) << "pw" << QByteArray() << "half of a character";
+    }
+    void sendsWhatIsTypedInTheServersEncoding()
+    {
+        QFETCH(QByteArray, serverSaid);
+        QFETCH(QString, command);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, why);
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
+        QSignalSpy notSent(&session, &RemoteSession::NotSent);
+        QVERIFY(OpenOn(session, server, "77"));
+        if (!serverSaid.isEmpty()) {
+            QSignalSpy arrived(session.findChild<DatagramEndpoint *>(), &DatagramEndpoint::DataArrival);
+            server.Reply(serverSaid);
+            QTRY_COMPARE(arrived.size(), 1);
+        }
+        const SendResult result = session.Send(command, password);
+        if (!sent.isEmpty()) {
+            QCOMPARE(result, SendResult::Sent);
+            QCOMPARE(server.Receive(), Prefix + "rcon 77 " + sent);
+            QCOMPARE(notSent.size(), 0);
+            return;
+        }
+        QCOMPARE(result, SendResult::Unsendable);
+        QCOMPARE(notSent.size(), 1);
+        QVERIFY2(notSent.first().first().toString().contains(why), qPrintable(notSent.first().first().toString()));
+        QCOMPARE(server.Receive(300), QByteArray());
+    }
+
+    // A GoldSrc server drops a request of 512 bytes or more after the four 0xFF bytes without a
+    // word; it is not sent, and NotSent says by how much, in bytes: the challenge, the password
+    // and each byte of a UTF-8 character count.
+    void sendsNoRequestTooLongForTheServer_data()
+    {
+        QTest::addColumn<bool>("utf8"); // the server has sent UTF-8
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("over"); // 0: sent
+        // "rcon 77 \"pw\" " is 13 bytes.
+        QTest::newRow("511 bytes go") << false << "pw" << QString(498, u'a') << 0;
+        QTest::newRow("512 are dropped: 1 byte over") << false << "pw" << QString(499, u'a') << 1;
+        QTest::newRow("the password counts") << false << "secret" << QString(498, u'a') << 4;
+        QTest::newRow("UTF-8 counts bytes, 249 letters of two: 511") << true << "pw" << QString(249, u'\u0416') << 0;
+        QTest::newRow("UTF-8 counts bytes, 250 letters of two: 2 over") << true << "pw" << QString(250, u'\u0416') << 2;
+    }
+    void sendsNoRequestTooLongForTheServer()
+    {
+        QFETCH(bool, utf8);
+        QFETCH(QString, password);
+        QFETCH(QString, command);
+        QFETCH(int, over);
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
+        QSignalSpy notSent(&session, &RemoteSession::NotSent);
+        QVERIFY(OpenOn(session, server, "77"));
+        if (utf8) {
+            QSignalSpy arrived(session.findChild<DatagramEndpoint *>(), &DatagramEndpoint::DataArrival);
+            server.Reply(Prefix + "l" + QStringLiteral("\u017Dlu\u0165\u00E1k\n").toUtf8());
+            QTRY_COMPARE(arrived.size(), 1);
+        }
+        const SendResult result = session.Send(command, password);
+        if (over == 0) {
+            QCOMPARE(result, SendResult::Sent);
+            QCOMPARE(server.Receive().size(), 4 + 511);
+            return;
+        }
+        QCOMPARE(result, SendResult::Unsendable);
+        QCOMPARE(notSent.size(), 1);
+        const QString words = notSent.first().first().toString();
+        QVERIFY2(words.startsWith(QStringLiteral("the command is too long for this server by %1 byte").arg(over)),
+                 qPrintable(words));
+        QCOMPARE(server.Receive(300), QByteArray());
     }
 
     // A reject that says the challenge is stale brings one new challenge request, not a loop of

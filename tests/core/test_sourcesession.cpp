@@ -167,6 +167,40 @@ private slots:
         QCOMPARE(EncodeSourcePacket(packet), Wire(-7, 3, "pass \"word\""));
     }
 
+    // Source servers read UTF-8: the password and each command go so, as typed, a double quote in
+    // the password too. Half a character cannot go: said, and nothing sent; a login that cannot go
+    // waits for a password that can, and then goes with the command.
+    void sendsWhatIsTypedInUtf8()
+    {
+        ScriptedTcpServer server;
+        SourceSession session(ReplyReading::Streamed);
+        QSignalSpy notSent(&session, &RemoteSession::NotSent);
+        const QString password = QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C\"");
+        QVERIFY(LogIn(session, server, password.toUtf8()));
+        const QString typed = QStringLiteral("kick \"\u0412\u043B\u0430\u0434\" \u65E5\u672C \U0001F600");
+        QCOMPARE(session.Send(typed, password), SendResult::Sent);
+        QVERIFY(ReceiveCommand(server, typed.toUtf8()));
+        const QString half(QChar(0xD800));
+        QCOMPARE(session.Send("say " + half, password), SendResult::Unsendable);
+        QCOMPARE(notSent.size(), 1);
+        QVERIFY(notSent.first().first().toString().startsWith("the command holds U+D800, half of a character"));
+        QVERIFY(!server.Receive(300));
+
+        SourceSession held(ReplyReading::Streamed);
+        QSignalSpy heldNotSent(&held, &RemoteSession::NotSent);
+        QCOMPARE(held.Open(QStringLiteral("127.0.0.1"), server.Port(), "pw" + half), RemoteSession::OpenResult::Opened);
+        QTRY_COMPARE(heldNotSent.size(), 1);
+        QVERIFY(heldNotSent.first().first().toString().startsWith("the password holds U+D800"));
+        QVERIFY(!server.Receive(300));
+        QCOMPARE(held.Send("status", "pw" + half), SendResult::Unsendable);
+        QCOMPARE(held.Send("status", "pw"), SendResult::Sent);
+        const auto auth = server.Receive();
+        QVERIFY(auth && auth->Type == SourcePacket::Auth);
+        QCOMPARE(auth->Body, QByteArray("pw"));
+        server.AnswerPassword(auth->Id);
+        QVERIFY(ReceiveCommand(server, "status"));
+    }
+
     // The password goes once, in its own packet; each command is followed by an empty packet, whose
     // mirror ends the reply. The output of several packets is one reply.
     void sendsCommandsAndReadsTheirReplies_data()

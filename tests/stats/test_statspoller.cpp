@@ -547,7 +547,7 @@ private slots:
 
         const auto row = [](const char *name, int seconds, const char *events, const QString &before,
                             const char *path = "", const char *after = "") {
-            QTest::newRow(name) << seconds << QString::fromLatin1(events) << before << QString::fromLatin1(path)
+            QTest::newRow(name) << seconds << QString::fromUtf8(events) << before << QString::fromLatin1(path)
                                 << QString::fromLatin1(after);
         };
         const QString udp =
@@ -582,6 +582,13 @@ private slots:
         row("no poll with the password box empty", 1, "box: tick",
             QStringLiteral("%T No poll sent: the password box is empty, and a server counts an empty password as a "
                            "wrong one."));
+        row("no poll with a quote in the password", 1, "box:se\"cret tick",
+            QStringLiteral("%T No poll sent: the password holds a double quote (\"), which a GoldSrc server cannot "
+                           "receive: the password goes between double quotes, and nothing in it is escaped."));
+        row("no poll with a password beyond the code page", 1, "box:\u043F\u0430\u0440\u043E\u043B\u044C tick",
+            QStringLiteral("%T No poll sent: the password holds the character \"\u043F\" (U+043F), which %S cannot "
+                           "receive: a GoldSrc server reads what it is sent in the Windows-1252 code page until it has "
+                           "sent text in UTF-8 itself."));
         row("challenge renewed", 1, "real-engines/rehlds-badchallenge-1",
             QStringLiteral("%T The server no longer knew the challenge (No challenge for your address.); a new one "
                            "has been asked for, and the next poll uses it."));
@@ -622,7 +629,7 @@ private slots:
             if (event == QStringLiteral("missing-folder"))
                 p.poller.SetPageFolder(missing);
             else if (event.startsWith(QStringLiteral("box:")))
-                p.poller.SetPassword(event.mid(4).toLatin1());
+                p.poller.SetPassword(event.mid(4));
             else if (event == QStringLiteral("tick"))
                 p.clock.Advance(p.Timer()->remainingTime());
             else if (event == QStringLiteral("other-reject"))
