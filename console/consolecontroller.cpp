@@ -4,6 +4,7 @@
 #include "appinfo.h"
 #include "consoletext.h"
 
+#include <QLocale>
 #include <QScopedValueRollback>
 
 #include <utility>
@@ -158,8 +159,16 @@ void ConsoleController::ClearLog()
 void ConsoleController::AppendLine(const QString &line)
 {
     ShowPendingReplies();
-    emit LogAppended((m_logLineOpen ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
-    m_logLineOpen = false;
+    // Closed before it is shown: a line the log adds in answer begins a line of its own.
+    const bool lineOpen = std::exchange(m_logLineOpen, false);
+    emit LogAppended((lineOpen ? QStringLiteral("\n") : QString()) + line + QLatin1Char('\n'));
+}
+
+void ConsoleController::SayOldestDropped(qsizetype mostCharacters)
+{
+    AppendLine(QStringLiteral("The log keeps its newest %1 characters: from here on its oldest lines are dropped "
+                              "as new ones come.")
+                   .arg(QLocale(QLocale::English).toString(mostCharacters)));
 }
 
 void ConsoleController::SayChallengeRenewed()

@@ -49,6 +49,8 @@ public:
     void Close();
     bool IsConnected() const;
     AutoStatus ToggleAutoStatus();
+    // Said in the log once the log has begun to drop its oldest lines.
+    void SayOldestDropped(qsizetype mostCharacters);
     // The commands sent in this run, for Up and Down in the command box.
     CommandHistory &History() { return m_history; }
 

@@ -218,6 +218,8 @@ void frmMain::ConnectHandlers()
     connect(txtPassword, &QLineEdit::editingFinished, this, [this] { m_password = txtPassword->text(); });
     connect(m_controller, &ConsoleController::LogAppended, txtGet, &ReplyLog::AppendText);
     connect(m_controller, &ConsoleController::LogCleared, txtGet, &ReplyLog::Clear);
+    connect(txtGet, &ReplyLog::OldestDropped, m_controller,
+            [this] { m_controller->SayOldestDropped(txtGet->CharacterLimit()); });
     connect(m_controller, &ConsoleController::SessionEnded, this, &frmMain::ShowDisconnectedState);
     connect(m_controller, &ConsoleController::NoChallengeSent, this, &frmMain::SayNoChallengeSent);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);

@@ -3,6 +3,7 @@
 #include "replylogaccessible.h"
 #include "replylogscrollbar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -26,7 +27,9 @@ bool IsWordCharacter(QChar c)
 
 } // namespace
 
-ReplyLog::ReplyLog(QWidget *parent) : QAbstractScrollArea(parent), m_face(font())
+ReplyLog::ReplyLog(QWidget *parent, qsizetype mostCharacters, qsizetype mostLines)
+    : QAbstractScrollArea(parent), m_face(font()),
+      m_lines([this](QStringView line) { return m_face.RowsOf(line, TextWidth()); }, mostCharacters, mostLines)
 {
     ReplyLogAccessible::Install();
     m_scrollBar = new ReplyLogScrollBar(Qt::Vertical);
@@ -37,6 +40,7 @@ ReplyLog::ReplyLog(QWidget *parent) : QAbstractScrollArea(parent), m_face(font()
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long lines wrap
     verticalScrollBar()->setSingleStep(1);                // the scroll bar counts rows
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, &ReplyLog::ScrolledTo);
     LayOutAgain();
 }
 
@@ -46,7 +50,15 @@ void ReplyLog::AppendText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const qsizetype openLine = m_lines.Append(text);
+    const qsizetype insertedAt = CharacterCount();
+    qsizetype openLine = m_lines.Append(text);
+    ReplyLogAccessible::TellInserted(this, insertedAt, text);
+    QString droppedText;
+    const ReplyLogLines::Dropped dropped = m_lines.DropOldest(QAccessible::isActive() ? &droppedText : nullptr);
+    if (dropped) {
+        TakeDropped(dropped, droppedText);
+        openLine = std::max<qsizetype>(0, openLine - dropped.Lines);
+    }
     const qsizetype firstChangedRow = m_lines.FirstRow(openLine);
     m_layouts.erase(openLine);
 
@@ -60,7 +72,35 @@ void ReplyLog::AppendText(const QString &text)
         else
             m_frameTimer.start(int(FrameMs - sinceFrame), Qt::PreciseTimer, this);
     }
-    ReplyLogAccessible::TellInserted(this, CharacterCount() - text.size(), text);
+    if (dropped && !std::exchange(m_droppedSaid, true))
+        emit OldestDropped();
+}
+
+void ReplyLog::TakeDropped(const ReplyLogLines::Dropped &dropped, const QString &droppedText)
+{
+    // The layouts on view keep their lines under their new numbers; the first line kept may have
+    // lost its head, so its layout goes.
+    decltype(m_layouts) kept;
+    for (auto &[line, layout] : m_layouts) {
+        if (line > dropped.Lines)
+            kept.emplace(line - dropped.Lines, std::move(layout));
+    }
+    m_layouts = std::move(kept);
+    if (m_unshownFromRow)
+        m_unshownFromRow = std::max<qsizetype>(0, *m_unshownFromRow - dropped.Rows);
+    // The selection keeps its text, what is left of it.
+    m_anchor = std::max<qsizetype>(0, m_anchor - dropped.Characters);
+    m_caret = std::max<qsizetype>(0, m_caret - dropped.Characters);
+
+    // The rows on view stay where they are on screen: the bar moves back by the rows gone. Only
+    // when rows on view went is there anything to paint.
+    const qsizetype top = TopRow();
+    m_keepingView = true;
+    verticalScrollBar()->setValue(int(std::max<qsizetype>(0, top - dropped.Rows)));
+    m_keepingView = false;
+    if (top < dropped.Rows)
+        viewport()->update();
+    ReplyLogAccessible::TellRemoved(this, droppedText);
 }
 
 void ReplyLog::ShowAppended()
@@ -69,7 +109,7 @@ void ReplyLog::ShowAppended()
     m_sinceFrame.start();
     if (!m_unshownFromRow)
         return;
-    UpdateScrollRange(true); // scrolls the rows on screen up as pixels
+    UpdateScrollRange(m_followsEnd); // at the end, scrolls the rows on screen up as pixels
     const qsizetype fromRow = *std::exchange(m_unshownFromRow, std::nullopt);
     const int changedTop = Margin + int(std::max<qsizetype>(fromRow - TopRow(), -1)) * m_face.RowHeight();
     const QRect changed(0, changedTop, viewport()->width(), viewport()->height() - changedTop);
@@ -83,6 +123,8 @@ void ReplyLog::Clear()
     m_unshownFromRow.reset();
     const QString removed = m_lines.Clear();
     m_layouts.clear();
+    m_droppedSaid = false;
+    m_followsEnd = true;
     UpdateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -162,13 +204,12 @@ void ReplyLog::paintEvent(QPaintEvent *event)
 void ReplyLog::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const bool atEnd = AtEnd();
     if (TextWidth() != m_laidOutWidth) {
         m_laidOutWidth = TextWidth();
         m_layouts.clear();
         m_lines.CountRows();
     }
-    UpdateScrollRange(atEnd);
+    UpdateScrollRange(m_followsEnd);
 }
 
 void ReplyLog::changeEvent(QEvent *event)
@@ -185,6 +226,8 @@ void ReplyLog::changeEvent(QEvent *event)
 
 void ReplyLog::scrollContentsBy(int, int dy)
 {
+    if (m_keepingView)
+        return; // the same text, under other row numbers
     if (std::abs(dy) < RowsOnView() + 1)
         viewport()->scroll(0, dy * m_face.RowHeight());
     else
@@ -323,7 +366,17 @@ void ReplyLog::UpdateScrollRange(bool showEnd)
 {
     const int maximum = int(std::max<qsizetype>(0, m_lines.RowCount() - RowsOnView()));
     m_scrollBar->setPageStep(RowsOnView());
+    m_settingRange = true;
     m_scrollBar->SetRange(maximum, showEnd ? std::optional(maximum) : std::nullopt);
+    m_settingRange = false;
+    m_followsEnd = m_followsEnd || AtEnd(); // a range that shrank to the view's row, or an empty log
+}
+
+// The user, or the keys, moved the view: at the end it follows the replies, elsewhere it stays.
+void ReplyLog::ScrolledTo(int value)
+{
+    if (!m_keepingView && !m_settingRange)
+        m_followsEnd = value == verticalScrollBar()->maximum();
 }
 
 void ReplyLog::ShowEnd()

@@ -26,27 +26,41 @@ class ReplyLogScrollBar;
 // lines scroll the rows on screen up and paint only the rows that are new, and replies that come
 // closer together than a frame are shown by one. Its scroll bar (ReplyLogScrollBar) and what a
 // screen reader reads (ReplyLogAccessible) are parts of their own.
+//
+// It keeps the last few million characters (ReplyLogLines::MostCharacters), dropping the oldest
+// lines as new text comes. A view at the end stays at the end; one scrolled up keeps the text it
+// shows in place, new replies and dropped lines alike, until the user goes back to the end.
 class ReplyLog : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    explicit ReplyLog(QWidget *parent = nullptr);
+    explicit ReplyLog(QWidget *parent = nullptr, qsizetype mostCharacters = ReplyLogLines::MostCharacters,
+                      qsizetype mostLines = ReplyLogLines::MostLines);
     ~ReplyLog() override;
 
-    // Adds text at the end and shows the end, at once or with the next frame, keeping any selection.
+    // Adds text at the end, keeping any selection; a view at the end shows the new end, at once or
+    // with the next frame.
     void AppendText(const QString &text);
     void Clear();
 
     QString Text() const { return m_lines.Text(); }
     qsizetype CharacterCount() const { return m_lines.Text().size(); }
+    qsizetype CharacterLimit() const { return m_lines.CharacterLimit(); }
     // Rows on screen at the present width: a line longer than the width takes several.
     qsizetype RowCount() const { return m_lines.RowCount(); }
     bool AtEnd() const;
+    // Whether replies to come will show: the view is at the end, or goes there with the next frame.
+    bool FollowsEnd() const { return m_followsEnd; }
 
     QString SelectedText() const;
     void SelectAll();
     void Copy() const;
+
+signals:
+    // The first time since the log was last emptied that it dropped its oldest lines; emitted
+    // once the text that made it do so is in.
+    void OldestDropped();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,7 +80,9 @@ private:
 
     QTextLayout &LayoutOf(qsizetype line) const;
     void LayOutAgain(); // every line, at a new width or in a new face
+    void TakeDropped(const ReplyLogLines::Dropped &dropped, const QString &droppedText);
     void UpdateScrollRange(bool showEnd = false);
+    void ScrolledTo(int value);
     void ShowAppended();
     void ShowEnd();
     // Between characters: the nearest gap; on a character: the one under the point.
@@ -83,7 +99,7 @@ private:
     ReplyLogScrollBar *m_scrollBar = nullptr;
     ReplyLogFace m_face;
     // The log is kept in lines, a line longer than a part in several: the words below say line.
-    ReplyLogLines m_lines{[this](QStringView line) { return m_face.RowsOf(line, TextWidth()); }};
+    ReplyLogLines m_lines;
     int m_laidOutWidth = -1;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts; // lines on view
 
@@ -91,6 +107,10 @@ private:
     std::optional<qsizetype> m_unshownFromRow;
     QElapsedTimer m_sinceFrame;
     QBasicTimer m_frameTimer;
+    bool m_followsEnd = true;
+    bool m_keepingView = false;  // the bar moves back by the rows dropped: the same text on view
+    bool m_settingRange = false; // the range follows the rows; the user did not scroll
+    bool m_droppedSaid = false;
 
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;

@@ -2,11 +2,13 @@
 // program's start to its first paint, beside an empty list), one completion with that list, the
 // click on Connect to the line that names the protocol (beside the session alone), a flood of
 // replies through the window's socket (beside other receivers of the same sender), the reply log
-// fed replies in each way they arrive as it grows to 20 M characters (and the memory it takes),
+// fed replies in each way they arrive until it is full (and the memory it takes), the window's
+// memory under a steady flood of 22,000 print datagrams a second for 22 s,
 // and one 1 MB output shown in the log over TCP and over UDP (beside the sender alone).
 #include "bigoutput.h"
 #include "commandlist.h"
 #include "connecting.h"
+#include "floodmemory.h"
 #include "frmmain.h"
 #include "protocol.h"
 #include "replyflood.h"
@@ -127,14 +129,14 @@ void BenchCompletion(const CommandList &commands)
 } // namespace
 
 // With no arguments every figure; otherwise those named: start-up, program, completion, connect,
-// flood, log, big-output. With --smoke each once, in its smallest size.
+// flood, flood-memory, log, big-output. With --smoke each once, in its smallest size.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const Unattended unattended(out);
-    const QStringList groups = {QStringLiteral("start-up"),  QStringLiteral("program"), QStringLiteral("completion"),
-                                QStringLiteral("connect"),   QStringLiteral("flood"),   QStringLiteral("log"),
-                                QStringLiteral("big-output")};
+    const QStringList groups = {QStringLiteral("start-up"), QStringLiteral("program"),   QStringLiteral("completion"),
+                                QStringLiteral("connect"),  QStringLiteral("flood"),     QStringLiteral("flood-memory"),
+                                QStringLiteral("log"),      QStringLiteral("big-output")};
     const QStringList named = unattended.Arguments();
     for (const QString &name : named) {
         if (!groups.contains(name))
@@ -169,6 +171,10 @@ int main(int argc, char *argv[])
     }
     if (wanted("flood")) {
         BenchReplyFlood(out);
+        out.flush();
+    }
+    if (wanted("flood-memory")) {
+        BenchFloodMemory(out);
         out.flush();
     }
     if (wanted("log")) {

@@ -34,10 +34,11 @@
 
 namespace {
 
-// The console is flooded until its log holds this many characters, the others for a time.
+// The console is flooded until its log holds this many characters (a full log, in the full run),
+// or has begun to drop its oldest lines; the others for a time.
 qint64 LogCharacters()
 {
-    return Sized<qint64>(20 * 1024 * 1024, 1024 * 1024);
+    return Sized<qint64>(ReplyLogLines::MostCharacters, 1024 * 1024);
 }
 constexpr int LongestFloodMs = 60000;
 int PeerFloodMs()
@@ -110,6 +111,8 @@ FloodFigures FloodConsole()
     ReplyLog *log = console->log;
     auto *endpoint = window.findChild<DatagramEndpoint *>(QStringLiteral("wsk"));
     qint64 arrivals = 0;
+    bool logFull = false;
+    QObject::connect(log, &ReplyLog::OldestDropped, &window, [&logFull] { logFull = true; });
     QElapsedTimer sinceFirst;
     qint64 lastNs = 0;
     double firstThreadSeconds = 0;
@@ -140,7 +143,7 @@ FloodFigures FloodConsole()
     qint64 arrivalsAtLastLook = -1;
     QElapsedTimer quiet;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (log->CharacterCount() >= LogCharacters() || flood.elapsed() > LongestFloodMs)
+        if (logFull || log->CharacterCount() >= LogCharacters() || flood.elapsed() > LongestFloodMs)
             sender.Stop();
         if (arrivals != arrivalsAtLastLook) {
             arrivalsAtLastLook = arrivals;

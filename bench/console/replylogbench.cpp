@@ -24,9 +24,17 @@
 
 namespace {
 
+// A full log, in the full run.
 qint64 LogCharacters()
 {
-    return Sized<qint64>(20 * 1024 * 1024, 1024 * 1024);
+    return Sized<qint64>(ReplyLogLines::MostCharacters, 1024 * 1024);
+}
+
+// Whether the next append still fits: the log is filled to just short of its bound, so that no
+// figure of a growing log counts its oldest lines being dropped.
+bool Fits(const ReplyLog &log, const QString &next)
+{
+    return log.CharacterCount() + next.size() <= LogCharacters();
 }
 constexpr int RepliesAPass = 128; // as the window joins the replies of a pass of datagrams
 int TimedReplies()
@@ -267,7 +275,7 @@ void Flood(QTextStream &out, const QList<QString> &texts)
     QElapsedTimer wall;
     wall.start();
     qsizetype count = 0;
-    for (; log->CharacterCount() < LogCharacters(); ++count) {
+    for (; Fits(*log, passes.at(count % passes.size())); ++count) {
         const Cpu start = CpuNow();
         log->AppendText(passes.at(count % passes.size()));
         const Cpu appended = CpuNow();
@@ -349,7 +357,7 @@ void OneAMillisecond(QTextStream &out, const QList<QString> &texts, const TimedR
     const QList<QString> passes = filledFirst ? JoinedPasses(texts) : QList<QString>();
     ShownLog shown;
     ReplyLog *log = shown.log;
-    for (qsizetype i = 0; filledFirst && log->CharacterCount() < LogCharacters(); ++i)
+    for (qsizetype i = 0; filledFirst && Fits(*log, passes.at(i % passes.size())); ++i)
         log->AppendText(passes.at(i % passes.size()));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
@@ -376,7 +384,7 @@ void OneEveryFewSeconds(QTextStream &out, const QList<QString> &texts, bool fill
     ReplyTimes repaintTimes(IdleReplies());
     ShownLog shown;
     ReplyLog *log = shown.log;
-    for (qsizetype i = 0; filledFirst && log->CharacterCount() < LogCharacters(); ++i)
+    for (qsizetype i = 0; filledFirst && Fits(*log, passes.at(i % passes.size())); ++i)
         log->AppendText(passes.at(i % passes.size()));
     QTest::qWait(IdleMs);
     const qint64 startPaints = shown.counter.paints;

@@ -9,5 +9,5 @@ class QTextStream;
 // window that sits idle between replies does, each beside the smallest repaint after the same
 // idle. Processor time a reply, of the whole process and of
 // the window's thread, near the start and near the end; resident memory against the text once the
-// log holds 20 M characters; and replies of a whole datagram without a line break, its worst case.
+// log is full; and replies of a whole datagram without a line break, its worst case.
 void BenchReplyLog(QTextStream &out);

@@ -221,6 +221,45 @@ private slots:
         QCOMPARE(connected.Log(), LogOf(burst, 300, {arrivedAtTheClick}));
     }
 
+    // Replies that fill the log past its bound: its oldest lines go, and the console says so once,
+    // on a line of its own after the text that made it drop them, the replies going on after it.
+    void saysOnceThatTheLogDropsItsOldestLines()
+    {
+        ConnectedConsole connected;
+        QVERIFY(connected.Connect());
+        const QString said = "The log keeps its newest 4,000,000 characters: from here on its oldest lines are "
+                             "dropped as new ones come.\n";
+        // Lines of 100 characters, 14 to a datagram, sent a hundred datagrams at a time so that
+        // the console's socket takes them all.
+        const auto lines = [](int first, int count) {
+            QByteArray text;
+            for (int line = first; line < first + count; ++line)
+                text += QByteArray::number(line).rightJustified(8, '0') + QByteArray(91, 'w') + '\n';
+            return text;
+        };
+        const qsizetype most = ReplyLogLines::MostCharacters;
+        int next = 0;
+        const auto sendBatch = [&] {
+            for (int datagram = 0; datagram < 100; ++datagram, next += 14)
+                connected.server.Reply(Prefix + 'l' + lines(next, 14) + '\0');
+            const QString last = QString::fromLatin1(lines(next - 14, 14));
+            return QTest::qWaitFor([&] { return connected.Log().contains(last); });
+        };
+        while (connected.Log().size() + 1400 * 100 <= most)
+            QVERIFY(sendBatch());
+        QCOMPARE(connected.Log().count(said), 0);
+        QVERIFY(sendBatch());
+        QCOMPARE(connected.Log().count(said), 1);
+        const qsizetype saidAt = connected.Log().indexOf(said);
+        QVERIFY(saidAt >= 100);
+        QVERIFY(QRegularExpression("^\\d{8}w{91}\n$").match(connected.Log().mid(saidAt - 100, 100)).hasMatch());
+        QVERIFY(sendBatch());
+        QCOMPARE(connected.Log().count(said), 1);
+        QVERIFY(connected.Log().endsWith(QString::fromLatin1(lines(next - 14, 14))));
+        QVERIFY(connected.Log().size() <= most);
+        QVERIFY(!connected.Log().startsWith(Banner));
+    }
+
 private:
     std::unique_ptr<MessageRecorder> m_messages;
 };

@@ -1,5 +1,6 @@
 // The reply log on its own: its lines and their rows without a widget, then the widget, how it
-// wraps and counts rows, what it draws after scrolling rows up as pixels, and selecting and copying.
+// wraps and counts rows, what it draws after scrolling rows up as pixels, selecting and copying,
+// and its bound: the oldest lines dropped, the view and the selection kept where the user has them.
 #include "appearance.h"
 #include "replylog.h"
 #include "replyloglines.h"
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -82,6 +84,15 @@ QImage OnScreen(const QWidget &widget)
 QImage PaintedAfresh(QWidget &widget)
 {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Numbered lines of ten characters with their line feeds: "line 0007\n".
+QString NumberedLines(int first, int count)
+{
+    QString text;
+    for (int number = first; number < first + count; ++number)
+        text += QStringLiteral("line %1\n").arg(number, 4, 10, QLatin1Char('0'));
+    return text;
 }
 
 // A log on screen as the console has it: its face, the scroll bar always there.
@@ -219,6 +230,87 @@ private slots:
         lines.Append("after\n");
         QCOMPARE(LinesOf(lines), (QStringList{"after", ""}));
         QCOMPARE(FirstRowsOf(lines), (QList<qsizetype>{0, 1}));
+    }
+
+    // The bound: after each append the oldest lines go until the log holds at most its characters
+    // and lines; what is kept is line for line and row for row what a log of the kept text alone
+    // would hold, and goes on so as more text comes.
+    void dropsItsOldestLines_data()
+    {
+        QTest::addColumn<qsizetype>("mostCharacters");
+        QTest::addColumn<qsizetype>("mostLines");
+        QTest::addColumn<QStringList>("appends");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<qsizetype>("droppedRows");
+        const qsizetype many = 1000;
+        QTest::newRow("within the bound, nothing goes")
+            << qsizetype(20) << many << QStringList{"line two\n", "line three\n"} << "line two\nline three\n"
+            << qsizetype(0);
+        QTest::newRow("the oldest whole lines go")
+            << qsizetype(12) << many << QStringList{"line one\n", "line two\n", "line three\n"} << "line three\n"
+            << qsizetype(2);
+        QTest::newRow("a wrapped line takes its rows with it")
+            << qsizetype(10) << many << QStringList{"0123456789012345678901234\n", "short\n"} << "short\n"
+            << qsizetype(3);
+        QTest::newRow("one append of many lines")
+            << qsizetype(12) << many << QStringList{"a\nb\nc\nd\ne\nf\ng\nh\n"} << "c\nd\ne\nf\ng\nh\n"
+            << qsizetype(2);
+        QTest::newRow("the open line stays while the lines before it go")
+            << qsizetype(13) << many << QStringList{"first\n", "an open li", "ne"} << "an open line" << qsizetype(1);
+        // A server that never breaks its line: the line keeps its newest characters.
+        QTest::newRow("a line longer than the bound keeps its end")
+            << qsizetype(8) << many << QStringList{"ab\n", "0123456789", "abcdef"} << "89abcdef" << qsizetype(2);
+        QTest::newRow("a character of two units never parts")
+            << qsizetype(3) << many << QStringList{QString::fromUtf8("ab\xF0\x9F\x98\x80") + "cd"} << "cd"
+            << qsizetype(0);
+        QTest::newRow("the most lines, for lines of a character or two")
+            << qsizetype(100) << qsizetype(3) << QStringList{"a\nb\n", "c\nd\n"} << "c\nd\n"
+            << qsizetype(2);
+    }
+    void dropsItsOldestLines()
+    {
+        QFETCH(qsizetype, mostCharacters);
+        QFETCH(qsizetype, mostLines);
+        QFETCH(QStringList, appends);
+        QFETCH(QString, kept);
+        QFETCH(qsizetype, droppedRows);
+        ReplyLogLines lines(TenARow, mostCharacters, mostLines);
+        ReplyLogLines::Dropped dropped;
+        for (const QString &text : appends) {
+            lines.Append(text);
+            const ReplyLogLines::Dropped now = lines.DropOldest();
+            QVERIFY(lines.Text().size() <= mostCharacters && lines.LineCount() <= mostLines);
+            dropped.Lines += now.Lines;
+            dropped.Characters += now.Characters;
+            dropped.Rows += now.Rows;
+        }
+        QCOMPARE(lines.Text(), kept);
+        QCOMPARE(dropped.Characters, appends.join(QString()).size() - kept.size());
+        QCOMPARE(dropped.Rows, droppedRows);
+
+        for (const QString &more : {QString(), QStringLiteral("!\nmore\n")}) {
+            if (!more.isEmpty()) {
+                lines.Append(more);
+                lines.DropOldest();
+            }
+            ReplyLogLines alone(TenARow);
+            alone.Append(lines.Text());
+            QCOMPARE(LinesOf(lines), LinesOf(alone));
+            QCOMPARE(FirstRowsOf(lines), FirstRowsOf(alone));
+            QCOMPARE(lines.RowCount(), alone.RowCount());
+            for (qsizetype line = 0; line < lines.LineCount(); ++line) {
+                QCOMPARE(lines.LineStart(line), alone.LineStart(line));
+                QCOMPARE(lines.LineOfPosition(alone.LineStart(line)), line);
+                QCOMPARE(lines.LineOfRow(alone.FirstRow(line)), line);
+            }
+        }
+        // Emptied, the log counts from its new start.
+        lines.Clear();
+        lines.Append("x\ny");
+        QCOMPARE(LinesOf(lines), (QStringList{"x", "y"}));
+        QCOMPARE(lines.LineStart(1), 2);
+        QCOMPARE(FirstRowsOf(lines), (QList<qsizetype>{0, 1}));
+        QCOMPARE(lines.LineOfRow(1), 1);
     }
 
     void countsTheRowsQtsLayoutGives_data()
@@ -519,8 +611,6 @@ private slots:
         log.AppendText(QString("row\n").repeated(50));
         QVERIFY(log.AtEnd());
         QVERIFY(log.verticalScrollBar()->maximum() > 0);
-        QTest::keySequence(&log, QKeySequence::MoveToStartOfDocument);
-        QCOMPARE(log.verticalScrollBar()->value(), 0);
         log.AppendText("newest\n");
         QTRY_VERIFY(log.AtEnd()); // with the next frame
 
@@ -530,6 +620,147 @@ private slots:
         QCOMPARE(log.RowCount(), 1);
         QCOMPARE(log.SelectedText(), QString());
         QCOMPARE(log.verticalScrollBar()->maximum(), 0);
+    }
+
+    // At the end, the view follows what comes; scrolled up, the text on view stays where it is on
+    // screen, as later lines come and as the oldest lines go; at the top, the view shows the
+    // oldest lines kept. Back at the end, it follows again.
+    void keepsTheViewWhereTheUserReads_data()
+    {
+        QTest::addColumn<qsizetype>("mostCharacters");
+        QTest::addColumn<int>("rowsUp"); // from the end; -1 for the top
+        const qsizetype unbounded = ReplyLogLines::MostCharacters;
+        QTest::newRow("at the end") << unbounded << 0;
+        QTest::newRow("at the end, the oldest lines dropped") << qsizetype(3000) << 0;
+        QTest::newRow("scrolled up") << unbounded << 10;
+        QTest::newRow("scrolled up, the oldest lines dropped") << qsizetype(3000) << 10;
+        QTest::newRow("at the top, the oldest lines dropped") << qsizetype(3000) << -1;
+    }
+    void keepsTheViewWhereTheUserReads()
+    {
+        QFETCH(qsizetype, mostCharacters);
+        QFETCH(int, rowsUp);
+        QWidget window;
+        auto *log = new ReplyLog(&window, mostCharacters);
+        log->setFont(ControlFont());
+        log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        log->setGeometry(0, 0, 300, 120);
+        window.resize(300, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (OnScreen(*log->viewport()).isNull())
+            QSKIP("this platform cannot read back what a window shows");
+        QScrollBar *bar = log->verticalScrollBar();
+        const auto shownRight = [&] {
+            return OnScreen(*log->viewport()) == PaintedAfresh(*log->viewport()) &&
+                   OnScreen(*bar) == PaintedAfresh(*bar);
+        };
+        log->AppendText(NumberedLines(0, 300)); // 3000 characters: the whole log, where it is bounded
+        QTRY_VERIFY(log->AtEnd());
+        if (rowsUp != 0)
+            bar->setValue(rowsUp > 0 ? bar->value() - rowsUp : 0); // as a drag of the handle would
+        QTRY_VERIFY(shownRight());
+        const QImage before = PaintedAfresh(*log->viewport());
+        const int valueBefore = bar->value();
+        const bool bounded = mostCharacters < ReplyLogLines::MostCharacters;
+
+        for (int line = 1; line <= 20; ++line) {
+            QTest::qWait(20); // a frame after the last: the log shows the line at once
+            log->AppendText(NumberedLines(300 + line, 1));
+            QCOMPARE(log->CharacterCount(), bounded ? 3000 : 3000 + 10 * line);
+            if (rowsUp == 0)
+                QVERIFY(log->AtEnd());
+            else
+                QCOMPARE(bar->value(), rowsUp < 0 ? 0 : valueBefore - (bounded ? line : 0));
+            if (rowsUp > 0)
+                QCOMPARE(PaintedAfresh(*log->viewport()), before);
+            QTRY_VERIFY(shownRight());
+        }
+        if (rowsUp < 0) {
+            QVERIFY(log->Text().startsWith(NumberedLines(20, 1)));
+            QVERIFY(PaintedAfresh(*log->viewport()) != before);
+        }
+
+        log->setFocus();
+        QTest::keySequence(log, QKeySequence::MoveToEndOfDocument);
+        QVERIFY(log->AtEnd());
+        QTest::qWait(20);
+        log->AppendText(NumberedLines(400, 3));
+        QVERIFY(log->AtEnd());
+        QVERIFY(log->Text().endsWith(NumberedLines(400, 3)));
+        QTRY_VERIFY(shownRight());
+    }
+
+    // The selection keeps its text as the oldest lines go, what is left of it.
+    void keepsTheSelectionAsTheOldestLinesGo_data()
+    {
+        QTest::addColumn<int>("firstLine"); // selected, of lines 0 to 9; lines 0 to 2 go
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("after the lines that go") << 5 << 2 << NumberedLines(5, 2);
+        QTest::newRow("across the lines that go") << 1 << 4 << NumberedLines(3, 2);
+        QTest::newRow("within the lines that go") << 1 << 1 << QString();
+    }
+    void keepsTheSelectionAsTheOldestLinesGo()
+    {
+        QFETCH(int, firstLine);
+        QFETCH(int, lines);
+        QFETCH(QString, left);
+        ReplyLog log(nullptr, 100);
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 100)));
+        log.AppendText(NumberedLines(0, 10));
+        QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(&log)->textInterface();
+        reading->setSelection(0, firstLine * 10, (firstLine + lines) * 10);
+        QCOMPARE(log.SelectedText(), NumberedLines(firstLine, lines));
+        log.AppendText(NumberedLines(10, 3));
+        QCOMPARE(log.Text(), NumberedLines(3, 10));
+        QCOMPARE(log.SelectedText(), left);
+    }
+
+    // What a screen reader reads after the oldest lines went, a line longer than the whole log
+    // among them: the text kept, and each character where the reader says it is.
+    void tellsAScreenReaderWhatIsKept()
+    {
+        ReplyLog log(nullptr, 100);
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 100)));
+        QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(&log)->textInterface();
+        const QList<std::pair<QString, QString>> appendsAndKept = {
+            {NumberedLines(0, 8), NumberedLines(0, 8)},
+            {NumberedLines(8, 3), NumberedLines(1, 10)},
+            {"no line end ", NumberedLines(3, 8) + "no line end "},
+            {QString(150, 'x'), QString(100, 'x')},
+            {"\nafter\n", "after\n"},
+        };
+        for (const auto &[text, kept] : appendsAndKept) {
+            log.AppendText(text);
+            QCOMPARE(log.Text(), kept);
+            QCOMPARE(reading->text(0, reading->characterCount()), kept);
+        }
+        QTRY_VERIFY(log.AtEnd());
+        const int after = int(log.Text().indexOf("after"));
+        const QRect rect = reading->characterRect(after);
+        QVERIFY(log.viewport()->rect().contains(log.viewport()->mapFromGlobal(rect.center())));
+        QCOMPARE(reading->offsetAtPoint(rect.center()), after);
+    }
+
+    // Said once, the first time the log drops lines after it was last emptied.
+    void saysOnceThatItDropsItsOldestLines()
+    {
+        ReplyLog log(nullptr, 100);
+        QSignalSpy said(&log, &ReplyLog::OldestDropped);
+        log.AppendText(NumberedLines(0, 10));
+        QCOMPARE(said.count(), 0);
+        log.AppendText(NumberedLines(10, 1));
+        QCOMPARE(said.count(), 1);
+        for (int line = 11; line < 40; ++line)
+            log.AppendText(NumberedLines(line, 1));
+        QCOMPARE(said.count(), 1);
+        log.Clear();
+        log.AppendText(NumberedLines(0, 10));
+        QCOMPARE(said.count(), 1);
+        log.AppendText(QString(300, 'y'));
+        QCOMPARE(said.count(), 2);
+        QCOMPARE(log.Text(), QString(100, 'y'));
     }
 };
 

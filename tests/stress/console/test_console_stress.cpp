@@ -453,7 +453,18 @@ private slots:
         QCOMPARE(rig.Delivered, rig.ExpectedDeliveries);
         QVERIFY2(rig.PassedText == rig.ExpectedText,
                  Difference(FromAnsi(rig.PassedText), FromAnsi(rig.ExpectedText)).constData());
-        QVERIFY2(log == rig.ExpectedLog, Difference(log, rig.ExpectedLog).constData());
+        // The log keeps its newest characters: the end of what the server sent, with the console's
+        // line that it drops its oldest lines said once, where it began to (on a line of its own).
+        const QString said = QStringLiteral("The log keeps its newest 4,000,000 characters: from here on its oldest "
+                                            "lines are dropped as new ones come.\n");
+        QVERIFY(log.size() <= ReplyLogLines::MostCharacters);
+        QCOMPARE(log.count(said), 1);
+        const qsizetype saidAt = log.indexOf(said);
+        QString unsaid = log.left(saidAt) + log.mid(saidAt + said.size());
+        if (!rig.ExpectedLog.endsWith(unsaid) && saidAt > 0 && log.at(saidAt - 1) == u'\n')
+            unsaid.remove(saidAt - 1, 1); // it broke a line the server had left open
+        QVERIFY2(rig.ExpectedLog.endsWith(unsaid),
+                 Difference(unsaid, rig.ExpectedLog.right(unsaid.size())).constData());
         QVERIFY(!log.contains("STRANGER"));
         // The command of the click carries the server's challenge, never a stranger's, unless the
         // server's refusal or ban among the flood came first (with this seed it does): then nothing
