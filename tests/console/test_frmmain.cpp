@@ -930,6 +930,8 @@ private slots:
                                              << "it is a FIFO, not a plain file";
             QTest::addRow("%s a device", file) << file << "device"
                                                << "it is a device, not a plain file";
+            QTest::addRow("%s a socket", file) << file << "socket"
+                                               << "it is a socket, not a plain file";
             QTest::addRow("%s a folder", file) << file << "folder"
                                                << "a folder of that name is in the way";
         }
@@ -948,6 +950,8 @@ private slots:
             QSKIP(qPrintable(*whyNot));
         if (kind == "fifo")
             QVERIFY(MakeFifo(path));
+        else if (kind == "socket")
+            QVERIFY(MakeSocket(path));
         else if (kind == "device")
             QVERIFY(QFile::link("/dev/zero", path));
         else
