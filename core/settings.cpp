@@ -353,7 +353,9 @@ std::optional<QByteArray> StoreProfileValue(const QByteArray &contents, const QB
         lines.replace(old.start, old.textEnd - old.start, entry);
     } else {
         const ProfileLine &after = place->lastEntry;
-        lines.insert(after.next, after.terminated ? entry + lineEnd : lineEnd + entry + lineEnd);
+        // A lone CR before a line that opens with LF would take that LF as its own.
+        const QByteArray end = lineEnd == "\r" && lines.mid(after.next, 1) == "\n" ? QByteArray("\r\n") : lineEnd;
+        lines.insert(after.next, after.terminated ? entry + end : lineEnd + entry + end);
     }
     return EncodeProfile(text);
 }

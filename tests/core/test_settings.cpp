@@ -193,6 +193,9 @@ private slots:
         QTest::newRow("the first line's end counts in a mixed file")
             << QByteArray("[A]\nx=1\r\n") << QByteArray("A") << QByteArray("y") << QByteArray("2")
             << QByteArray("[A]\nx=1\r\ny=2\n");
+        QTest::newRow("a CR-only line added before an LF line keeps that line")
+            << QByteArray("[A]\rx=1\r\n\n[B]\r") << QByteArray("A") << QByteArray("y") << QByteArray("2")
+            << QByteArray("[A]\rx=1\r\ny=2\r\n\n[B]\r");
         QTest::newRow("an unterminated last entry replaced stays unterminated")
             << QByteArray("[A]\r\nx=1") << QByteArray("A") << QByteArray("x") << QByteArray("2")
             << QByteArray("[A]\r\nx=2");
