@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -83,7 +84,11 @@ std::optional<QString> FileBehind(const QString &path, QString &file)
 bool IsOwnCopyName(const QString &name, const QString &fileName)
 {
     const QString start = QLatin1Char('.') + fileName + CopyMark;
-    return name.size() == start.size() + CopyLetters && name.startsWith(start);
+    if (name.size() != start.size() + CopyLetters || !name.startsWith(start))
+        return false;
+    // QTemporaryFile fills its XXXXXX with ASCII letters alone.
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    return std::all_of(name.cend() - CopyLetters, name.cend(), isLetter);
 }
 
 std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes, InPlace inPlace)
@@ -110,8 +115,12 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
     // Until the rename the copy is removed whatever goes wrong: it goes with the object. It is
     // written unbuffered, so that a short write comes back at once and the next one brings the
     // system's reason ("No space left on device").
-    if (!TakeOwnerAndModeOf(*copy, target) && inPlace == InPlace::Rewrite && info.exists())
-        return RewriteInPlace(target, bytes); // the same file, its owner and group kept
+    const CopyAccess access = TakeOwnerAndModeOf(*copy, target);
+    if (inPlace == InPlace::Rewrite && info.exists() && (!access.ownerKept || access.attributesFailure))
+        return RewriteInPlace(target, bytes); // the same file, its owner, group and access list kept
+    // A copy that would grant what the file does not is not put in its place.
+    if (access.attributesFailure)
+        return access.attributesFailure;
     QFile out;
     if (!out.open(copy->handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return FileReason(out);

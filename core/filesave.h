@@ -20,12 +20,14 @@ enum class InPlace {
 // too; until then the old file stays whole, and on a failure it is left as it was.
 //
 // The new content goes to a copy beside the old file under a name only this program makes
-// (".<name>.kestrow-XXXXXX"), which takes the old file's owner and permissions and is renamed
-// over it at the end, so a reader sees the old file or the new one, never a mix. Copies of that
-// name that a killed writer left, and only those, are removed. A link is followed: the file it
-// leads to is replaced. A folder, a FIFO or a device where the file should be is refused, and so
-// is a file that may not be written. Where the copy cannot keep the old file's owner or group
-// (another user's file, the web server's group), a page is rewritten in place instead.
+// (".<name>.kestrow-" and six ASCII letters), which takes the old file's owner, permissions,
+// access list and own attributes, and is renamed over it at the end, so a reader sees the old
+// file or the new one, never a mix. Copies of that name that a killed writer left, and only
+// those, are removed. A link is followed: the file it leads to is replaced. A folder, a FIFO, a
+// socket or a device where the file should be is refused, and so is a file that may not be
+// written. Where the copy cannot keep the old file's owner or group
+// (another user's file, the web server's group) or its access list, a page is rewritten in place
+// instead; a settings file is refused when the copy would grant more than the file did.
 //
 // Returns nothing when saved, else the reason in the system's words ("No space left on device").
 std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes, InPlace inPlace = InPlace::Refuse);

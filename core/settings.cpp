@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -23,6 +25,9 @@ namespace {
 // twenty keys of a file of tens of megabytes would take half a minute to open.)
 constexpr qint64 LargestSettingsFile = 1024 * 1024;
 const QString TooLarge = QStringLiteral("it is larger than 1 MB, too large to be a settings file");
+const QString WouldBeTooLarge =
+    QStringLiteral("with these values it would be larger than 1 MB, which no start would read as a settings file");
+const QString LockHeld = QStringLiteral("another program kept the lock on %1 for %2 seconds");
 constexpr int LockWaitMs = 5000;
 constexpr int LockPauseMs = 5;
 
@@ -53,6 +58,7 @@ struct ProfileLine {
     enum Kind { Other, Section, Entry };
     Kind kind = Other;
     qsizetype start = 0;
+    qsizetype textEnd = 0; // where its line end begins
     qsizetype next = 0;
     bool terminated = false;
     QByteArray name;  // section or key name, blanks trimmed
@@ -68,6 +74,7 @@ ProfileLine ParseLine(const QByteArray &contents, qsizetype start)
     const char *const lineEnd = std::find_if(begin + start, end, [](char c) { return c == '\n' || c == '\r'; });
     const qsizetype textEnd = lineEnd - begin;
     line.terminated = lineEnd != end;
+    line.textEnd = textEnd;
     line.next = textEnd;
     if (line.terminated)
         line.next += (*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n') ? 2 : 1;
@@ -93,6 +100,18 @@ ProfileLine ParseLine(const QByteArray &contents, qsizetype start)
 bool EndsWithLineEnd(const QByteArray &contents)
 {
     return contents.endsWith('\n') || contents.endsWith('\r');
+}
+
+// The line end the file's lines end with, as its first line shows it; CR LF for a file of one
+// line or none. Lines added to the file take it.
+QByteArray LineEndOf(const QByteArray &contents)
+{
+    const auto at = std::find_if(contents.cbegin(), contents.cend(), [](char c) { return c == '\n' || c == '\r'; });
+    if (at == contents.cend())
+        return "\r\n";
+    if (*at == '\n')
+        return "\n";
+    return at + 1 != contents.cend() && at[1] == '\n' ? "\r\n" : "\r";
 }
 
 // The file as lines can be found in: the bytes of an ANSI file as they are; the text of a file
@@ -248,6 +267,18 @@ QString SourceOf(const SettingsLocation &file)
     return UsersFileExists(file.File) || file.Shipped.isEmpty() ? file.File : file.Shipped;
 }
 
+// A pause between two tries of the lock. In a program with an event loop its events go on
+// meanwhile, so that a window waiting for the lock still redraws and answers.
+void Pause(int milliseconds)
+{
+    QCoreApplication *const application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return QThread::msleep(milliseconds);
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The settings lock: an advisory lock on rcon.ini.lock beside the file, which every writer of the
 // file takes, whoever it runs as. The system lets go of it when its holder ends, so a killed
 // writer holds up nothing. The pauses stay short and even, so that a writer that keeps taking
@@ -266,10 +297,8 @@ std::optional<QString> TakeLock(FileLock &lock, const QString &lockFile)
             break;
         }
         if (deadline.hasExpired())
-            return QStringLiteral("another program kept the lock on %1 for %2 seconds")
-                .arg(QDir::toNativeSeparators(lockFile))
-                .arg(LockWaitMs / 1000);
-        QThread::msleep(LockPauseMs);
+            return LockHeld.arg(QDir::toNativeSeparators(lockFile)).arg(LockWaitMs / 1000);
+        Pause(LockPauseMs);
     }
 }
 
@@ -309,20 +338,24 @@ std::optional<QByteArray> StoreProfileValue(const QByteArray &contents, const QB
         return std::nullopt;
     const QByteArray sectionName = TrimBlanks(text.ToLines(section));
     const QByteArray keyName = TrimBlanks(text.ToLines(key));
-    const QByteArray entry = keyName + '=' + EncodedValue(text.ToLines(value)) + "\r\n";
     QByteArray &lines = text.lines;
+    const QByteArray lineEnd = LineEndOf(lines);
+    const QByteArray entry = keyName + '=' + EncodedValue(text.ToLines(value));
 
     const auto place = FindSection(lines, sectionName, keyName);
     if (!place) {
         if (!lines.isEmpty() && !EndsWithLineEnd(lines))
-            lines += "\r\n";
-        lines += '[' + sectionName + "]\r\n" + entry;
+            lines += lineEnd;
+        lines += '[' + sectionName + ']' + lineEnd + entry + lineEnd;
     } else if (place->matchingEntry) {
+        // The line keeps its own end, or its lack of one.
         const ProfileLine &old = *place->matchingEntry;
-        lines.replace(old.start, old.next - old.start, entry);
+        lines.replace(old.start, old.textEnd - old.start, entry);
     } else {
         const ProfileLine &after = place->lastEntry;
-        lines.insert(after.next, after.terminated ? entry : "\r\n" + entry);
+        // A lone CR before a line that opens with LF would take that LF as its own.
+        const QByteArray end = lineEnd == "\r" && lines.mid(after.next, 1) == "\n" ? QByteArray("\r\n") : lineEnd;
+        lines.insert(after.next, after.terminated ? entry + end : lineEnd + entry + end);
     }
     return EncodeProfile(text);
 }
@@ -421,6 +454,8 @@ std::optional<QString> WriteSettings(const QList<SettingValue> &values, const Se
             return QStringLiteral("it is UTF-16 text that does not decode cleanly, and is left as it is");
         updated = *stored;
     }
+    if (updated.size() > LargestSettingsFile)
+        return WouldBeTooLarge;
     return SaveWholeFile(file.File, updated);
 }
 
@@ -439,7 +474,14 @@ std::optional<QString> SettingsReadFailure(const SettingsLocation &file)
 
 QString SettingsNotSavedMessage(const QString &file, const QString &reason)
 {
-    return QStringLiteral("The settings could not be saved to %1: %2.\n\n"
-                          "Check that you may write to this file and its folder, and that the disk is not full.")
-        .arg(QDir::toNativeSeparators(file), reason);
+    // The advice fits what stopped the save.
+    QString advice = QStringLiteral("Check that you may write to this file and its folder, and that the disk is not "
+                                    "full.");
+    if (reason == WouldBeTooLarge)
+        advice = QStringLiteral("Check what else the file holds: settings take a few hundred bytes.");
+    else if (reason.startsWith(LockHeld.section(QLatin1Char('%'), 0, 0)))
+        advice = QStringLiteral("Another program is saving to this file, or is stuck in a save: check which one "
+                                "(a Kestrow or Marbrel window closing), and let it finish or end it.");
+    return QStringLiteral("The settings could not be saved to %1: %2.\n\n%3")
+        .arg(QDir::toNativeSeparators(file), reason, advice);
 }

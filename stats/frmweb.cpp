@@ -15,10 +15,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringDecoder>
 
 namespace {
 
 const QString Section = QStringLiteral("MARBREL");
+const QString TitleKey = QStringLiteral("LastTitle");
+// The title with every letter, as UTF-8 bytes: LastTitle holds only what the code page can.
+const QString WholeTitleKey = QStringLiteral("LastTitleUtf8");
+
+// The stored title: the whole one while it still matches LastTitle, which another program or a
+// hand may have changed since without knowing of it.
+QString StoredTitle(const QString &designTitle, const QString &wholeTitle)
+{
+    const QByteArray utf8 = ToAnsi(wholeTitle);
+    auto decoder = QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = decoder.decode(utf8);
+    if (utf8.isEmpty() || decoder.hasError() || ToAnsi(decoded) != ToAnsi(designTitle))
+        return designTitle;
+    return decoded;
+}
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption, const QRect &rect)
 {
@@ -162,20 +178,23 @@ void frmWeb::LoadSettings()
     txtIP->setText(ReadSetting(Section, QStringLiteral("LastIP"), m_settingsFile));
     txtPort->setText(ReadSetting(Section, QStringLiteral("LastPort"), m_settingsFile));
     txtPoll->setText(ReadSetting(Section, QStringLiteral("LastPoll"), m_settingsFile));
-    txtHN->setText(ReadSetting(Section, QStringLiteral("LastTitle"), m_settingsFile));
+    txtHN->setText(StoredTitle(ReadSetting(Section, TitleKey, m_settingsFile),
+                               ReadSetting(Section, WholeTitleKey, m_settingsFile)));
     // A file that is there but cannot be read is told at once, not met as empty boxes.
     if (const auto failure = SettingsReadFailure(m_settingsFile))
         ShowMarbrelMessage(this, *failure, QMessageBox::Warning);
 }
 
 // The folder is saved by the picker when it is chosen; the password never. The four keys go in
-// one write: all of them, or none and the reason shown.
+// one write, the title twice (as designed, and with every letter): all of them, or none and the
+// reason shown.
 void frmWeb::SaveSettings()
 {
     const auto failure = WriteSettings({{Section, QStringLiteral("LastIP"), txtIP->text()},
                                         {Section, QStringLiteral("LastPort"), txtPort->text()},
                                         {Section, QStringLiteral("LastPoll"), txtPoll->text()},
-                                        {Section, QStringLiteral("LastTitle"), txtHN->text()}},
+                                        {Section, TitleKey, txtHN->text()},
+                                        {Section, WholeTitleKey, FromAnsi(txtHN->text().toUtf8())}},
                                        m_settingsFile);
     if (failure)
         ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);

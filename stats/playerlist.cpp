@@ -10,15 +10,33 @@ namespace {
 constexpr int ShownPlayers = 10;
 constexpr qsizetype LongestFirstLine = 200;
 
-// A name as the page shows it: read as the server sent it (UTF-8 or the code page), markup
-// escaped, and back in the page's code page.
+// A name as the page shows it: read as the server sent it (UTF-8 or the code page), its control
+// characters dropped (a browser would show some as boxes, and a lone CR would break the line),
+// markup escaped, and every character beyond ASCII as a numeric character reference. So the
+// names put no byte into the page that a browser guessing its code page could read as a sign of
+// another one.
 QByteArray PageName(const QByteArray &name)
 {
-    QString text = FromServerText(name);
-    text.replace(u'&', QStringLiteral("&amp;"))
-        .replace(u'<', QStringLiteral("&lt;"))
-        .replace(u'>', QStringLiteral("&gt;"));
-    return ToAnsiWithReferences(text);
+    QByteArray bytes;
+    const QString text = FromServerText(name);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.category() == QChar::Other_Control)
+            continue;
+        if (ch == u'&')
+            bytes += "&amp;";
+        else if (ch == u'<')
+            bytes += "&lt;";
+        else if (ch == u'>')
+            bytes += "&gt;";
+        else if (ch.unicode() < 0x80)
+            bytes += static_cast<char>(ch.unicode());
+        else if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            bytes += "&#" + QByteArray::number(QChar::surrogateToUcs4(ch, text.at(++i))) + ';';
+        else // half a character stands for nothing a browser could show
+            bytes += "&#" + QByteArray::number(ch.isSurrogate() ? 0xFFFD : ch.unicode()) + ';';
+    }
+    return bytes;
 }
 
 } // namespace

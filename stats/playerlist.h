@@ -7,8 +7,8 @@
 // What one whole reply to a list command gives the page.
 struct PlayerList {
     ListFormat format = ListFormat::None;
-    // The names of the first ten players, escaped for HTML and in the page's code page (a
-    // character it cannot hold as a numeric reference), joined by "<br>": nine joiners, also
+    // The names of the first ten players, escaped for HTML, without control characters and in
+    // ASCII (every other character as a numeric reference), joined by "<br>": nine joiners, also
     // where names are missing.
     QByteArray body;
     // Every row of the table that CountsAsPlayer, not only the ten shown.

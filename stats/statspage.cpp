@@ -46,14 +46,18 @@ PageStamp StampFor(const QDateTime &when, const QLocale &locale)
 
 QByteArray StatsPageText(const QString &title, const QByteArray &body, const PageStamp &stamp)
 {
-    const QByteArray t = ToAnsi(title);
+    // Typed markup stays markup; a character the code page cannot hold goes as a reference, in the
+    // title as in a date or time the locale writes in another script.
+    const QByteArray t = ToAnsiWithReferences(title);
     const QByteArray registered = ToAnsi(QStringLiteral(u"\u00AE"));
     QByteArray page;
-    page += "<HTML><title>" + t + " - Powered by Marbrel" + registered +
+    // The page says its code page: a browser left to guess reads its few bytes above 0x7F (the
+    // registered sign) in the code page of its own language (IBM866 where it speaks Japanese).
+    page += "<HTML><meta charset=windows-1252><title>" + t + " - Powered by Marbrel" + registered +
             " Kestrow </title><body bgcolor=black text=white>\r\n";
     page += "<center><font face=tahoma color=white size=5>" + t + "</font></center>\r\n";
-    page += "<center><font face=tahoma color=blue size=2>generated on " + ToAnsi(stamp.date) + " at " +
-            ToAnsi(stamp.time) + " by Kestrow Marbrel" + registered + "</font></center><br>\r\n";
+    page += "<center><font face=tahoma color=blue size=2>generated on " + ToAnsiWithReferences(stamp.date) + " at " +
+            ToAnsiWithReferences(stamp.time) + " by Kestrow Marbrel" + registered + "</font></center><br>\r\n";
     page += "<table border=\"0\" cellpadding=\"2\" cellspacing=\"5\" width=\"350\"><tr><td>" + body +
             "</td></tr></table></body></html>\r\n";
     return page;

@@ -19,8 +19,10 @@ PageStamp StampFor(const QDateTime &when, const QLocale &locale);
 // Where the page clock comes from; tests put a fixed one in its place.
 using PageClock = std::function<QDateTime()>;
 
-// The whole page: four lines, each ending in CR LF, in Windows-1252. The title goes in as the
-// user typed it, the body (the escaped player names) as it is.
+// The whole page: four lines, each ending in CR LF, in Windows-1252, which its first line
+// declares. The title goes in as the
+// user typed it, markup and all (a character beyond the code page as a numeric reference), the
+// body (the escaped player names) as it is.
 QByteArray StatsPageText(const QString &title, const QByteArray &body, const PageStamp &stamp);
 
 // The page's file in the given folder. An empty folder means the current folder; a folder typed

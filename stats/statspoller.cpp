@@ -121,9 +121,33 @@ void StatsPoller::FinishClose()
 {
     if (m_phase != Phase::Closing)
         return;
-    WaitSeconds(CloseWaitSeconds);
+    // Only an answer on its way can still change the page: with none, the window goes at once.
+    if (PollAnswerMayCome()) {
+        const qint64 untilSilence = m_pollSentMs + m_silenceSeconds * 1000 - Clock::Current().NowMs();
+        QEventLoop loop;
+        m_closeWait = &loop;
+        ClockTimer end;
+        end.setSingleShot(true);
+        end.setTimerType(Qt::PreciseTimer);
+        connect(&end, &ClockTimer::timeout, &loop, &QEventLoop::quit);
+        end.start(static_cast<int>(qMin<qint64>(CloseWaitSeconds * 1000, untilSilence)));
+        loop.exec();
+    }
     m_session->Close();
     SetPhase(Phase::Closed);
+}
+
+bool StatsPoller::PollAnswerMayCome() const
+{
+    return m_pollUnanswered && Clock::Current().NowMs() - m_pollSentMs < m_silenceSeconds * 1000;
+}
+
+// Whatever the server says next answers the last poll, so a close waits no longer for it.
+void StatsPoller::PollAnswered()
+{
+    m_pollUnanswered = false;
+    if (m_closeWait)
+        m_closeWait->quit();
 }
 
 void StatsPoller::SetPhase(Phase phase)
@@ -174,6 +198,9 @@ void StatsPoller::SendListCommand()
                                   "a wrong one."));
     switch (m_session->Send(FromAnsi(m_listCommand), m_password)) {
     case SendResult::Sent:
+        m_pollUnanswered = true;
+        m_pollSentMs = Clock::Current().NowMs();
+        return;
     case SendResult::Unsendable: // said by SayNotSent
         return;
     case SendResult::PasswordRefused:
@@ -189,6 +216,7 @@ void StatsPoller::SendListCommand()
 // who is playing, so visitors never read that nobody is.
 void StatsPoller::ListArrived(const QByteArray &reply)
 {
+    PollAnswered();
     const PlayerList list = ReadPlayerList(reply);
     if (list.format != ListFormat::None) {
         m_listed = true;
@@ -226,6 +254,7 @@ void StatsPoller::WriteStatsPage(const PlayerList &list)
 // A refusal leaves the page as it was: it says nothing of who is playing.
 void StatsPoller::SayRefused(const ServerRefusal &refusal)
 {
+    PollAnswered();
     const QString words = AsSentence(FromServerText(refusal.Words));
     switch (refusal.What) {
     case ServerRefusal::Kind::Password:
@@ -243,6 +272,7 @@ void StatsPoller::SayRefused(const ServerRefusal &refusal)
 
 void StatsPoller::SayChallengeRenewed(const QByteArray &words)
 {
+    PollAnswered();
     Say(QStringLiteral("The server no longer knew the challenge (%1); a new one has been asked for, and the next "
                        "poll uses it.")
             .arg(FromServerText(words)));
@@ -281,6 +311,7 @@ void StatsPoller::SayNotSent(const QString &why)
 // holds that password back, and the line says what lets the polls go again.
 void StatsPoller::SaySessionClosed(const QString &why)
 {
+    PollAnswered();
     Say(why + (m_session->CheckPassword(m_password) == SendResult::Sent
                    ? QStringLiteral(" The next poll connects again.")
                    : QStringLiteral(" No poll goes with that password again: correct the password box, or Stop and "

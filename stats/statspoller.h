@@ -5,7 +5,9 @@
 #include "remotesession.h"
 #include "statspage.h"
 
+#include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
@@ -87,7 +89,9 @@ public:
     AfterStop Stop();
     // A close has been asked for: stops polling for good unless it has to wait.
     CloseAnswer BeginClose();
-    // After BeginClose has begun one: waits CloseWaitSeconds for late replies and ends the session.
+    // After BeginClose has begun one: waits for the answer to the last poll while it may still
+    // come (sent within the silence time and not answered yet), CloseWaitSeconds at most, and
+    // ends the session.
     void FinishClose();
 
     Phase CurrentPhase() const { return m_phase; }
@@ -98,6 +102,8 @@ signals:
 
 private:
     void SetPhase(Phase phase);
+    bool PollAnswerMayCome() const;
+    void PollAnswered();
     void ChooseListCommandFor(const QString &server);
     void SayStarted(int seconds, const QString &noteWhileOpening);
     void PollTick();
@@ -128,6 +134,11 @@ private:
     QByteArray m_listCommand;
     QString m_listServer;
     bool m_listed = false; // the server has answered the list command with a list
+    // The last poll sent and not answered yet (no list, refusal or word from the server since),
+    // and when it went, on the clock's NowMs.
+    bool m_pollUnanswered = false;
+    qint64 m_pollSentMs = 0;
+    QPointer<QEventLoop> m_closeWait; // while the close waits for that answer
     // Engaged while the session's Open runs: what the session said there, told with Start's word.
     std::optional<QString> m_noteWhileOpening;
     QString m_startWord; // Start's word, while nothing else has been said

@@ -54,12 +54,22 @@ std::optional<QString> SyncFolderToDisk(const QString &folder);
 // Puts the file at from in place of the file at to, in one step.
 std::optional<QString> ReplaceFile(const QString &from, const QString &to);
 
-// Gives the new file the owner, the group and the permissions of the file it is to replace, or,
-// with no file there, those a new file gets in that folder (the folder's owner's, when root
-// saves in another user's folder): a copy made under a private temporary name must not leave a
-// page unreadable by the web server, or make root's save the file root's. Returns false when the
-// owner or the group could not be kept (another user's file, a group this user is not in).
-bool TakeOwnerAndModeOf(QFileDevice &copy, const QString &original);
+// What of the old file's access TakeOwnerAndModeOf could give its copy.
+struct CopyAccess {
+    // The owner and the group: not kept for another user's file, or a group this user is not in.
+    // The copy then takes no group rights, so that nobody gains any by the save.
+    bool ownerKept = true;
+    // Why its access list or its own attributes could not be given to the copy, if they could
+    // not: the copy would then grant what the file does not.
+    std::optional<QString> attributesFailure;
+};
+
+// Gives the new file the owner, the group, the permissions, the access list and the user's own
+// attributes (user.*) of the file it is to replace, or, with no file there, what a new file gets
+// in that folder (the folder's owner's, when root saves in another user's folder): a copy made
+// under a private temporary name must not leave a page unreadable by the web server, grant more
+// than the file did, or make root's save the file root's.
+CopyAccess TakeOwnerAndModeOf(QFileDevice &copy, const QString &original);
 
 // Gives what root has just made (a folder, a lock file) to the owner of the folder it is in, so
 // that root's save of another user's settings leaves them the user's to change. Does nothing for

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -37,8 +38,13 @@ QString KindOf(mode_t mode)
 std::optional<QString> OpenPlainFile(QFile &file, const QString &path, int access, QIODevice::OpenMode mode)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return SystemReason();
+    if (fd < 0) {
+        // A socket cannot be opened at all ("No such device or address"): it is said as what it is.
+        const int error = errno;
+        if (const auto kind = WhyNotAPlainFile(path))
+            return kind;
+        return SystemReason(error);
+    }
     struct stat status {
     };
     const bool looked = ::fstat(fd, &status) == 0;
@@ -124,19 +130,84 @@ std::optional<QString> ReplaceFile(const QString &from, const QString &to)
     return std::nullopt;
 }
 
-bool TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
+namespace {
+
+// The access list and the user's own attributes of the file, on the copy: without its access
+// list the copy's group bits, which hold the list's mask, would become the group's own rights.
+// Attributes of the other kinds are the system's (a security label, set for the copy by its
+// policy) or root's alone.
+std::optional<QString> TakeAttributesOf(int copy, const QByteArray &original, bool groupKept)
 {
+    static const QByteArray AccessList("system.posix_acl_access");
+    // The copy may have taken a default access list from its folder, which the file did not have.
+    if (::fremovexattr(copy, AccessList.constData()) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return QStringLiteral("the access list of its new copy cannot be set: ") + SystemReason();
+    QByteArray names;
+    for (;;) {
+        const ssize_t size = ::listxattr(original.constData(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP
+                       ? std::nullopt
+                       : std::optional<QString>(QStringLiteral("its attributes cannot be read: ") + SystemReason());
+        names.resize(size);
+        const ssize_t listed = ::listxattr(original.constData(), names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(listed);
+            break;
+        }
+        if (errno != ERANGE) // grown since: ask again
+            return QStringLiteral("its attributes cannot be read: ") + SystemReason();
+    }
+    for (const QByteArray &name : names.split('\0')) {
+        if (name != AccessList && !name.startsWith("user."))
+            continue;
+        // The list's rights for the owning group would go to the copy's other group.
+        if (name == AccessList && !groupKept)
+            return QStringLiteral("it has an access list, and its new copy cannot keep its group");
+        QByteArray value;
+        ssize_t size = ::getxattr(original.constData(), name.constData(), nullptr, 0);
+        if (size >= 0) {
+            value.resize(size);
+            size = ::getxattr(original.constData(), name.constData(), value.data(), value.size());
+        }
+        if (size < 0) {
+            if (errno == ENODATA) // removed since
+                continue;
+            return QStringLiteral("its attribute %1 cannot be read: %2").arg(QString::fromUtf8(name), SystemReason());
+        }
+        if (::fsetxattr(copy, name.constData(), value.constData(), size, 0) != 0)
+            return QStringLiteral("its attribute %1 cannot be given to its new copy: %2")
+                .arg(QString::fromUtf8(name), SystemReason());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+CopyAccess TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
+{
+    const QByteArray path = QFile::encodeName(original);
     struct stat status {
     };
-    if (::stat(QFile::encodeName(original).constData(), &status) == 0) {
-        ::fchmod(copy.handle(), status.st_mode & 07777);
+    if (::stat(path.constData(), &status) == 0) {
         // Root can give the file away; anyone else can keep at most the group, when a member.
         const uid_t owner = ::geteuid() == 0 ? status.st_uid : static_cast<uid_t>(-1);
-        if (::fchown(copy.handle(), owner, status.st_gid) != 0)
-            return false;
+        ::fchown(copy.handle(), owner, status.st_gid);
         struct stat copied {
         };
-        return ::fstat(copy.handle(), &copied) == 0 && copied.st_uid == status.st_uid && copied.st_gid == status.st_gid;
+        const bool looked = ::fstat(copy.handle(), &copied) == 0;
+        const bool ownerKept = looked && copied.st_uid == status.st_uid;
+        const bool groupKept = looked && copied.st_gid == status.st_gid;
+        // The file's group bits on a copy of another group would give that group the file's
+        // rights: they go, so that nobody gains by the save. After the change of owner, which
+        // clears the set-id bits.
+        const mode_t group = S_IRWXG | S_ISGID;
+        ::fchmod(copy.handle(), status.st_mode & 07777 & (groupKept ? 07777 : ~group));
+        CopyAccess access;
+        access.ownerKept = ownerKept && groupKept;
+        if (const auto failure = TakeAttributesOf(copy.handle(), path, groupKept))
+            access.attributesFailure = *failure;
+        return access;
     }
     // What open() gives a new file: everyone may read and write, less what the umask takes.
     const mode_t mask = ::umask(0);
@@ -148,7 +219,7 @@ bool TakeOwnerAndModeOf(QFileDevice &copy, const QString &original)
         if (::stat(QFile::encodeName(QFileInfo(original).absolutePath()).constData(), &folder) == 0)
             ::fchown(copy.handle(), folder.st_uid, folder.st_gid);
     }
-    return true;
+    return {};
 }
 
 void GiveToFolderOwner(const QString &path)

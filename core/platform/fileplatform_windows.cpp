@@ -269,14 +269,14 @@ std::optional<QString> ReplaceFile(const QString &from, const QString &to)
     return FailureReason(error, QStringLiteral("replaced"), true) + QStringLiteral("; the file is as it was");
 }
 
-bool TakeOwnerAndModeOf(QFileDevice &, const QString &)
+CopyAccess TakeOwnerAndModeOf(QFileDevice &, const QString &)
 {
     // A new file takes the access rules its folder passes on, which are those of the file it
     // replaces unless someone gave that file rules of its own; its owner is whoever makes it, as
     // for every file Windows makes. There are no mode bits, and the read-only mark stays off: a
     // read-only file is refused before a save comes here, and a read-only copy could not be
     // removed should the replace fail.
-    return true;
+    return {};
 }
 
 void GiveToFolderOwner(const QString &)

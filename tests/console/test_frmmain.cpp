@@ -1034,6 +1034,8 @@ private slots:
                                              << "it is a FIFO, not a plain file";
             QTest::addRow("%s a device", file) << file << "device"
                                                << "it is a device, not a plain file";
+            QTest::addRow("%s a socket", file) << file << "socket"
+                                               << "it is a socket, not a plain file";
             QTest::addRow("%s a folder", file) << file << "folder"
                                                << "a folder of that name is in the way";
         }
@@ -1052,6 +1054,8 @@ private slots:
             QSKIP(qPrintable(*whyNot));
         if (kind == "fifo")
             QVERIFY(MakeFifo(path));
+        else if (kind == "socket")
+            QVERIFY(MakeSocket(path));
         else if (kind == "device")
             QVERIFY(QFile::link("/dev/zero", path));
         else

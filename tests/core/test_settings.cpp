@@ -39,6 +39,33 @@ const QByteArray ShippedFile = "; colours\r\n"
                                "DefFormFore=0\r\n"
                                "DefFormBack=15723753\r\n";
 
+// The file's access list as getfacl gives it, its header (the file's name) left out; empty where
+// there is no getfacl, with why in whyNot.
+QString AccessList(const QString &path, QString *whyNot = nullptr)
+{
+    QProcess getfacl;
+    getfacl.start(QStringLiteral("getfacl"), {QStringLiteral("--omit-header"), QStringLiteral("--"), path});
+    if (!getfacl.waitForFinished() || getfacl.exitCode() != 0) {
+        if (whyNot)
+            *whyNot = QStringLiteral("getfacl does not run here (Debian's acl package has it)");
+        return {};
+    }
+    return QString::fromLocal8Bit(getfacl.readAllStandardOutput());
+}
+
+// Runs setfacl with the arguments; why not, where it fails (no such program, no access lists on
+// this file system).
+std::optional<QString> SetAccessList(const QStringList &arguments)
+{
+    QProcess setfacl;
+    setfacl.start(QStringLiteral("setfacl"), arguments);
+    if (!setfacl.waitForFinished())
+        return QStringLiteral("setfacl does not run here (Debian's acl package has it)");
+    if (setfacl.exitCode() != 0)
+        return QStringLiteral("setfacl: ") + QString::fromLocal8Bit(setfacl.readAllStandardError()).trimmed();
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -132,19 +159,19 @@ private slots:
             << QByteArray(ShippedFile + "[MARBREL]\r\nPath=/srv/www/\r\n");
         QTest::newRow("new section after an unterminated line")
             << QByteArray("[S]\nK=1") << QByteArray("T") << QByteArray("K") << QByteArray("2")
-            << QByteArray("[S]\nK=1\r\n[T]\r\nK=2\r\n");
+            << QByteArray("[S]\nK=1\n[T]\nK=2\n");
         QTest::newRow("new key after the last entry of its section")
             << QByteArray("[A]\r\nx=1\r\n\r\n; note\r\n[B]\nk=2\n") << QByteArray("a") << QByteArray("y")
             << QByteArray("3") << QByteArray("[A]\r\nx=1\r\ny=3\r\n\r\n; note\r\n[B]\nk=2\n");
         QTest::newRow("new key in an empty section") << QByteArray("[A]\n[B]\n") << QByteArray("A") << QByteArray("k")
-                                                     << QByteArray("v") << QByteArray("[A]\nk=v\r\n[B]\n");
+                                                     << QByteArray("v") << QByteArray("[A]\nk=v\n[B]\n");
         QTest::newRow("new key after an unterminated last entry")
             << QByteArray("[A]\nx=1") << QByteArray("A") << QByteArray("y") << QByteArray("2")
-            << QByteArray("[A]\nx=1\r\ny=2\r\n");
+            << QByteArray("[A]\nx=1\ny=2\n");
         QTest::newRow("existing key replaced, LF file kept")
             << QByteArray("[MAIN]\nLastIP=old\nLastPort=1\n[X]\nLastIP=keep\n") << QByteArray("MAIN")
             << QByteArray("lastip") << QByteArray("new")
-            << QByteArray("[MAIN]\nlastip=new\r\nLastPort=1\n[X]\nLastIP=keep\n");
+            << QByteArray("[MAIN]\nlastip=new\nLastPort=1\n[X]\nLastIP=keep\n");
         QTest::newRow("value with outer blanks is quoted") << QByteArray() << QByteArray("S") << QByteArray("K")
                                                            << QByteArray(" x ") << QByteArray("[S]\r\nK=\" x \"\r\n");
         QTest::newRow("line break inside a value becomes a space")
@@ -157,10 +184,21 @@ private slots:
             << QByteArray("x") << QByteArray("[MARBREL]\r\nLastTitle=My Server\r[MAIN]\r\nLastIP=x\r\n");
         QTest::newRow("CR-only file keeps its line ends")
             << QByteArray("[A]\rx=1\r[B]\ry=2\r") << QByteArray("A") << QByteArray("z") << QByteArray("3")
-            << QByteArray("[A]\rx=1\rz=3\r\n[B]\ry=2\r");
+            << QByteArray("[A]\rx=1\rz=3\r[B]\ry=2\r");
         QTest::newRow("key replaced in a CR-only file")
             << QByteArray("[A]\rx=1\ry=2\r") << QByteArray("A") << QByteArray("x") << QByteArray("3")
-            << QByteArray("[A]\rx=3\r\ny=2\r");
+            << QByteArray("[A]\rx=3\ry=2\r");
+        QTest::newRow("new section in a CR-only file") << QByteArray("[A]\rx=1\r") << QByteArray("B") << QByteArray("y")
+                                                       << QByteArray("2") << QByteArray("[A]\rx=1\r[B]\ry=2\r");
+        QTest::newRow("the first line's end counts in a mixed file")
+            << QByteArray("[A]\nx=1\r\n") << QByteArray("A") << QByteArray("y") << QByteArray("2")
+            << QByteArray("[A]\nx=1\r\ny=2\n");
+        QTest::newRow("a CR-only line added before an LF line keeps that line")
+            << QByteArray("[A]\rx=1\r\n\n[B]\r") << QByteArray("A") << QByteArray("y") << QByteArray("2")
+            << QByteArray("[A]\rx=1\r\ny=2\r\n\n[B]\r");
+        QTest::newRow("an unterminated last entry replaced stays unterminated")
+            << QByteArray("[A]\r\nx=1") << QByteArray("A") << QByteArray("x") << QByteArray("2")
+            << QByteArray("[A]\r\nx=2");
         QTest::newRow("UTF-8 mark kept, its section found")
             << Utf8Mark + "[SCHEME]\r\nFormBack=1\r\n"
             << QByteArray("SCHEME") << QByteArray("FormBack") << QByteArray("2")
@@ -314,6 +352,8 @@ private slots:
                                                   << "it is a device, not a plain file";
         QTest::newRow("a FIFO") << "fifo"
                                 << "it is a FIFO, not a plain file";
+        QTest::newRow("a socket") << "socket"
+                                  << "it is a socket, not a plain file";
     }
     void whatCannotBeTheSettingsIsNeitherReadNorRewritten()
     {
@@ -330,6 +370,8 @@ private slots:
             if (!QFile::exists("/dev/zero"))
                 QSKIP("no /dev/zero here");
             QVERIFY(QFile::link("/dev/zero", file));
+        } else if (arrangement == "socket") {
+            QVERIFY(MakeSocket(file));
         } else {
             QVERIFY(MakeFifo(file));
         }
@@ -509,6 +551,138 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), left);
     }
 
+    // A save never gives anyone more than the file gave: its access list and its own attributes
+    // go with it to the copy renamed over it (without the list, the copy's group bits, which hold
+    // the list's mask, would be the group's own), and a list the folder passes on to new files
+    // does not reach a file that had none.
+    void aSaveKeepsTheAccessListAndAttributes_data()
+    {
+        QTest::addColumn<bool>("page");
+        QTest::addColumn<QString>("fileList");   // setfacl -m on the file
+        QTest::addColumn<QString>("folderList"); // setfacl -d -m on the folder, after the file is made
+        QTest::newRow("settings with a named user") << false << "user:daemon:rw-"
+                                                    << "";
+        QTest::newRow("a page with a named user") << true << "user:daemon:rw-"
+                                                  << "";
+        QTest::newRow("settings with a named group, mask narrower than the group")
+            << false << "group:daemon:r--,mask::r--"
+            << "";
+        QTest::newRow("a file without a list, in a folder that passes one on") << false << ""
+                                                                               << "user:daemon:rwx";
+    }
+    void aSaveKeepsTheAccessListAndAttributes()
+    {
+        QFETCH(bool, page);
+        QFETCH(QString, fileList);
+        QFETCH(QString, folderList);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        WriteBytes(file, ShippedFile);
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        if (!fileList.isEmpty()) {
+            if (const auto whyNot = SetAccessList({"-m", fileList, "--", file}))
+                QSKIP(qPrintable("no access lists here: " + *whyNot));
+        }
+        if (!folderList.isEmpty()) {
+            if (const auto whyNot = SetAccessList({"-d", "-m", folderList, "--", dir.path()}))
+                QSKIP(qPrintable("no access lists here: " + *whyNot));
+        }
+        if (const auto whyNot = SetUserAttribute(file, "kestrow.origin", "admin's own"))
+            QSKIP(qPrintable("no attributes of the user's own here: " + *whyNot));
+        QString whyNot;
+        const QString before = AccessList(file, &whyNot);
+        if (before.isEmpty())
+            QSKIP(qPrintable(whyNot));
+        const auto permissions = QFileInfo(file).permissions();
+        const quint64 number = FileNumber(file);
+
+        const QByteArray bytes = ShippedFile + "[MAIN]\r\nLastIP=x\r\n";
+        QCOMPARE(SaveWholeFile(file, bytes, page ? InPlace::Rewrite : InPlace::Refuse), std::nullopt);
+        QCOMPARE(FileBytes(file), bytes);
+        QVERIFY2(FileNumber(file) != number, "saved through a copy renamed over the file");
+        QCOMPARE(AccessList(file), before);
+        QCOMPARE(QFileInfo(file).permissions(), permissions);
+        QCOMPARE(UserAttribute(file, "kestrow.origin"), QByteArray("admin's own"));
+    }
+
+    // The programs refuse to read a file past 1 MB, so no save makes one: the save is refused
+    // with its reason, and the file stays as it was, still read.
+    void aSaveNeverMakesAFileTooLargeToRead_data()
+    {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<int>("valueSize");
+        QTest::newRow("a file of exactly 1 MB, a key added") << qint64(1024 * 1024) << 1;
+        QTest::newRow("a small file, a value of 1 MB") << qint64(0) << 1024 * 1024;
+    }
+    void aSaveNeverMakesAFileTooLargeToRead()
+    {
+        QFETCH(qint64, fileSize);
+        QFETCH(int, valueSize);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        QByteArray contents = ShippedFile;
+        if (fileSize > 0) {
+            const QByteArray filler = "Filler=";
+            contents += "[PAD]\r\n" + filler;
+            contents += QByteArray(fileSize - contents.size() - 2, 'p') + "\r\n";
+        }
+        WriteBytes(file, contents);
+        QCOMPARE(ReadSetting("SCHEME", "FormBack", file), QStringLiteral("15723753"));
+
+        const auto failure = WriteSetting("MAIN", "LastIP", QString(valueSize, u'x'), file);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains("larger than 1 MB"), qPrintable(*failure));
+        QCOMPARE(FileBytes(file), contents);
+        QCOMPARE(SettingsReadFailure(file), std::nullopt);
+        QVERIFY2(SettingsNotSavedMessage(file, *failure).contains("settings take a few hundred bytes"),
+                 qPrintable(SettingsNotSavedMessage(file, *failure)));
+    }
+
+    // While another program holds the lock, the save waits for it with the events going on (a
+    // window stays drawn and answers), and goes through once the lock is let go.
+    void aSaveWaitingForTheLockKeepsEventsFlowing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rcon.ini");
+        WriteBytes(file, ShippedFile);
+        auto otherProgram = std::make_unique<FileLock>(file + ".lock");
+        QCOMPARE(otherProgram->TryLock(), FileLock::Result::Locked);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (++ticks == 3)
+                otherProgram.reset(); // the other program lets go
+        });
+        tick.start(20);
+        QCOMPARE(WriteSetting("MAIN", "LastIP", "x", file), std::nullopt);
+        QVERIFY(ticks >= 3);
+        QCOMPARE(ReadSetting("MAIN", "LastIP", file), QStringLiteral("x"));
+    }
+
+    // What the message advises fits what stopped the save.
+    void theMessageAdvisesWhatFitsTheReason_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("advice");
+        QTest::addColumn<QString>("notAdvised");
+        QTest::newRow("a lock held") << "another program kept the lock on /x/rcon.ini.lock for 5 seconds"
+                                     << "Another program is saving to this file"
+                                     << "disk is not full";
+        QTest::newRow("a full disk") << "No space left on device"
+                                     << "and that the disk is not full"
+                                     << "Another program";
+    }
+    void theMessageAdvisesWhatFitsTheReason()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, advice);
+        QFETCH(QString, notAdvised);
+        const QString message = SettingsNotSavedMessage("/x/rcon.ini", reason);
+        QVERIFY2(message.contains(reason + ".\n\n"), qPrintable(message));
+        QVERIFY2(message.contains(advice), qPrintable(message));
+        QVERIFY2(!message.contains(notAdvised), qPrintable(message));
+    }
+
     void aRewrittenFileKeepsItsPermissions()
     {
         QTemporaryDir dir;
@@ -617,27 +791,16 @@ private slots:
         const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
         // Names Qt gave the copies of earlier versions, and ours.
         const QStringList stale = {".rcon.ini.kestrow-vwiDRc", ".rcon.ini.kestrow-HLOKCT", ".rcon.ini.kestrow-Bdjtel",
-                                   ".rcon.ini.kestrow-a1B2c3"};
-        const QStringList persons = {"rcon.ini.BackUp",
-                                     "rcon.ini.MyCopy",
-                                     "rcon.ini.OldIni",
-                                     "rcon.ini.SaveMe",
-                                     "rcon.ini.keepMe",
-                                     "rcon.ini.myBack",
-                                     "rcon.ini.OrigCf",
-                                     "rcon.ini.aBcDeF",
-                                     "rcon.ini.zzzzzZ",
-                                     "rcon.ini.vwiDRc",
-                                     "rcon.ini.HLOKCT",
-                                     "rcon.ini.backed",
-                                     "rcon.ini~",
-                                     ".rcon.ini.swp",
-                                     "rcon.ini.kestrow-abcdef",
-                                     ".rcon.ini.kestrow-abcde",
-                                     ".rcon.ini.kestrow-abcdefg",
-                                     ".other.ini.kestrow-abcdef",
+                                   ".rcon.ini.kestrow-aZbYcX"};
+        const QStringList persons = {"rcon.ini.BackUp", "rcon.ini.MyCopy", "rcon.ini.OldIni", "rcon.ini.SaveMe",
+                                     "rcon.ini.keepMe", "rcon.ini.myBack", "rcon.ini.OrigCf", "rcon.ini.aBcDeF",
+                                     "rcon.ini.zzzzzZ", "rcon.ini.vwiDRc", "rcon.ini.HLOKCT", "rcon.ini.backed",
+                                     "rcon.ini~", ".rcon.ini.swp", "rcon.ini.kestrow-abcdef", ".rcon.ini.kestrow-abcde",
+                                     ".rcon.ini.kestrow-abcdefg", ".other.ini.kestrow-abcdef",
                                      ".rcon.ini.kestrow-abcdef.txt",
-                                     "copy of rcon.ini"};
+                                     // The copies' shape, but not the letters Qt fills it with.
+                                     ".rcon.ini.kestrow-a1B2c3", ".rcon.ini.kestrow-ab de1", ".rcon.ini.kestrow-ab_def",
+                                     QStringLiteral(u".rcon.ini.kestrow-\u00E4bcdef"), "copy of rcon.ini"};
         for (const QString &name : stale + persons) {
             WriteBytes(dir.filePath(name), ShippedFile);
             QFile copy(dir.filePath(name));

@@ -11,8 +11,8 @@ const QString Section = QStringLiteral("MARBREL");
 const QByteArray ChallengeRequest = QByteArray(4, '\xFF') + "challenge rcon";
 } // namespace
 
-// Stop and closing wait four seconds for late replies; the cases on the real clock each cost one
-// or two such waits.
+// Stop waits four seconds for late replies, closing as long as an answer may still come; the
+// cases on the real clock each cost one or two such waits.
 class TestClosing : public QObject
 {
     Q_OBJECT
@@ -63,36 +63,53 @@ private slots:
         QCOMPARE(stats.Find<DatagramEndpoint>("wsk2")->State(), 0);
     }
 
-    void closingWhilePollingSavesAtOnceAndWaits()
+    // Closing while a poll is on its way: the settings are saved at once, the timer stops, and the
+    // window stays while it waits for the answer, which still rewrites the page and ends the wait.
+    void closingWhilePollingSavesAtOnceAndWaitsForTheAnswer()
     {
-        PracticeServer server({0, Password, 10, false});
-        QVERIFY(server.Start());
+        ManualClock clock;
+        LoopbackServer server;
         StatsWindow stats;
         QVERIFY(stats.ShowActive());
-        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QString::fromLatin1(Password));
+        stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        QTRY_VERIFY(stats.Page().contains("Juliett"));
+        QCOMPARE(server.Receive(), ChallengeRequest);
+        server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
+        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        clock.Advance(1000);
+        QVERIFY(server.Receive().endsWith("users"));
 
         bool savedDuringWait = false;
         bool visibleDuringWait = false;
         bool timerStopped = false;
-        QTimer::singleShot(1500, &stats.window, [&] {
+        QTimer::singleShot(0, &stats.window, [&] {
             savedDuringWait = ReadSetting(Section, QStringLiteral("LastPoll"), stats.settings) == u"1";
             visibleDuringWait = stats.window.isVisible();
             timerStopped = !stats.Find<ClockTimer>("tmrWeb")->isActive();
+            clock.Advance(2000);
+            server.Reply(Fixture(QStringLiteral("users-10.bin")));
         });
+        // A wait that outlasts four seconds is pushed to its end, so that the case fails, not hangs.
+        QTimer overdue;
+        overdue.setSingleShot(true);
+        connect(&overdue, &QTimer::timeout, &stats.window, [&] { clock.Advance(60000); });
+        overdue.start(10000);
         QTest::mouseClick(stats.Button("cmdBrowse"), Qt::LeftButton);
         QPointer<frmPath> picker = stats.window.findChild<frmPath *>();
         QVERIFY(picker && picker->isVisible());
-        const qsizetype polls = server.AcceptedCommands().size();
+        const qint64 closed = clock.NowMs();
         QVERIFY(stats.window.close());
+        overdue.stop();
+
         QVERIFY(savedDuringWait);
         QVERIFY(visibleDuringWait);
         QVERIFY(timerStopped);
+        QVERIFY(stats.Page().contains("Juliett"));
+        QVERIFY(clock.NowMs() - closed < 4000);
         QVERIFY(!stats.window.isVisible());
         QTRY_VERIFY(!picker);
         QCOMPARE(stats.Find<DatagramEndpoint>("wsk2")->State(), 0);
-        QVERIFY(server.AcceptedCommands().size() <= polls + 1); // at most the poll already on its way
+        QCOMPARE(server.Receive(200), QByteArray()); // no poll after the close
     }
 
     // The picker's Select and the close each say once which file could not be written, and why.

@@ -1,3 +1,4 @@
+#include "ansi.h"
 #include "captions.h"
 #include "cputime.h"
 #include "fixtures.h"
@@ -172,6 +173,57 @@ private slots:
             QCOMPARE(window.findChild<QLineEdit *>(QLatin1String(box))->text(), expected);
         }
         QVERIFY(window.findChild<QLineEdit *>(QStringLiteral("txtPassword"))->text().isEmpty());
+    }
+
+    // The title keeps every letter from one run to the next: LastTitle holds it as designed, in
+    // the code page (a letter beyond it as "?"), LastTitleUtf8 whole, as UTF-8. The whole one
+    // counts only while LastTitle still matches it: a hand or an older program may have changed
+    // LastTitle alone since.
+    void theTitleKeepsEveryLetter_data()
+    {
+        QTest::addColumn<QByteArray>("section"); // the file's MARBREL section, or empty: typed
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("designTitle");
+        QTest::addColumn<QByteArray>("wholeTitle");
+        const QString title = QStringLiteral(u"\u0421\u0435\u0440\u0432\u0435\u0440 \u017Dlu\u0165\u00E1k");
+        const QByteArray ansi("?????? \x8Elu?\xE1k");
+        const QByteArray utf8 = title.toUtf8();
+        QTest::newRow("typed, then closed") << QByteArray() << title << ansi << utf8;
+        QTest::newRow("both keys stored") << "LastTitle=" + ansi + "\r\nLastTitleUtf8=" + utf8 << title << ansi << utf8;
+        QTest::newRow("LastTitle changed since")
+            << "LastTitle=Other\r\nLastTitleUtf8=" + utf8 << QStringLiteral("Other") << QByteArray("Other")
+            << QByteArray("Other");
+        QTest::newRow("the whole title no UTF-8")
+            << "LastTitle=" + ansi + "\r\nLastTitleUtf8=\xC3(" << FromAnsi(ansi) << ansi << FromAnsi(ansi).toUtf8();
+        QTest::newRow("only LastTitle, as older programs left it")
+            << QByteArray("LastTitle=Caf\xE9") << QStringLiteral(u"Caf\u00E9") << QByteArray("Caf\xE9")
+            << QByteArray("Caf\xC3\xA9");
+    }
+    void theTitleKeepsEveryLetter()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, designTitle);
+        QFETCH(QByteArray, wholeTitle);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
+        if (!section.isEmpty()) {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[MARBREL]\r\n" + section + "\r\n");
+        }
+        {
+            frmWeb window(settings);
+            auto *txtHN = window.findChild<QLineEdit *>(QStringLiteral("txtHN"));
+            if (section.isEmpty())
+                txtHN->setText(shown);
+            QCOMPARE(txtHN->text(), shown);
+            window.show();
+            QVERIFY(window.close());
+        }
+        const QByteArray saved = FileBytes(settings);
+        QCOMPARE(FindProfileValue(saved, "MARBREL", "LastTitle"), designTitle);
+        QCOMPARE(FindProfileValue(saved, "MARBREL", "LastTitleUtf8"), wholeTitle);
     }
 
     // A FIFO (whose open would wait for ever), a device or a folder where the settings should be:

@@ -145,7 +145,7 @@ private slots:
             << Body(Numbered("Long Name Player Number ", 0, 10, 2)) << 32;
         QTest::newRow("ReHLDS users: colons, markup, a character outside the code page, UTF-8")
             << one("real-engines/rehlds-users-4clients-1") << users
-            << Body({"Eve", "Zed : the : Great", "&lt;b&gt;Bold&lt;/b&gt; &#65286; Co", "\xDCmlaut \xC4rger"}) << 4;
+            << Body({"Eve", "Zed : the : Great", "&lt;b&gt;Bold&lt;/b&gt; &#65286; Co", "&#220;mlaut &#196;rger"}) << 4;
         QTest::newRow("ReHLDS users, six long names") << one("real-engines/rehlds32-users-1") << users
                                                       << Body(Numbered("Long Name Real Client Number ", 0, 6, 2)) << 6;
 
@@ -245,15 +245,26 @@ private slots:
             << users
             << Body({"&lt;script&gt;alert(1)&lt;/script&gt;", "Tom &amp; Jerry", "&lt;b&gt;bold&lt;/b&gt; &amp;amp;"})
             << 3;
-        QTest::newRow("Windows-1252 letters stay as they are")
+        // The page's bytes beyond ASCII would be read as a sign of its code page by a browser
+        // left to guess it: every letter beyond ASCII goes as a reference.
+        QTest::newRow("Windows-1252 letters as references")
             << QList<QByteArray>{LetterReply(
                    UsersText({{2, "BOT", "Jos\xE9"}, {3, "BOT", "\x80uro"}, {4, "BOT", "\xFFvette"}}))}
-            << users << Body({"Jos\xE9", "\x80uro", "\xFFvette"}) << 3;
-        QTest::newRow("UTF-8 names in the code page, or as references")
+            << users << Body({"Jos&#233;", "&#8364;uro", "&#255;vette"}) << 3;
+        QTest::newRow("control characters dropped")
+            << QList<QByteArray>{LetterReply(UsersText({{2, "BOT", "A\x01\x02\x07\x08l"},
+                                                        {3, "BOT", "\x0B\x0C\x1B[31mB\x7F"},
+                                                        {4, "BOT", "C\rD"},
+                                                        {5, "BOT",
+                                                         "\x81\x9D"
+                                                         "E\tF"},
+                                                        {6, "BOT", "G\xC2\x85H"}}))}
+            << users << Body({"Al", "[31mB", "CD", "EF", "GH"}) << 5;
+        QTest::newRow("UTF-8 names as references")
             << QList<QByteArray>{LetterReply(UsersText({{2, "BOT", "Jos\xC3\xA9"},
                                                         {3, "BOT", "\xD0\x96\xD0\xB5\xD0\xBD\xD1\x8F"},
                                                         {4, "BOT", "\xF0\x9F\x98\x80!"}}))}
-            << users << Body({"Jos\xE9", "&#1046;&#1077;&#1085;&#1103;", "&#128512;!"}) << 3;
+            << users << Body({"Jos&#233;", "&#1046;&#1077;&#1085;&#1103;", "&#128512;!"}) << 3;
         QTest::newRow("four- and five-digit user ids")
             << QList<QByteArray>{LetterReply(
                    UsersText({{1234, "STEAM_0:0:1", "Alpha"}, {56789, "STEAM_0:1:2", "Bravo"}}))}

@@ -55,27 +55,34 @@ private slots:
 
         QTest::newRow("title and players")
             << QStringLiteral("Practice Server") << QByteArray("Alpha<br>Bravo<br><br><br><br><br><br><br><br>")
-            << QByteArray("<HTML><title>Practice Server - Powered by Marbrel\xAE Kestrow </title>"
-                          "<body bgcolor=black text=white>\r\n"
-                          "<center><font face=tahoma color=white size=5>Practice Server</font></center>\r\n"
-                          "<center><font face=tahoma color=blue size=2>generated on 2 Jan 2006 at 15:04:05"
-                          " by Kestrow Marbrel\xAE</font></center><br>\r\n"
-                          "<table border=\"0\" cellpadding=\"2\" cellspacing=\"5\" width=\"350\"><tr><td>"
-                          "Alpha<br>Bravo<br><br><br><br><br><br><br><br></td></tr></table></body></html>\r\n");
+            << QByteArray(
+                   "<HTML><meta charset=windows-1252><title>Practice Server - Powered by Marbrel\xAE Kestrow </title>"
+                   "<body bgcolor=black text=white>\r\n"
+                   "<center><font face=tahoma color=white size=5>Practice Server</font></center>\r\n"
+                   "<center><font face=tahoma color=blue size=2>generated on 2 Jan 2006 at 15:04:05"
+                   " by Kestrow Marbrel\xAE</font></center><br>\r\n"
+                   "<table border=\"0\" cellpadding=\"2\" cellspacing=\"5\" width=\"350\"><tr><td>"
+                   "Alpha<br>Bravo<br><br><br><br><br><br><br><br></td></tr></table></body></html>\r\n");
         QTest::newRow("empty title")
             << QString() << QByteArray("<br><br><br><br><br><br><br><br><br>")
-            << QByteArray("<HTML><title> - Powered by Marbrel\xAE Kestrow </title><body bgcolor=black text=white>\r\n"
+            << QByteArray("<HTML><meta charset=windows-1252><title> - Powered by Marbrel\xAE Kestrow </title><body "
+                          "bgcolor=black text=white>\r\n"
                           "<center><font face=tahoma color=white size=5></font></center>\r\n"
                           "<center><font face=tahoma color=blue size=2>generated on 2 Jan 2006 at 15:04:05"
                           " by Kestrow Marbrel\xAE</font></center><br>\r\n"
                           "<table border=\"0\" cellpadding=\"2\" cellspacing=\"5\" width=\"350\"><tr><td>"
                           "<br><br><br><br><br><br><br><br><br></td></tr></table></body></html>\r\n");
-        // The title is the administrator's own text and goes in as typed, markup included.
+        // The title is the administrator's own text and goes in as typed, markup included, every
+        // letter kept: what the code page has as its byte, the rest as references.
         QTest::newRow("title with markup and letters outside ASCII")
-            << QStringLiteral(u"<i>Caf\u00E9</i> \u20AC \u4E2D") << QByteArray("X<br><br><br><br><br><br><br><br><br>")
-            << QByteArray("<HTML><title><i>Caf\xE9</i> \x80 ? - Powered by Marbrel\xAE Kestrow </title>"
-                          "<body bgcolor=black text=white>\r\n"
-                          "<center><font face=tahoma color=white size=5><i>Caf\xE9</i> \x80 ?</font></center>\r\n"
+            << QStringLiteral(
+                   u"<i>Caf\u00E9</i> \u20AC \u4E2D \u0421\u0435\u0440\u0432\u0435\u0440 \u017Dlu\u0165\u00E1k")
+            << QByteArray("X<br><br><br><br><br><br><br><br><br>")
+            << QByteArray("<HTML><meta charset=windows-1252><title><i>Caf\xE9</i> \x80 &#20013; "
+                          "&#1057;&#1077;&#1088;&#1074;&#1077;&#1088; \x8Elu&#357;\xE1k - Powered by Marbrel\xAE "
+                          "Kestrow </title><body bgcolor=black text=white>\r\n"
+                          "<center><font face=tahoma color=white size=5><i>Caf\xE9</i> \x80 &#20013; "
+                          "&#1057;&#1077;&#1088;&#1074;&#1077;&#1088; \x8Elu&#357;\xE1k</font></center>\r\n"
                           "<center><font face=tahoma color=blue size=2>generated on 2 Jan 2006 at 15:04:05"
                           " by Kestrow Marbrel\xAE</font></center><br>\r\n"
                           "<table border=\"0\" cellpadding=\"2\" cellspacing=\"5\" width=\"350\"><tr><td>"
@@ -87,6 +94,16 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, page);
         QCOMPARE(StatsPageText(title, body, StampFor(Afternoon, QLocale::c())), page);
+    }
+
+    // A locale may write its time in its own script: the letters come through as references.
+    void aStampInAnotherScriptKeepsItsLetters()
+    {
+        const QByteArray page =
+            StatsPageText(QString(), QByteArray(),
+                          {QStringLiteral(u"2006\u5E741\u67082\u65E5"), QStringLiteral(u"\uC624\uD6C4 3:04:05")});
+        QVERIFY2(page.contains("generated on 2006&#24180;1&#26376;2&#26085; at &#50724;&#54980; 3:04:05 by"),
+                 page.constData());
     }
 
     void stampsDateAndTimeWithSecondsWithoutZone_data()
@@ -310,11 +327,14 @@ private slots:
         QTemporaryDir dir;
         const QString page = StatsPagePath(dir.path());
         const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
-        const QStringList persons = {
-            QStringLiteral("marbrel.html.BackUp"), QStringLiteral("marbrel.html.vwiDRc"),
-            QStringLiteral("marbrel.html~"),       QStringLiteral(".marbrel.html.swp"),
-            QStringLiteral("index.html"),          QStringLiteral(".marbrel.html.kestrow-abc")};
-        for (const QString &name : persons + QStringList{QStringLiteral(".marbrel.html.kestrow-Qk3xZp")}) {
+        const QStringList persons = {QStringLiteral("marbrel.html.BackUp"),
+                                     QStringLiteral("marbrel.html.vwiDRc"),
+                                     QStringLiteral("marbrel.html~"),
+                                     QStringLiteral(".marbrel.html.swp"),
+                                     QStringLiteral("index.html"),
+                                     QStringLiteral(".marbrel.html.kestrow-abc"),
+                                     QStringLiteral(".marbrel.html.kestrow-Qk3xZp")};
+        for (const QString &name : persons + QStringList{QStringLiteral(".marbrel.html.kestrow-QkvxZp")}) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("a person's");

@@ -129,6 +129,7 @@ struct Poller {
     int arrivals = 0;
     bool tickingDuringAWait = false;
     QByteArray box = "secret"; // what the password box holds, as SetBox puts it there
+    QList<QByteArray> heardBefore;
 
     Poller()
     {
@@ -246,6 +247,15 @@ struct Poller {
             return NameOf(poller.Start(FarHost, polled->Port(), 1));
         if (name == QStringLiteral("stop"))
             return NameOf(poller.Stop());
+        if (name == QStringLiteral("tick")) { // the next tick, whose poll no answer follows
+            clock.Advance(Timer()->remainingTime());
+            for (QByteArray datagram; !(datagram = polled->Receive(200)).isEmpty();) {
+                if (datagram.endsWith(" users"))
+                    return QStringLiteral("Polled");
+                heardBefore.append(datagram);
+            }
+            return QStringLiteral("NoPoll");
+        }
         if (name == QStringLiteral("close")) {
             const StatsPoller::CloseAnswer answer = poller.BeginClose();
             if (answer == StatsPoller::CloseAnswer::Begun)
@@ -255,10 +265,10 @@ struct Poller {
         qFatal("no step %s", qPrintable(name));
     }
 
-    // Every datagram the server has not yet read.
+    // Every datagram the server has not yet read, or that a tick step read on its way to the poll.
     QList<QByteArray> Heard()
     {
-        QList<QByteArray> heard;
+        QList<QByteArray> heard = std::exchange(heardBefore, {});
         for (QByteArray datagram; !(datagram = polled->Receive(200)).isEmpty();)
             heard.append(datagram);
         return heard;
@@ -371,21 +381,23 @@ private slots:
         row("start, stop", "start stop", "Opening Polling Stopping Idle", "Started Nothing:4s", 1);
         row("stop, then start again", "start stop start", "Opening Polling Stopping Idle Opening Polling",
             "Started Nothing:4s Started", 2);
-        row("start, close", "start close", "Opening Polling Closing Closed", "Started Begun:4s", 1);
-        row("close before any start", "close", "Closing Closed", "Begun:4s", 0);
+        // A close waits only for the answer to a poll on its way.
+        row("start, close", "start close", "Opening Polling Closing Closed", "Started Begun", 1);
+        row("start, tick, close", "start tick close", "Opening Polling Closing Closed", "Started Polled Begun:4s", 1);
+        row("close before any start", "close", "Closing Closed", "Begun", 0);
         row("a close during Stop's wait is carried out after it", "start stop(close) close",
-            "Opening Polling Stopping StopThenClose Idle Closing Closed", "Started NotNow Close:4s Begun:4s", 1);
+            "Opening Polling Stopping StopThenClose Idle Closing Closed", "Started NotNow Close:4s Begun", 1);
         row("two closes during Stop's wait ask for one", "start stop(close close)",
             "Opening Polling Stopping StopThenClose Idle", "Started NotNow NotNow Close:4s", 1);
-        row("a close during the close's wait waits for it", "start close(close)", "Opening Polling Closing Closed",
-            "Started NotNow Begun:4s", 1);
-        row("nothing starts polling during the close's wait", "start close(start stop)",
-            "Opening Polling Closing Closed", "Started NotIdle Nothing Begun:4s", 1);
+        row("a close during the close's wait waits for it", "start tick close(close)", "Opening Polling Closing Closed",
+            "Started Polled NotNow Begun:4s", 1);
+        row("nothing starts polling during the close's wait", "start tick close(start stop)",
+            "Opening Polling Closing Closed", "Started Polled NotIdle Nothing Begun:4s", 1);
         row("nothing starts polling during Stop's wait", "start stop(start)", "Opening Polling Stopping Idle",
             "Started NotIdle Nothing:4s", 1);
         row("a close while the session opens: Start polls nothing", "start(close)", "Opening Closing Closed",
-            "Begun:4s NotIdle", 1);
-        row("closed stays closed", "close close start stop", "Closing Closed", "Begun:4s AlreadyClosed NotIdle Nothing",
+            "Begun NotIdle", 1);
+        row("closed stays closed", "close close start stop", "Closing Closed", "Begun AlreadyClosed NotIdle Nothing",
             0);
         row("Stop without polling does nothing", "stop", "", "Nothing", 0);
         row("an address that names no computer, then one that does", "start@nowhere start",
@@ -410,7 +422,8 @@ private slots:
     }
 
     // The answer to the last poll may come while Stop or the close waits: it still rewrites the
-    // page, no poll follows it, and the session ends once the four seconds are over.
+    // page and no poll follows it. Stop's wait lasts its four seconds; the close's ends with the
+    // answer, the only thing it waits for.
     void aReplyDuringTheWaitStillWritesThePage_data()
     {
         QTest::addColumn<QString>("step");
@@ -419,7 +432,7 @@ private slots:
         QTest::newRow("Stop's wait") << "stop"
                                      << "Nothing:4s" << QStringList{QStringLiteral("%T Stopped.")};
         QTest::newRow("the close's wait") << "close"
-                                          << "Begun:4s" << QStringList();
+                                          << "Begun:1s" << QStringList();
     }
     void aReplyDuringTheWaitStillWritesThePage()
     {
@@ -454,6 +467,68 @@ private slots:
             line.replace(QStringLiteral("%T"), time).replace(QStringLiteral("%P"), QDir::toNativeSeparators(p.page));
         QCOMPARE(told, expected);
         QCOMPARE(p.Heard(), QList<QByteArray>());
+    }
+
+    // The close waits only while an answer may still come: for a poll sent within the silence
+    // time and not answered yet, until its answer comes or four seconds have passed.
+    void theCloseWaitsOnlyForAnAnswerOnItsWay_data()
+    {
+        QTest::addColumn<QString>("before"); // what happened before the close
+        QTest::addColumn<bool>("answerDuringTheWait");
+        QTest::addColumn<int>("waitedMs");
+        QTest::newRow("nothing polled") << "started" << false << 0;
+        QTest::newRow("the last poll answered") << "answered" << false << 0;
+        QTest::newRow("a poll on its way, no answer") << "polled" << false << 4000;
+        QTest::newRow("a poll on its way, answered during the wait")
+            << "polled" << true << 1500 + ReplyAssembler::QuietGapMs;
+        QTest::newRow("the last poll older than the silence time") << "silent" << false << 0;
+    }
+    void theCloseWaitsOnlyForAnAnswerOnItsWay()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, answerDuringTheWait);
+        QFETCH(int, waitedMs);
+        Poller p;
+        QVERIFY(p.StartAnswered(1));
+        if (before != "started")
+            QVERIFY(p.NextDatagram().endsWith(" users"));
+        if (before == "answered")
+            QVERIFY(p.Answer(OnePlayer));
+        if (before == "silent") {
+            p.poller.SetPassword({}); // the ticks from now on send nothing
+            p.clock.Advance(5000);
+            QVERIFY(p.Status().contains("No answer from"));
+        }
+
+        bool waitingAtTheLastMillisecond = false;
+        if (answerDuringTheWait) {
+            QTimer::singleShot(0, &p.poller, [&] {
+                p.clock.Advance(1500);
+                QVERIFY(p.Answer(OnePlayer));
+            });
+        } else if (waitedMs > 0) {
+            QTimer::singleShot(0, &p.poller, [&] {
+                p.clock.Advance(waitedMs - 1);
+                QTimer::singleShot(0, &p.poller, [&] {
+                    waitingAtTheLastMillisecond = p.poller.CurrentPhase() == StatsPoller::Phase::Closing;
+                    p.clock.Advance(1);
+                });
+            });
+        }
+        // A wait that outlasts its time is pushed to its end, so that the case fails, not hangs.
+        QTimer overdue;
+        overdue.setSingleShot(true);
+        connect(&overdue, &QTimer::timeout, &p.poller, [&] { p.clock.Advance(60000); });
+        overdue.start(10000);
+        const qint64 closed = p.clock.NowMs();
+        QCOMPARE(p.poller.BeginClose(), StatsPoller::CloseAnswer::Begun);
+        p.poller.FinishClose();
+        overdue.stop();
+
+        QCOMPARE(p.clock.NowMs() - closed, waitedMs);
+        QCOMPARE(waitingAtTheLastMillisecond, !answerDuringTheWait && waitedMs > 0);
+        QCOMPARE(p.Endpoint()->State(), 0);
+        QCOMPARE(FileBytes(p.page).contains("Solo"), before == "answered" || answerDuringTheWait);
     }
 
     // users lists the players of GoldSrc servers; a server that does not know it (it says so, or

@@ -15,6 +15,16 @@ std::optional<QString> WhyNoFifosOrDevices();
 // Makes a FIFO at the path: a file whose open waits for a writer.
 bool MakeFifo(const QString &path);
 
+// Makes a Unix-domain socket at the path, bound and then closed: its file stays, and an open of
+// it fails ("No such device or address").
+bool MakeSocket(const QString &path);
+
+// Gives the file an attribute of the user's own (user.<name>); nothing when done, else why not
+// (a file system without them, a system without them).
+std::optional<QString> SetUserAttribute(const QString &path, const QByteArray &name, const QByteArray &value);
+// The value of that attribute; empty when the file has none of that name.
+QByteArray UserAttribute(const QString &path, const QByteArray &name);
+
 // Why symbolic links cannot be made here, or nothing where they can.
 std::optional<QString> WhyNoSymbolicLinks();
 

@@ -31,6 +31,21 @@ bool MakeFifo(const QString &)
     return false;
 }
 
+bool MakeSocket(const QString &)
+{
+    return false;
+}
+
+std::optional<QString> SetUserAttribute(const QString &, const QByteArray &, const QByteArray &)
+{
+    return QStringLiteral("Windows files carry no attributes of the user's own");
+}
+
+QByteArray UserAttribute(const QString &, const QByteArray &)
+{
+    return {};
+}
+
 bool MakeSymbolicLink(const QString &target, const QString &link)
 {
     // QFile::link makes a shortcut (.lnk) here, which no file function follows.

@@ -661,7 +661,7 @@ private slots:
         written.insert(Digest(stats.Page()));
         const QByteArray firstPage = stats.Page();
         const QByteArray firstLine = firstPage.left(firstPage.indexOf("\r\n") + 2);
-        QVERIFY(firstLine.startsWith("<HTML><title>Under fire - "));
+        QVERIFY(firstLine.startsWith("<HTML><meta charset=windows-1252><title>Under fire - "));
 
         const QString stopFile = stats.dir.filePath(QStringLiteral("stop"));
         QProcess reader;
