@@ -94,11 +94,16 @@ fuzz-coverage: test-deps
 
 # The practice server listens on 127.0.0.1, port PORT (make run PORT=27016; PORT=0 lets the
 # system pick one); PRACTICE="--style xash --bots 4" gives it further options. While the window
-# has no address stored in $(BUILD_DIR)/bin/rcon.ini, the server's is stored for it.
-run: build
+# has no address stored in $(BUILD_DIR)/bin/rcon.ini, or the one the last `make run` stored there,
+# the server's is stored for it; an address saved in the window stays. Only what they run is
+# built, not the tests and the benchmarks.
+RUN_TARGETS = rcon marbrel rcon-testserver kestrow-store-address shipped_files
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin rcon
 
-run-marbrel: build
+run-marbrel: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin marbrel
 
 # Every screenshots-* program writes its windows as PNG files, offscreen.

@@ -3,12 +3,14 @@
 #include "ansi.h"
 #include "frmpath.h"
 #include "marbrelmessages.h"
+#include "programfolder.h"
 #include "typedtext.h"
 #include "windowkit.h"
 #include "wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,7 +59,8 @@ void ShowWhatFits(QLabel *label, const QString &text)
 
 } // namespace
 
-frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
+frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent)
+    : QWidget(parent), m_settingsFile(settingsFile), m_defaultPageFolder(DefaultPageFolder(ProgramFolder()))
 {
     setWindowTitle(QStringLiteral(u"Marbrel\u00AE"));
     setWindowIcon(IconFromPictures(QStringLiteral(":/marbrel/icon")));
@@ -78,12 +81,31 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     connect(txtPassword, &QLineEdit::editingFinished, &m_poller,
             [this] { m_poller.SetPassword(ToAnsi(txtPassword->text())); });
     connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
-    connect(txtDir, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageFolder);
+    // An empty box means the default folder: never the folder the program was started in, which
+    // for an installed program is its own or the drive's root.
+    connect(txtDir, &QLineEdit::textChanged, &m_poller, [this] { m_poller.SetPageFolder(PageFolder()); });
+    connect(&m_poller, &StatsPoller::PageWritten, this, [this] {
+        const QString typed = txtDir->text();
+        if (!typed.isEmpty())
+            m_writtenFolder = QDir::fromNativeSeparators(typed).endsWith(u'/') ? typed : typed + QDir::separator();
+    });
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
 
+    m_poller.SetPageFolder(PageFolder());
     LoadSettings();
+}
+
+void frmWeb::SetDefaultPageFolder(const QString &folder)
+{
+    m_defaultPageFolder = folder;
+    m_poller.SetPageFolder(PageFolder());
+}
+
+QString frmWeb::PageFolder() const
+{
+    return txtDir->text().isEmpty() ? m_defaultPageFolder : txtDir->text();
 }
 
 void frmWeb::BuildControls()
@@ -169,15 +191,18 @@ void frmWeb::LoadSettings()
         ShowMarbrelMessage(this, *failure, QMessageBox::Warning);
 }
 
-// The folder is saved by the picker when it is chosen; the password never. The four keys go in
-// one write: all of them, or none and the reason shown.
+// The folder is saved by the picker when it is chosen, and here when a page was written to a
+// folder typed into the box since; the password never. The keys go in one write: all of them, or
+// none and the reason shown.
 void frmWeb::SaveSettings()
 {
-    const auto failure = WriteSettings({{Section, QStringLiteral("LastIP"), txtIP->text()},
-                                        {Section, QStringLiteral("LastPort"), txtPort->text()},
-                                        {Section, QStringLiteral("LastPoll"), txtPoll->text()},
-                                        {Section, QStringLiteral("LastTitle"), txtHN->text()}},
-                                       m_settingsFile);
+    QList<SettingValue> values{{Section, QStringLiteral("LastIP"), txtIP->text()},
+                               {Section, QStringLiteral("LastPort"), txtPort->text()},
+                               {Section, QStringLiteral("LastPoll"), txtPoll->text()},
+                               {Section, QStringLiteral("LastTitle"), txtHN->text()}};
+    if (!m_writtenFolder.isEmpty())
+        values.append({Section, QStringLiteral("Path"), m_writtenFolder});
+    const auto failure = WriteSettings(values, m_settingsFile);
     if (failure)
         ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);
 }
@@ -253,9 +278,13 @@ void frmWeb::Browse()
         m_picker->activateWindow();
         return;
     }
-    m_picker = new frmPath(m_settingsFile, this);
+    // It opens on the folder the page goes to: the one in the box, else the default.
+    m_picker = new frmPath(m_settingsFile, PageFolder(), this);
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_picker, &frmPath::FolderChosen, txtDir, &QLineEdit::setText);
+    connect(m_picker, &frmPath::FolderChosen, this, [this](const QString &folder) {
+        txtDir->setText(folder);
+        m_writtenFolder.clear(); // the picker has stored its own choice
+    });
     m_picker->show();
 }
 
