@@ -81,8 +81,8 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent)
     connect(txtPassword, &QLineEdit::editingFinished, &m_poller,
             [this] { m_poller.SetPassword(ToAnsi(txtPassword->text())); });
     connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
-    // An empty box means the default folder: never the folder the program was started in, which
-    // for an installed program is its own or the drive's root.
+    // An empty box means the default folder, and a folder typed without its whole path lies below
+    // it: never below the folder the program was started in.
     connect(txtDir, &QLineEdit::textChanged, &m_poller, [this] { m_poller.SetPageFolder(PageFolder()); });
     connect(&m_poller, &StatsPoller::PageWritten, this, [this] {
         const QString typed = txtDir->text();
@@ -103,9 +103,17 @@ void frmWeb::SetDefaultPageFolder(const QString &folder)
     m_poller.SetPageFolder(PageFolder());
 }
 
+// A folder typed without its whole path lies below the default folder too: the folder the program
+// was started in (an installed program's own, or the drive's root) never decides where the page
+// goes.
 QString frmWeb::PageFolder() const
 {
-    return txtDir->text().isEmpty() ? m_defaultPageFolder : txtDir->text();
+    const QString typed = txtDir->text();
+    if (typed.isEmpty())
+        return m_defaultPageFolder;
+    if (m_defaultPageFolder.isEmpty() || !QDir::isRelativePath(QDir::fromNativeSeparators(typed)))
+        return typed;
+    return QDir(m_defaultPageFolder).filePath(typed);
 }
 
 void frmWeb::BuildControls()

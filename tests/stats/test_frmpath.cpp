@@ -157,6 +157,8 @@ private slots:
                                                                   << "gamma/inner";
         QTest::newRow("an empty box: the default folder") << ""
                                                           << "alpha";
+        QTest::newRow("a folder typed without its whole path: below the default one") << "relative:inner"
+                                                                                       << "gamma/inner";
         QTest::newRow("a folder that is not there") << "missing"
                                                     << "";
     }
@@ -166,8 +168,11 @@ private slots:
         QFETCH(QString, opened);
         CurrentFolder current;
         Picker picker;
-        picker.stats.window.SetDefaultPageFolder(current.Path("alpha"));
-        picker.stats.Box("txtDir")->setText(box.isEmpty() ? box : current.Path(box.toUtf8().constData()));
+        const bool relative = box.startsWith("relative:");
+        picker.stats.window.SetDefaultPageFolder(current.Path(relative ? "gamma" : "alpha"));
+        picker.stats.Box("txtDir")->setText(box.isEmpty() ? box
+                                            : relative   ? box.mid(9)
+                                                         : current.Path(box.toUtf8().constData()));
         QVERIFY(picker.Open());
         QCOMPARE(picker.picker->ChosenFolder(),
                  opened.isEmpty() ? current.Path() : current.Path(opened.toUtf8().constData()));
