@@ -39,11 +39,13 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The tests' build takes warnings for errors (a build for running or packaging does not); a build
-# folder configured without that is configured again once.
+# folder configured without that is configured again once. After the run, every case skipped is
+# named with its reason (scripts/skipped-tests).
 test: test-deps configure
 	grep -qsx 'KESTROW_WERROR:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DKESTROW_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	status=0; (cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -O Testing/Temporary/ctest-output.log) || status=$$?; \
+	  scripts/skipped-tests $(BUILD_DIR); exit $$status
 
 # The programs for 64-bit Windows, cross-built with mingw-w64 against Qt built once from Debian's
 # source (scripts/build-qt-windows, cached outside the tree) through Qt's own toolchain file,

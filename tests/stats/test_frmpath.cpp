@@ -158,7 +158,7 @@ private slots:
         QTest::newRow("an empty box: the default folder") << ""
                                                           << "alpha";
         QTest::newRow("a folder typed without its whole path: below the default one") << "relative:inner"
-                                                                                       << "gamma/inner";
+                                                                                      << "gamma/inner";
         QTest::newRow("a folder that is not there") << "missing"
                                                     << "";
     }
@@ -171,8 +171,8 @@ private slots:
         const bool relative = box.startsWith("relative:");
         picker.stats.window.SetDefaultPageFolder(current.Path(relative ? "gamma" : "alpha"));
         picker.stats.Box("txtDir")->setText(box.isEmpty() ? box
-                                            : relative   ? box.mid(9)
-                                                         : current.Path(box.toUtf8().constData()));
+                                            : relative    ? box.mid(9)
+                                                          : current.Path(box.toUtf8().constData()));
         QVERIFY(picker.Open());
         QCOMPARE(picker.picker->ChosenFolder(),
                  opened.isEmpty() ? current.Path() : current.Path(opened.toUtf8().constData()));
