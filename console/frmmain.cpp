@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -428,8 +429,10 @@ void frmMain::StartMarbrel()
 {
     const QString program = QDir(m_programFolder).filePath(MarbrelProgram);
     // Started where a page written with an empty folder box goes, never in an installed program
-    // folder or the drive's root.
-    if (!StartDetached(program, DefaultPageFolder(m_programFolder)))
+    // folder or the drive's root; in the home folder while that folder is not there (no start
+    // can be made in a folder that is missing).
+    const QString folder = DefaultPageFolder(m_programFolder);
+    if (!StartDetached(program, QFileInfo(folder).isDir() ? folder : QDir::homePath()))
         ShowMessage(this,
                     QStringLiteral("The statistics program %1 could not be started.\n\nCheck that it is there, "
                                    "beside the console.")

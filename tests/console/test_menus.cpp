@@ -360,7 +360,9 @@ private slots:
         console.Action("mnuWeb")->trigger();
         console.Action("mnuWeb")->trigger(); // twice is two starts: the console does not look
         const std::pair<QString, QString> start{QDir(console.Folder.Path()).filePath("marbrel" KESTROW_EXE_SUFFIX),
-                                                inProgramFolder ? console.Folder.Path() : UserDocumentsFolder()};
+                                                inProgramFolder                            ? console.Folder.Path()
+                                                : QFileInfo(UserDocumentsFolder()).isDir() ? UserDocumentsFolder()
+                                                                                           : QDir::homePath()};
         QCOMPARE(m_launches->Started, (QList<std::pair<QString, QString>>{start, start}));
         QVERIFY(m_launches->Opened.isEmpty());
     }
