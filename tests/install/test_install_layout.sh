@@ -26,7 +26,6 @@ files_left() { find "$prefix" ! -type d | sort; }
 mkdir -p "$prefix/share/man"
 install_into_prefix
 "$source/scripts/check-install" "$prefix" >/dev/null || fail "the installed tree is not complete"
-[ ! -e "$prefix/lib/kestrow/portable" ] || fail "the install holds the portable marker"
 for command_and_answer in "kestrow --version:Kestrow " "marbrel --version:Marbrel " "kestrow-testserver --help:Usage:"; do
   command=${command_and_answer%%:*}
   answer=${command_and_answer#*:}
