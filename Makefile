@@ -39,11 +39,13 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The tests' build takes warnings for errors (a build for running or packaging does not); a build
-# folder configured without that is configured again once.
+# folder configured without that is configured again once. After the run, every case skipped is
+# named with its reason (scripts/skipped-tests).
 test: test-deps configure
 	grep -qsx 'KESTROW_WERROR:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DKESTROW_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	status=0; (cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -O Testing/Temporary/ctest-output.log) || status=$$?; \
+	  scripts/skipped-tests $(BUILD_DIR); exit $$status
 
 # The programs for 64-bit Windows, cross-built with mingw-w64 against Qt built once from Debian's
 # source (scripts/build-qt-windows, cached outside the tree) through Qt's own toolchain file,
@@ -94,11 +96,16 @@ fuzz-coverage: test-deps
 
 # The practice server listens on 127.0.0.1, port PORT (make run PORT=27016; PORT=0 lets the
 # system pick one); PRACTICE="--style xash --bots 4" gives it further options. While the window
-# has no address stored in $(BUILD_DIR)/bin/rcon.ini, the server's is stored for it.
-run: build
+# has no address stored in $(BUILD_DIR)/bin/rcon.ini, or the one the last `make run` stored there,
+# the server's is stored for it; an address saved in the window stays. Only what they run is
+# built, not the tests and the benchmarks.
+RUN_TARGETS = rcon marbrel rcon-testserver kestrow-store-address shipped_files
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin rcon
 
-run-marbrel: build
+run-marbrel: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin marbrel
 
 # Every screenshots-* program writes its windows as PNG files, offscreen.

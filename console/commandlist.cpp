@@ -4,6 +4,7 @@
 #include "bytetext.h"
 #include "fileread.h"
 #include "filesave.h"
+#include "programfolder.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -153,9 +154,19 @@ QString CommandFilePath(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("comms.txt"));
 }
 
+namespace {
+
+// Beside the programs only in a portable folder that can be saved in, as the settings.
+bool KeptBesideThePrograms(const QString &programFolder)
+{
+    return IsPortableFolder(programFolder) && CanSaveAt(CommandFilePath(programFolder));
+}
+
+} // namespace
+
 QString CommandFileToRead(const QString &programFolder, const QString &userFolder)
 {
-    if (CanSaveAt(CommandFilePath(programFolder)))
+    if (KeptBesideThePrograms(programFolder))
         return CommandFilePath(programFolder);
     if (!userFolder.isEmpty() && QFileInfo::exists(CommandFilePath(userFolder)))
         return CommandFilePath(userFolder);
@@ -166,7 +177,7 @@ CommandFileForEditing CommandFileToEdit(const QString &programFolder, const QStr
 {
     const QString shipped = CommandFilePath(programFolder);
     const QString own = CommandFileToRead(programFolder, userFolder);
-    if (own != shipped || userFolder.isEmpty() || CanSaveAt(shipped))
+    if (own != shipped || userFolder.isEmpty() || KeptBesideThePrograms(programFolder))
         return {own, {}};
     // An empty copy would hide a list installed later: with none to copy, none is made.
     if (!QFileInfo::exists(shipped))

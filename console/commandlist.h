@@ -28,7 +28,7 @@ struct CommandList {
 QString CommandFilePath(const QString &folder);
 
 // The command file the console reads, by the rule the settings follow: the program folder's when
-// it can be saved there (a build, a portable copy); else the user's own comms.txt in
+// it is portable (a build, the zip) and the file can be saved there; else the user's own comms.txt in
 // userFolder when there is one; else the one shipped in the program folder.
 QString CommandFileToRead(const QString &programFolder, const QString &userFolder);
 

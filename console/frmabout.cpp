@@ -56,10 +56,13 @@ frmAbout::frmAbout(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
     Label6->setFont(AboutFont(11.25));
     Label6->setCursor(Qt::PointingHandCursor);
     connect(Label6, &ClickableLabel::clicked, this, [this] {
-        if (!OpenWithDesktop(QUrl(HomePageAddress())))
+        const auto tell = [this] {
             ShowMessage(
                 this, QStringLiteral("No web browser could be opened.\n\nThe home page is %1.").arg(HomePageAddress()),
                 QMessageBox::Information);
+        };
+        if (!OpenWithDesktop(QUrl(HomePageAddress()), this, tell))
+            tell();
     });
 
     Label1 =

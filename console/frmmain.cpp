@@ -9,6 +9,7 @@
 #include "launch.h"
 #include "menustyle.h"
 #include "messages.h"
+#include "programfolder.h"
 #include "replylog.h"
 #include "settings.h"
 #include "typedtext.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -406,11 +408,14 @@ void frmMain::EditCommandFile()
                     QMessageBox::Critical);
         return;
     }
-    if (!OpenWithDesktop(QUrl::fromLocalFile(file.Path)))
+    const auto tell = [this, path = file.Path] {
         ShowMessage(this,
                     QStringLiteral("No program could be found to open %1.\n\nOpen it with an editor of your choice.")
-                        .arg(QDir::toNativeSeparators(file.Path)),
+                        .arg(QDir::toNativeSeparators(path)),
                     QMessageBox::Information);
+    };
+    if (!OpenWithDesktop(QUrl::fromLocalFile(file.Path), this, tell))
+        tell();
 }
 
 void frmMain::EditInterface()
@@ -425,7 +430,11 @@ void frmMain::EditInterface()
 void frmMain::StartMarbrel()
 {
     const QString program = QDir(m_programFolder).filePath(MarbrelProgram);
-    if (!StartDetached(program, QDir::rootPath()))
+    // Started where a page written with an empty folder box goes, never in an installed program
+    // folder or the drive's root; in the home folder while that folder is not there (no start
+    // can be made in a folder that is missing).
+    const QString folder = DefaultPageFolder(m_programFolder);
+    if (!StartDetached(program, QFileInfo(folder).isDir() ? folder : QDir::homePath()))
         ShowMessage(this,
                     QStringLiteral("The statistics program %1 could not be started.\n\nCheck that it is there, "
                                    "beside the console.")
@@ -446,11 +455,14 @@ void frmMain::WriteSuggestion()
 // Without a mail program the address and the subject are what the user can still use.
 void frmMain::WriteToMaintainer(const QString &subject)
 {
-    if (!OpenWithDesktop(MailToMaintainer(subject)))
+    const auto tell = [this, subject] {
         ShowMessage(this,
                     QStringLiteral("No mail program could be opened.\n\nWrite to %1 with the subject \"%2\".")
                         .arg(MaintainerMailAddress(), subject),
                     QMessageBox::Information);
+    };
+    if (!OpenWithDesktop(MailToMaintainer(subject), this, tell))
+        tell();
 }
 
 void frmMain::ShowAbout()

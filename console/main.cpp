@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "commandlist.h"
 #include "frmmain.h"
+#include "messages.h"
 #include "settings.h"
 #include "terminationsignals.h"
 
@@ -10,9 +11,10 @@
 
 int main(int argc, char *argv[])
 {
-    if (const auto exitCode =
-            AnswerCommandLine(argc, argv, ProgramTitle(), VersionText(),
-                              QStringLiteral("Remote console for game servers of the challenge rcon protocol.")))
+    if (const auto exitCode = AnswerCommandLine(
+            argc, argv, ProgramTitle(), VersionText(),
+            QStringLiteral("Remote console for game servers, over the UDP challenge protocol of GoldSrc servers "
+                           "and the TCP protocol of Source servers.")))
         return *exitCode;
 
     EndPlainlyWithoutDisplay(argv[0]);
@@ -27,12 +29,17 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon());
     CloseWindowsOnTerminationSignals();
 
+    // Before the window reads them: where the settings are, and an earlier version's file moved.
+    const SettingsStart settings = PrepareSettings(ProgramFolder(), UserSettingsFolder());
+
     CommandList commands;
     LoadCommandList(commands, CommandFileToRead(ProgramFolder(), UserSettingsFolder()),
                     EventPassesEveryFewMilliseconds());
     SortCommandList(commands);
 
     frmMain window(std::move(commands));
+    if (!settings.Note.isEmpty())
+        ShowMessage(&window, settings.Note, QMessageBox::Information);
     // The system asked the program to end while a message of its start was open.
     if (EndAskedBySystem()) {
         window.close();

@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "fileplatform.h"
 #include "filesave.h"
+#include "programfolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -384,14 +385,56 @@ bool CanSaveAt(const QString &path)
 SettingsLocation LocateSettings(const QString &programFolder, const QString &userFolder)
 {
     const QString shipped = QDir(programFolder).filePath(QStringLiteral("rcon.ini"));
-    if (CanSaveAt(shipped) || userFolder.isEmpty())
+    const bool portable = IsPortableFolder(programFolder);
+    if (portable && (CanSaveAt(shipped) || userFolder.isEmpty()))
         return {shipped};
+    if (userFolder.isEmpty())
+        return {QString(), shipped};
     return {QDir(userFolder).filePath(QStringLiteral("rcon.ini")), shipped};
 }
 
 SettingsLocation SettingsPath()
 {
     return LocateSettings(ProgramFolder(), UserSettingsFolder());
+}
+
+SettingsStart PrepareSettings(const QString &programFolder, const QString &userFolder)
+{
+    SettingsStart start{LocateSettings(programFolder, userFolder), {}};
+    const SettingsLocation &place = start.Location;
+    if (place.Shipped.isEmpty() || place.File.isEmpty() || UsersFileExists(place.File))
+        return start;
+    const QString own = QDir::toNativeSeparators(place.File);
+    const QString folder = QDir::toNativeSeparators(programFolder);
+    if (IsPortableFolder(programFolder)) {
+        start.Note = QStringLiteral("The settings cannot be saved beside the programs in %1, a portable copy: %2. "
+                                    "They are kept in %3 instead.\n\nTo keep them beside the programs, make "
+                                    "that folder one you may write to.")
+                         .arg(folder,
+                              FolderTakesNewFiles(programFolder) ? QStringLiteral("its rcon.ini cannot be written")
+                                                                 : QStringLiteral("the folder cannot be written"),
+                              own);
+        return start;
+    }
+    // The shipped file holds SCHEME alone; the windows write MAIN and MARBREL.
+    const FileContents earlier = ReadWholeFile(place.Shipped);
+    if (!earlier.Failure.isEmpty())
+        return start;
+    const QByteArray lines = DecodeProfile(earlier.Bytes).lines;
+    if (!FindSection(lines, "MAIN", {}) && !FindSection(lines, "MARBREL", {}))
+        return start;
+    std::optional<QString> failure = MakeFolder(QFileInfo(place.File).absolutePath());
+    if (!failure)
+        failure = SaveWholeFile(place.File, earlier.Bytes);
+    const QString old = QDir::toNativeSeparators(place.Shipped);
+    start.Note = failure ? QStringLiteral("The settings an earlier version saved in the program folder, in %1, "
+                                          "could not be moved to %2: %3.\n\nThey are read from there until the "
+                                          "first save; check that you may write to %2.")
+                               .arg(old, own, *failure)
+                         : QStringLiteral("The settings an earlier version saved in the program folder, in %1, "
+                                          "are now kept in %2, where uninstalling and upgrading leave them.")
+                               .arg(old, own);
+    return start;
 }
 
 QString ReadSetting(const QString &section, const QString &key, const SettingsLocation &file)
@@ -413,6 +456,8 @@ std::optional<QString> WriteSettings(const QList<SettingValue> &values, const Se
     // The first write of a user's own file starts from the shipped one, so its keys (the default
     // scheme among them) are all there. A shipped file that cannot be read is named as what is at
     // fault, before any folder is made for a save that cannot succeed.
+    if (file.File.isEmpty())
+        return QStringLiteral("the system names no folder for your own settings");
     if (const auto failure = ShippedFileFailure(file))
         return failure;
     if (const auto failure = MakeFolder(QFileInfo(file.File).absolutePath()))

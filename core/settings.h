@@ -32,15 +32,29 @@ QString UserSettingsFolder();
 // made read-only counts as not writable, for root too.
 bool CanSaveAt(const QString &path);
 
-// The one rule both programs follow, so they share one file: rcon.ini in the program folder when
-// it can be saved there (a build folder, a portable copy), else rcon.ini in the user's folder,
-// with the program folder's file shipped behind it. A program folder that takes no new files
-// sends the settings to the user's folder even when its rcon.ini may be written: settings are
-// never rewritten in place.
+// The one rule both programs follow, so they share one file: rcon.ini beside the programs in a
+// portable program folder (one that holds the marker of programfolder.h) when it can be saved
+// there; else rcon.ini in the user's folder, with the program folder's file shipped behind it.
+// An installed program folder is never written, whoever runs the programs, even where it could
+// be (root, an administrator, Wine). A portable folder that takes no new files sends the
+// settings to the user's folder even when its rcon.ini may be written: settings are never
+// rewritten in place. With no user's folder to be had, File is empty and nothing can be saved.
 SettingsLocation LocateSettings(const QString &programFolder, const QString &userFolder);
 
 // LocateSettings for the running program and this user.
 SettingsLocation SettingsPath();
+
+// What a program does with its settings' place at its start, before it reads them: where they
+// are, and what to tell the user about that place (empty when nothing). While the user's file is
+// not there yet, a portable folder that cannot be saved in is said, and settings an earlier
+// version saved in an installed program folder (it holds a MAIN or MARBREL section, which the
+// shipped file never does) are copied to the user's folder, and that is said. The program folder
+// itself is left as it is.
+struct SettingsStart {
+    SettingsLocation Location;
+    QString Note;
+};
+SettingsStart PrepareSettings(const QString &programFolder, const QString &userFolder);
 
 // The value stored under section and key, or the empty text when the file, the section or the
 // key does not exist, or the file cannot be read. Names match regardless of ASCII letter case.

@@ -59,7 +59,8 @@ QStringList FileSystemRoots()
     return roots;
 }
 
-frmPath::frmPath(const SettingsLocation &settingsFile, QWidget *parent) : QDialog(parent), m_settingsFile(settingsFile)
+frmPath::frmPath(const SettingsLocation &settingsFile, const QString &startFolder, QWidget *parent)
+    : QDialog(parent), m_settingsFile(settingsFile)
 {
     setWindowTitle(QStringLiteral("Select Path to Save Generated File"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -73,8 +74,9 @@ frmPath::frmPath(const SettingsLocation &settingsFile, QWidget *parent) : QDialo
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmPath::DriveChange);
     connect(Command1, &QPushButton::clicked, this, &frmPath::Select);
 
-    FillDrives();
-    if (!OpenFolder(QDir::currentPath()) && m_driveIndex >= 0)
+    const QString start = QDir::fromNativeSeparators(startFolder);
+    FillDrives(IsReadableFolder(start) ? QDir(start).absolutePath() : QDir::currentPath());
+    if (!OpenFolder(start) && !OpenFolder(QDir::currentPath()) && m_driveIndex >= 0)
         OpenFolder(QDir::fromNativeSeparators(Drive1->itemText(m_driveIndex)));
 }
 
@@ -99,10 +101,9 @@ void frmPath::BuildControls()
     Command1->setDefault(true);
 }
 
-// The drive shown is the one that holds the current folder: the root with the longest match.
-void frmPath::FillDrives()
+// The drive shown is the one that holds the folder opened first: the root with the longest match.
+void frmPath::FillDrives(const QString &current)
 {
-    const QString current = QDir::currentPath();
     const QSignalBlocker quiet(Drive1);
     const QStringList roots = FileSystemRoots();
     for (int index = 0; index < roots.size(); ++index) {

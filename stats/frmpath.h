@@ -16,14 +16,15 @@ class QTreeWidgetItem;
 // drive letters; each with its trailing separator, '/'-separated.
 QStringList FileSystemRoots();
 
-// The picker for the folder the page is written to. It opens at the process's current folder;
-// "Select" stores the open folder plus one separator as Path and reports it, then closes.
+// The picker for the folder the page is written to. It opens on the folder given (the one the page
+// goes to), else, where that cannot be read, at the process's current folder; "Select" stores
+// the open folder plus one separator as Path and reports it, then closes.
 class frmPath : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmPath(const SettingsLocation &settingsFile, QWidget *parent = nullptr);
+    explicit frmPath(const SettingsLocation &settingsFile, const QString &startFolder = {}, QWidget *parent = nullptr);
 
     // The folder open in the list, as the system writes it (a root keeps its separator).
     QString ChosenFolder() const;
@@ -33,7 +34,7 @@ signals:
 
 private:
     void BuildControls();
-    void FillDrives();
+    void FillDrives(const QString &current);
     bool OpenFolder(const QString &path);
     void DriveChange(int index);
     void Select();

@@ -3,12 +3,14 @@
 #include "ansi.h"
 #include "frmpath.h"
 #include "marbrelmessages.h"
+#include "programfolder.h"
 #include "typedtext.h"
 #include "windowkit.h"
 #include "wrappingcheckbox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -73,7 +75,8 @@ void ShowWhatFits(QLabel *label, const QString &text)
 
 } // namespace
 
-frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(parent), m_settingsFile(settingsFile)
+frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent)
+    : QWidget(parent), m_settingsFile(settingsFile), m_defaultPageFolder(DefaultPageFolder(ProgramFolder()))
 {
     setWindowTitle(QStringLiteral(u"Marbrel\u00AE"));
     setWindowIcon(IconFromPictures(QStringLiteral(":/marbrel/icon")));
@@ -93,12 +96,39 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent) : QWidget(
     // being destroyed, when the poller has gone already.
     connect(txtPassword, &QLineEdit::editingFinished, &m_poller, [this] { m_poller.SetPassword(txtPassword->text()); });
     connect(txtHN, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageTitle);
-    connect(txtDir, &QLineEdit::textChanged, &m_poller, &StatsPoller::SetPageFolder);
+    // An empty box means the default folder, and a folder typed without its whole path lies below
+    // it: never below the folder the program was started in.
+    connect(txtDir, &QLineEdit::textChanged, &m_poller, [this] { m_poller.SetPageFolder(PageFolder()); });
+    connect(&m_poller, &StatsPoller::PageWritten, this, [this] {
+        const QString typed = txtDir->text();
+        if (!typed.isEmpty())
+            m_writtenFolder = QDir::fromNativeSeparators(typed).endsWith(u'/') ? typed : typed + QDir::separator();
+    });
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
 
+    m_poller.SetPageFolder(PageFolder());
     LoadSettings();
+}
+
+void frmWeb::SetDefaultPageFolder(const QString &folder)
+{
+    m_defaultPageFolder = folder;
+    m_poller.SetPageFolder(PageFolder());
+}
+
+// A folder typed without its whole path lies below the default folder too: the folder the program
+// was started in (an installed program's own, or the drive's root) never decides where the page
+// goes.
+QString frmWeb::PageFolder() const
+{
+    const QString typed = txtDir->text();
+    if (typed.isEmpty())
+        return m_defaultPageFolder;
+    if (m_defaultPageFolder.isEmpty() || !QDir::isRelativePath(QDir::fromNativeSeparators(typed)))
+        return typed;
+    return QDir(m_defaultPageFolder).filePath(typed);
 }
 
 void frmWeb::BuildControls()
@@ -185,17 +215,19 @@ void frmWeb::LoadSettings()
         ShowMarbrelMessage(this, *failure, QMessageBox::Warning);
 }
 
-// The folder is saved by the picker when it is chosen; the password never. The four keys go in
-// one write, the title twice (as designed, and with every letter): all of them, or none and the
-// reason shown.
+// The folder is saved by the picker when it is chosen, and here when a page was written to a
+// folder typed into the box since; the password never. The keys go in one write, the title twice
+// (as designed, and with every letter): all of them, or none and the reason shown.
 void frmWeb::SaveSettings()
 {
-    const auto failure = WriteSettings({{Section, QStringLiteral("LastIP"), txtIP->text()},
-                                        {Section, QStringLiteral("LastPort"), txtPort->text()},
-                                        {Section, QStringLiteral("LastPoll"), txtPoll->text()},
-                                        {Section, TitleKey, txtHN->text()},
-                                        {Section, WholeTitleKey, FromAnsi(txtHN->text().toUtf8())}},
-                                       m_settingsFile);
+    QList<SettingValue> values{{Section, QStringLiteral("LastIP"), txtIP->text()},
+                               {Section, QStringLiteral("LastPort"), txtPort->text()},
+                               {Section, QStringLiteral("LastPoll"), txtPoll->text()},
+                               {Section, TitleKey, txtHN->text()},
+                               {Section, WholeTitleKey, FromAnsi(txtHN->text().toUtf8())}};
+    if (!m_writtenFolder.isEmpty())
+        values.append({Section, QStringLiteral("Path"), m_writtenFolder});
+    const auto failure = WriteSettings(values, m_settingsFile);
     if (failure)
         ShowMarbrelMessage(this, SettingsNotSavedMessage(m_settingsFile.File, *failure), QMessageBox::Critical);
 }
@@ -271,9 +303,13 @@ void frmWeb::Browse()
         m_picker->activateWindow();
         return;
     }
-    m_picker = new frmPath(m_settingsFile, this);
+    // It opens on the folder the page goes to: the one in the box, else the default.
+    m_picker = new frmPath(m_settingsFile, PageFolder(), this);
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_picker, &frmPath::FolderChosen, txtDir, &QLineEdit::setText);
+    connect(m_picker, &frmPath::FolderChosen, this, [this](const QString &folder) {
+        txtDir->setText(folder);
+        m_writtenFolder.clear(); // the picker has stored its own choice
+    });
     m_picker->show();
 }
 

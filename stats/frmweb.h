@@ -27,6 +27,10 @@ public:
     // The settings are read from and written to settingsFile (the rcon.ini both programs share).
     explicit frmWeb(const SettingsLocation &settingsFile = SettingsPath(), QWidget *parent = nullptr);
 
+    // Where the page goes while the folder box is empty (DefaultPageFolder of the program's
+    // folder unless set here).
+    void SetDefaultPageFolder(const QString &folder);
+
     // The clock behind the page's "generated on" line.
     void SetClock(PageClock clock) { m_poller.SetClock(std::move(clock)); }
 
@@ -50,10 +54,15 @@ private:
     void ShowMessageAndFocus(QLineEdit *box, const QString &why);
     void Stop();
     void Browse();
+    QString PageFolder() const;
     void ShowPhase(StatsPoller::Phase phase);
     void ShowStatusLine(const StatusLine &line);
 
     const SettingsLocation m_settingsFile;
+    QString m_defaultPageFolder;
+    // The folder typed in the box that a page was last written to, stored as Path at close;
+    // empty when none was, or the picker has saved its choice since.
+    QString m_writtenFolder;
 
     QGroupBox *Frame1 = nullptr;
     QLabel *Label1 = nullptr;

@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "frmweb.h"
+#include "marbrelmessages.h"
 #include "programversion.h"
 #include "terminationsignals.h"
 
@@ -22,7 +23,11 @@ int main(int argc, char *argv[])
     // Wayland matches the window to its desktop entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(KESTROW_DESKTOP_ID));
     CloseWindowsOnTerminationSignals();
-    frmWeb window;
+    // Before the window reads them: where the settings are, and an earlier version's file moved.
+    const SettingsStart settings = PrepareSettings(ProgramFolder(), UserSettingsFolder());
+    frmWeb window(settings.Location);
+    if (!settings.Note.isEmpty())
+        ShowMarbrelMessage(&window, settings.Note, QMessageBox::Information);
     // The system asked the program to end while a message of its start was open.
     if (EndAskedBySystem()) {
         window.close();

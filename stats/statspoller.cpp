@@ -249,6 +249,7 @@ void StatsPoller::WriteStatsPage(const PlayerList &list)
     const QString players = list.players == 1 ? QStringLiteral("player") : QStringLiteral("players");
     SayLine({stamp.time + QStringLiteral(" Page written with %1 %2: ").arg(list.players).arg(players), whole,
              QStringLiteral(".")});
+    emit PageWritten();
 }
 
 // A refusal leaves the page as it was: it says nothing of who is playing.

@@ -98,6 +98,8 @@ public:
 
 signals:
     void PhaseChanged(StatsPoller::Phase phase);
+    // A page is on the disk, in the folder last given to SetPageFolder.
+    void PageWritten();
     void StatusChanged(const StatusLine &line);
 
 private:

@@ -19,6 +19,12 @@ ScratchFolder::ScratchFolder()
     const QString settings = SettingsFile();
     QFile::copy(QStringLiteral(KESTROW_SOURCE_DIR "/data/rcon.ini"), settings);
     QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::copy(QStringLiteral(KESTROW_SOURCE_DIR "/data/portable"), m_dir.filePath(QStringLiteral("portable")));
+}
+
+void ScratchFolder::MakeInstalled() const
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("portable")));
 }
 
 QString ScratchFolder::SettingsFile() const

@@ -22,11 +22,14 @@ class QLineEdit;
 
 class QPushButton;
 
-// A program folder of its own for each test: the shipped rcon.ini, and room for comms.txt.
+// A program folder of its own for each test, portable: the shipped rcon.ini and the portable
+// marker, and room for comms.txt.
 class ScratchFolder
 {
 public:
     ScratchFolder();
+    // Without the marker, as a package installs the programs.
+    void MakeInstalled() const;
     QString Path() const { return m_dir.path(); }
     QString SettingsFile() const;
     QByteArray SettingsBytes() const;

@@ -4,6 +4,7 @@
 #include "frmopt.h"
 #include "launch.h"
 #include "platformcases.h"
+#include "programfolder.h"
 #include "refusals.h"
 #include "settings.h"
 #include "userconfig.h"
@@ -29,6 +30,57 @@ QStringList Entries(const QMenu *menu)
                        (action->isSeparator() ? "" : "=" + action->text()));
     return entries;
 }
+
+// A stand-in for the desktop's opener, xdg-open, first on the search path while it lives: it
+// writes the target it was given to <program>.asked, then runs the body given.
+class StandInOpener
+{
+public:
+    explicit StandInOpener(const QByteArray &body) : m_path(qgetenv("PATH"))
+    {
+        m_whyNot = WhyNoScriptAsProgram();
+#ifdef Q_OS_WIN
+        m_whyNot = "Windows's shell says at once when nothing opens a target: there is no opener program";
+#endif
+        if (!m_whyNot.isEmpty())
+            return;
+        QFile script(Program());
+        if (!script.open(QIODevice::WriteOnly))
+            qFatal("cannot write the stand-in opener");
+        script.write("#!/bin/sh\necho \"$1\" >\"$0.asked\"\n" + body);
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path);
+    }
+    ~StandInOpener()
+    {
+        Release();
+        qputenv("PATH", m_path);
+    }
+    QString WhyNot() const
+    {
+        return m_whyNot;
+    }
+    QString Program() const
+    {
+        return m_dir.filePath(QStringLiteral("xdg-open"));
+    }
+    QByteArray Asked() const
+    {
+        QFile asked(Program() + ".asked");
+        return asked.open(QIODevice::ReadOnly) ? asked.readAll() : QByteArray();
+    }
+    void Release() const
+    {
+        QFile release(Program() + ".release");
+        (void)release.open(QIODevice::WriteOnly);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_path;
+    QString m_whyNot;
+};
 
 frmAbout *About(ConsoleWindow &console)
 {
@@ -232,18 +284,90 @@ private slots:
         QVERIFY(m_messages->Messages.first().Text.contains(QDir::toNativeSeparators(user.Kestrow() + "/comms.txt")));
     }
 
-    void startsMarbrelFromTheProgramFolder()
+    // Where the desktop's opener starts and then finds nothing to open with ("xdg-open: no
+    // method available"), the user is told as when there is no opener at all.
+    void saysSoWhenTheDesktopOpensNothing_data()
     {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("Edit Auto-Command File") << "mnuECom"
+                                                << "No program could be found to open ";
+        QTest::newRow("Bug Report") << "mnuRep"
+                                    << "No mail program could be opened.";
+    }
+    void saysSoWhenTheDesktopOpensNothing()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, said);
+        StandInOpener opener("echo 'xdg-open: no method available' >&2\nexit 3\n");
+        if (!opener.WhyNot().isEmpty())
+            QSKIP(qPrintable(opener.WhyNot()));
+        m_launches.reset();
+        SetUrlOpener(nullptr); // the real opener this time
         ConsoleWindow console;
+        console.Folder.WriteFile("comms.txt", "status\r\n");
+        console.Action(entry.toLatin1())->trigger();
+        QTRY_COMPARE(m_messages->Messages.size(), 1);
+        QCOMPARE(m_messages->Messages.first().Icon, QMessageBox::Information);
+        QVERIFY2(m_messages->Messages.first().Text.startsWith(said), qPrintable(m_messages->Messages.first().Text));
+        QVERIFY(!opener.Asked().isEmpty());
+    }
+
+    // An opener that stays open while its editor does holds the console up in nothing, and says
+    // nothing when it ends well.
+    void anOpenerThatStaysOpenHoldsNothingUp()
+    {
+        StandInOpener opener("while [ ! -e \"$0.release\" ]; do sleep 0.05; done\necho ended >\"$0.ended\"\n");
+        if (!opener.WhyNot().isEmpty())
+            QSKIP(qPrintable(opener.WhyNot()));
+        m_launches.reset();
+        SetUrlOpener(nullptr);
+        ConsoleWindow console;
+        const QString file = console.Folder.WriteFile("comms.txt", "status\r\n");
+        console.Action("mnuECom")->trigger(); // returns while the stand-in still runs
+        QTRY_COMPARE(opener.Asked(), QFile::encodeName(file) + "\n");
+        QVERIFY(m_messages->Messages.isEmpty());
+        opener.Release();
+        QTRY_VERIFY(QFile::exists(opener.Program() + ".ended"));
+        QTest::qWait(300); // its end handled
+        QVERIFY(m_messages->Messages.isEmpty());
+    }
+
+    // Started where a page written with an empty folder box goes: beside the programs in a portable
+    // copy that can be written, else the user's documents folder; never the drive's root, nor an
+    // installed program folder.
+    void startsMarbrelWhereItsPageGoes_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("inProgramFolder");
+        QTest::newRow("portable") << "portable" << true;
+        QTest::newRow("installed") << "installed" << false;
+        QTest::newRow("portable, read-only") << "read-only" << false;
+    }
+    void startsMarbrelWhereItsPageGoes()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, inProgramFolder);
+        ConsoleWindow console;
+        if (layout == "installed")
+            console.Folder.MakeInstalled();
+        std::optional<ReadOnlyFolder> readOnly;
+        if (layout == "read-only") {
+            readOnly.emplace(console.Folder.Path());
+            if (!readOnly->WhyNot().isEmpty())
+                QSKIP(qPrintable(readOnly->WhyNot()));
+        }
         console.Action("mnuWeb")->trigger();
         console.Action("mnuWeb")->trigger(); // twice is two starts: the console does not look
         const std::pair<QString, QString> start{QDir(console.Folder.Path()).filePath("marbrel" KESTROW_EXE_SUFFIX),
-                                                QDir::rootPath()};
+                                                inProgramFolder                            ? console.Folder.Path()
+                                                : QFileInfo(UserDocumentsFolder()).isDir() ? UserDocumentsFolder()
+                                                                                           : QDir::homePath()};
         QCOMPARE(m_launches->Started, (QList<std::pair<QString, QString>>{start, start}));
         QVERIFY(m_launches->Opened.isEmpty());
     }
 
-    void marbrelRunsDetachedInTheRootFolder()
+    void marbrelRunsDetachedInItsFolder()
     {
         if (!WhyNoScriptAsProgram().isEmpty())
             QSKIP(qPrintable(WhyNoScriptAsProgram()));
@@ -258,7 +382,7 @@ private slots:
             QFile started(report);
             return started.open(QIODevice::ReadOnly) ? started.readAll() : QByteArray();
         };
-        QTRY_COMPARE(startedIn(), QByteArray("/\n"));
+        QTRY_COMPARE(startedIn(), QFile::encodeName(console.Folder.Path()) + "\n");
 
         QFile::remove(program);
         console.Action("mnuWeb")->trigger(); // missing: the console says so and where it looked

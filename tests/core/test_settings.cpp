@@ -1,6 +1,7 @@
 #include "fileplatform.h"
 #include "filesave.h"
 #include "fixtures.h"
+#include "programfolder.h"
 #include "refusals.h"
 #include "settings.h"
 #include "specialfiles.h"
@@ -738,6 +739,7 @@ private slots:
         const QString user = dir.filePath("config/kestrow");
         QVERIFY(QDir().mkdir(program));
         WriteBytes(program + "/rcon.ini", ShippedFile);
+        WriteBytes(program + "/portable", "");
         if (usersFile)
             QFile::setPermissions(program + "/rcon.ini", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         const SettingsLocation location = LocateSettings(program, user);
@@ -769,7 +771,7 @@ private slots:
         const QString folder = QFileInfo(location.File).absolutePath();
         const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-            if (name == "rcon.ini" || name == "rcon.ini.lock")
+            if (name == "rcon.ini" || name == "rcon.ini.lock" || name == "portable")
                 continue;
             QVERIFY2(IsOwnCopyName(name, "rcon.ini"), qPrintable(name));
             QFile copy(folder + '/' + name);
@@ -777,8 +779,9 @@ private slots:
             QVERIFY(copy.setFileTime(aMinuteAgo, QFileDevice::FileModificationTime));
         }
         QCOMPARE(WriteSetting("MARBREL", "After", "last", location), std::nullopt);
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 (QStringList{"rcon.ini", "rcon.ini.lock"}));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        left.removeOne("portable");
+        QCOMPARE(left, (QStringList{"rcon.ini", "rcon.ini.lock"}));
     }
 
     // Only the copies this program makes are ever removed, and only once they are old: a person's
@@ -974,33 +977,59 @@ private slots:
         QVERIFY(FileBytes(file).startsWith(ShippedFile));
     }
 
-    // Where the settings live follows from what the program folder allows; both programs ask the
-    // same question, so they share one file.
-    void settingsLiveWhereTheyCanBeWritten_data()
+    // Where the settings live: beside the programs only in a portable folder (the zip, the build
+    // tree) that can be saved in; in every installed folder (.deb, MSI, make install) the user's,
+    // whoever runs the programs and whatever the folder allows, and a write leaves the program
+    // folder as installed. Both programs ask the same question, so they share one file.
+    void settingsLiveWhereTheRuleSays_data()
     {
+        QTest::addColumn<bool>("portable");
         QTest::addColumn<QString>("arrangement");
         QTest::addColumn<bool>("inProgramFolder");
-        QTest::newRow("shipped file can be written") << "writable file" << true;
-        QTest::newRow("no file, folder can be written") << "no file" << true;
-        QTest::newRow("shipped file read-only") << "read-only file" << false;
-        QTest::newRow("a folder in the way") << "folder" << false;
-        QTest::newRow("no file, read-only folder") << "read-only folder" << false;
+        QTest::addColumn<QString>("said"); // what the start says, in part; empty: nothing
+        QTest::newRow("zip or build tree") << true << "writable file" << true << "";
+        QTest::newRow("zip, no rcon.ini yet") << true << "no file" << true << "";
+        QTest::newRow("zip, its rcon.ini read-only") << true << "read-only file" << false << "cannot be saved beside";
+        QTest::newRow("zip, a folder in rcon.ini's place") << true << "folder" << false << "cannot be saved beside";
+        QTest::newRow("zip unpacked read-only")
+            << true << "read-only folder" << false << "the folder cannot be written";
+        QTest::newRow(".deb or MSI, not elevated") << false << "read-only folder" << false << "";
+        QTest::newRow(".deb or MSI, as root or elevated") << false << "writable file" << false << "";
+        QTest::newRow("make install into a folder of the user's") << false << "no file" << false << "";
+        QTest::newRow("installed, rcon.ini read-only") << false << "read-only file" << false << "";
+        QTest::newRow("installed, an earlier version's settings in it")
+            << false << "earlier file" << false << "are now kept in";
+        QTest::newRow("installed, an earlier version's file, the user's there")
+            << false << "earlier file, user's there" << false << "";
     }
-    void settingsLiveWhereTheyCanBeWritten()
+    void settingsLiveWhereTheRuleSays()
     {
+        QFETCH(bool, portable);
         QFETCH(QString, arrangement);
         QFETCH(bool, inProgramFolder);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         const QString program = dir.filePath("program");
         const QString user = dir.filePath("config/kestrow");
         const QString shipped = program + "/rcon.ini";
+        const QString own = user + "/rcon.ini";
+        const QByteArray earlier = ShippedFile + "[MAIN]\r\nLastIP=10.0.0.9\r\nLastPort=27030\r\n";
+        const QByteArray usersBefore = "[MAIN]\r\nLastIP=10.1.1.1\r\n";
         QVERIFY(QDir().mkdir(program));
-        if (arrangement == "writable file" || arrangement == "read-only file")
-            WriteBytes(shipped, ShippedFile);
+        if (portable)
+            WriteBytes(program + "/portable", "");
+        if (arrangement != "no file" && arrangement != "folder")
+            WriteBytes(shipped, arrangement.startsWith("earlier") ? earlier : ShippedFile);
         if (arrangement == "read-only file")
             QFile::setPermissions(shipped, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         if (arrangement == "folder")
             QVERIFY(QDir().mkdir(shipped));
+        if (arrangement == "earlier file, user's there") {
+            QVERIFY(QDir().mkpath(user));
+            WriteBytes(own, usersBefore);
+        }
+        const QStringList entries = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QByteArray shippedBefore = QFileInfo(shipped).isFile() ? FileBytes(shipped) : QByteArray();
         std::unique_ptr<ReadOnlyFolder> readOnly;
         if (arrangement == "read-only folder") {
             readOnly = std::make_unique<ReadOnlyFolder>(program);
@@ -1008,9 +1037,47 @@ private slots:
                 QSKIP(qPrintable("no read-only folder to be had: " + readOnly->WhyNot()));
         }
 
-        const SettingsLocation location = LocateSettings(program, user);
-        QCOMPARE(location.File, inProgramFolder ? shipped : user + "/rcon.ini");
-        QCOMPARE(location.Shipped, inProgramFolder ? QString() : shipped);
+        const SettingsStart start = PrepareSettings(program, user);
+        QCOMPARE(start.Location.File, inProgramFolder ? shipped : own);
+        QCOMPARE(start.Location.Shipped, inProgramFolder ? QString() : shipped);
+        QCOMPARE(LocateSettings(program, user).File, start.Location.File);
+        if (said.isEmpty())
+            QVERIFY2(start.Note.isEmpty(), qPrintable(start.Note));
+        else
+            QVERIFY2(start.Note.contains(said) && start.Note.contains(QDir::toNativeSeparators(own)),
+                     qPrintable(start.Note));
+        if (arrangement == "earlier file")
+            QCOMPARE(FileBytes(own), earlier); // moved whole, before anything was saved
+        if (arrangement == "earlier file, user's there")
+            QCOMPARE(FileBytes(own), usersBefore);
+        // Said once: once saved, the next start finds the user's file there.
+        if (!inProgramFolder && arrangement != "folder") {
+            QCOMPARE(WriteSetting("MARBREL", "LastPoll", "4", start.Location), std::nullopt);
+            QCOMPARE(PrepareSettings(program, user).Note, QString());
+        }
+
+        // The program folder stays as it was, whatever was saved.
+        readOnly.reset();
+        if (!inProgramFolder && !portable) {
+            QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+            if (!shippedBefore.isEmpty())
+                QCOMPARE(FileBytes(shipped), shippedBefore);
+        }
+    }
+
+    // With no folder of the user's to be had, an installed program saves nothing, and says why,
+    // rather than write into its own folder.
+    void anInstalledProgramWithoutAUsersFolderSavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("program");
+        QVERIFY(QDir().mkdir(program));
+        WriteBytes(program + "/rcon.ini", ShippedFile);
+        const SettingsLocation location = LocateSettings(program, QString());
+        QCOMPARE(ReadSetting("SCHEME", "DefFormBack", location), QStringLiteral("15723753"));
+        const auto failure = WriteSetting("MAIN", "LastIP", "10.0.0.1", location);
+        QVERIFY(failure && failure->contains("no folder"));
+        QCOMPARE(FileBytes(program + "/rcon.ini"), ShippedFile);
     }
 
     void theUsersFileStartsAsACopyOfTheShippedOne()
@@ -1052,6 +1119,7 @@ private slots:
         QFile::setPermissions(user, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                         QFile::WriteOther | QFile::ExeOther); // whoever runs the writer may make files
         WriteBytes(file, ShippedFile);
+        WriteBytes(folder + "/portable", ""); // a portable copy, but one that takes no new files
         {
             const FolderTakingNoNewFiles refusing(folder, {file});
             if (!refusing.Active())
@@ -1062,7 +1130,7 @@ private slots:
         }
         QCOMPARE(FileBytes(file), ShippedFile);
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"rcon.ini"});
+                 (QStringList{"portable", "rcon.ini"}));
         const QByteArray users = FileBytes(user + "/kestrow/rcon.ini");
         QVERIFY(users.startsWith(ShippedFile));
         for (int key = 0; key < 10; ++key)
@@ -1073,7 +1141,11 @@ private slots:
     void theProgramFolderIsTheExecutablesOwn()
     {
         QCOMPARE(ProgramFolder(), QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
-        QCOMPARE(SettingsPath().File, ProgramFolder() + "/rcon.ini"); // a build folder can be written
+        // The tests' folder holds no marker: to these programs it is an installed folder. The build's
+        // own program folder is portable.
+        QCOMPARE(SettingsPath().File, UserSettingsFolder() + "/rcon.ini");
+        QVERIFY(IsPortableFolder(qEnvironmentVariable("KESTROW_BIN_DIR")));
+        QVERIFY(!IsPortableFolder(ProgramFolder()));
     }
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, checks the tree (scripts/check-install) and that
-# the commands run through their links, then uninstalls: nothing of the install may be left, and
-# a program folder that holds a file the install did not put there stays with that file.
+# the commands run through their links, then uninstalls: nothing of the install may be left, no
+# folder it made either, a folder that was there before stays, and a program folder that holds a
+# file the install did not put there stays with that file. The install is no portable copy.
 # Usage: test_install_layout.sh <build folder> <source folder>
 set -euo pipefail
 build=$1
@@ -21,6 +22,8 @@ uninstall_from_prefix() {
 }
 files_left() { find "$prefix" ! -type d | sort; }
 
+# A folder there before the install, as /usr/local/share/man is.
+mkdir -p "$prefix/share/man"
 install_into_prefix
 "$source/scripts/check-install" "$prefix" >/dev/null || fail "the installed tree is not complete"
 for command_and_answer in "kestrow --version:Kestrow " "marbrel --version:Marbrel " "kestrow-testserver --help:Usage:"; do
@@ -36,6 +39,8 @@ left=$(files_left)
 [ -z "$left" ] || fail "left after uninstalling: $left"
 [ ! -e "$prefix/lib/kestrow" ] || fail "the empty program folder is left"
 [ ! -e "$prefix/share/doc/kestrow" ] || fail "the empty documentation folder is left"
+folders=$(find "$prefix" -mindepth 1 -type d | sort | tr '\n' ' ')
+[ "$folders" = "$prefix/share $prefix/share/man " ] || fail "folders left after uninstalling: $folders"
 
 install_into_prefix
 touch "$prefix/lib/kestrow/marbrel.html"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installed programs, run as a user runs them, on a display of their own (Xvfb: offscreen
-# windows take no typed keys). In a read-only program folder, as a package leaves it, both keep
-# their settings in the user's configuration folder: the file appears as a copy of the shipped
-# one, what was typed in each window is in it after close, both programs use that one file, and
-# the program folder is as installed. In a writable program folder the settings stay beside the
-# programs, as in a build folder or a portable copy.
+# windows take no typed keys). Installed, the programs never write into their folder: read-only,
+# as a package leaves it, or one that can be written (root, `make install` into a folder of the
+# user's), both keep their settings in the user's configuration folder: the file appears as a
+# copy of the shipped one, what was typed in each window is in it after close, both programs use
+# that one file, and the program folder is as installed. A folder holding the portable marker
+# (the zip, the build tree) keeps the settings beside the programs.
 # Usage: test_installed_programs.sh <build folder>
 set -euo pipefail
 build=$1
@@ -100,9 +101,22 @@ grep -q $'^LastIP=10.1.2.3\r$' "$own" || fail "marbrel lost the console's addres
 grep -q $'^DefFormBack=' "$own" || fail "the default scheme is missing from $own"
 [ "$(snapshot "$program")" = "$before" ] || fail "the read-only program folder changed"
 
-# Installed into a folder the user owns: the settings stay beside the programs.
+# Installed into a folder that can be written: still the user's folder, the program folder as
+# installed.
+writable=$work/writable
+install_into "$writable"
+before=$(snapshot "$writable/lib/kestrow")
+export XDG_CONFIG_HOME=$work/writable-config
+type_into_console "$writable" 10.7.8.9
+type_into_marbrel "$writable" 8
+grep -q $'^LastIP=10.7.8.9\r$' "$XDG_CONFIG_HOME/kestrow/rcon.ini" || fail "a writable install did not save in the user's folder"
+grep -q $'^LastPoll=8\r$' "$XDG_CONFIG_HOME/kestrow/rcon.ini" || fail "marbrel, writable install: not in the user's folder"
+[ "$(snapshot "$writable/lib/kestrow")" = "$before" ] || fail "the programs wrote into a writable installed folder"
+
+# The same folder made portable, as the zip is: the settings stay beside the programs.
 portable=$work/portable
 install_into "$portable"
+cp "$(dirname "$0")/../../data/portable" "$portable/lib/kestrow/portable"
 export XDG_CONFIG_HOME=$work/portable-config
 type_into_console "$portable" 10.4.5.6
 type_into_marbrel "$portable" 9

@@ -33,13 +33,14 @@ QString WhyNoBrowserLanguage(const QString &language)
     return QFileInfo::exists(pak) ? QString() : pak + QStringLiteral(" is not there (chromium-l10n has it)");
 }
 
-// The document as a real browser builds it, serialised back to HTML; in the language given,
-// which also gives the code page it guesses for a page that names none.
+// The document as a real browser builds it, serialised back to HTML, in the language given,
+// which also gives the code page it guesses for a page that names none; where the browser gives
+// none, what it said instead, so that a failure shows its reason.
 QString BrowserDom(const QString &page, const QString &language = {})
 {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
-        return {};
+        return QStringLiteral("chromium is not installed");
     QTemporaryDir profile;
     QStringList arguments{QStringLiteral("--headless"),
                           QStringLiteral("--disable-gpu"),
@@ -59,12 +60,22 @@ QString BrowserDom(const QString &page, const QString &language = {})
         arguments.prepend(QStringLiteral("--lang=") + language);
     }
     browser.start(chromium, arguments);
-    if (!browser.waitForFinished(60000)) {
+    const bool finished = browser.waitForFinished(60000);
+    if (!finished) {
         browser.kill();
         browser.waitForFinished();
-        return {};
     }
-    return QString::fromUtf8(browser.readAllStandardOutput());
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    if (finished && browser.exitStatus() == QProcess::NormalExit && dom.contains(u"<body"))
+        return dom;
+    const QString said = QString::fromUtf8(browser.readAllStandardError()).trimmed();
+    const QString how =
+        !finished                                     ? QStringLiteral("did not finish within 60 seconds")
+        : browser.error() == QProcess::FailedToStart  ? QStringLiteral("could not be started: ") + browser.errorString()
+        : browser.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                      : QStringLiteral("ended with status %1").arg(browser.exitCode());
+    return QStringLiteral("chromium %1, giving no document%2")
+        .arg(how, said.isEmpty() ? QString() : QStringLiteral(":\n") + said.right(4000));
 }
 
 } // namespace

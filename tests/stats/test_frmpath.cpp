@@ -145,6 +145,39 @@ private slots:
             QVERIFY2(QFileInfo(picker.Drive1()->itemText(i)).isDir(), qPrintable(picker.Drive1()->itemText(i)));
     }
 
+    // Browse opens on the folder the page goes to: the one in the box, else the default one; one
+    // that cannot be read leaves the current folder.
+    void opensOnTheFolderThePageGoesTo_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("opened"); // below the current folder
+        QTest::newRow("a folder in the box") << "Beta"
+                                             << "Beta";
+        QTest::newRow("a folder in the box, its separator typed") << "gamma/inner/"
+                                                                  << "gamma/inner";
+        QTest::newRow("an empty box: the default folder") << ""
+                                                          << "alpha";
+        QTest::newRow("a folder typed without its whole path: below the default one") << "relative:inner"
+                                                                                      << "gamma/inner";
+        QTest::newRow("a folder that is not there") << "missing"
+                                                    << "";
+    }
+    void opensOnTheFolderThePageGoesTo()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, opened);
+        CurrentFolder current;
+        Picker picker;
+        const bool relative = box.startsWith("relative:");
+        picker.stats.window.SetDefaultPageFolder(current.Path(relative ? "gamma" : "alpha"));
+        picker.stats.Box("txtDir")->setText(box.isEmpty() ? box
+                                            : relative    ? box.mid(9)
+                                                          : current.Path(box.toUtf8().constData()));
+        QVERIFY(picker.Open());
+        QCOMPARE(picker.picker->ChosenFolder(),
+                 opened.isEmpty() ? current.Path() : current.Path(opened.toUtf8().constData()));
+    }
+
     void selectStoresTheOpenFolderNotTheHighlightedOne()
     {
         CurrentFolder current;

@@ -1,3 +1,4 @@
+#include "frmpath.h"
 #include "manualclock.h"
 #include "practiceserver.h"
 #include "replyassembler.h"
@@ -68,6 +69,7 @@ private slots:
         QTest::qWait(1300);
         QCOMPARE(server.AcceptedCommands().size(), polls);
 
+        // The folder the pages went to is stored, though typed: not one typed after them.
         stats.Box("txtDir")->setText(QStringLiteral("/typed/over/by/hand"));
         QVERIFY(stats.window.close());
         const QString section = QStringLiteral("MARBREL");
@@ -75,10 +77,39 @@ private slots:
         QCOMPARE(ReadSetting(section, QStringLiteral("LastPort"), stats.settings), QString::number(server.Port()));
         QCOMPARE(ReadSetting(section, QStringLiteral("LastPoll"), stats.settings), QStringLiteral("1"));
         QCOMPARE(ReadSetting(section, QStringLiteral("LastTitle"), stats.settings), QStringLiteral("Practice Night"));
-        QCOMPARE(ReadSetting(section, QStringLiteral("Path"), stats.settings), QString());
+        QCOMPARE(ReadSetting(section, QStringLiteral("Path"), stats.settings), stats.pageFolder + QDir::separator());
         QFile file(stats.settings);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains(Password));
+    }
+
+    // An empty folder box writes the page into the default folder, not the one the program was
+    // started in, and stores no Path; a folder the picker chose after pages went elsewhere is
+    // the one kept.
+    void anEmptyBoxWritesIntoTheDefaultFolderAndThePickersChoiceIsKept()
+    {
+        PracticeServer server({0, Password, 3, false});
+        QVERIFY(server.Start());
+        StatsWindow stats;
+        const QString documents = stats.dir.filePath(QStringLiteral("Documents"));
+        QVERIFY(QDir().mkdir(documents));
+        stats.window.SetDefaultPageFolder(documents);
+        PollEverySecond(stats, server.Port());
+        stats.Box("txtDir")->clear();
+        QTRY_VERIFY(QFileInfo::exists(documents + QStringLiteral("/marbrel.html")));
+        QVERIFY(!QFileInfo::exists(stats.page));
+        stats.Box("txtDir")->setText(stats.pageFolder);
+        QTRY_VERIFY(QFileInfo::exists(stats.page));
+        QTest::mouseClick(stats.Button("cmdStop"), Qt::LeftButton);
+
+        QTest::mouseClick(stats.Button("cmdBrowse"), Qt::LeftButton);
+        auto *picker = stats.window.findChild<frmPath *>();
+        QVERIFY(picker);
+        QCOMPARE(picker->ChosenFolder(), QDir::toNativeSeparators(QDir(stats.pageFolder).canonicalPath()));
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(stats.window.close());
+        QCOMPARE(ReadSetting(QStringLiteral("MARBREL"), QStringLiteral("Path"), stats.settings),
+                 QDir::toNativeSeparators(QDir(stats.pageFolder).canonicalPath()) + QDir::separator());
     }
 
     void takesPasswordAtEachTickAndRestartsAfterStop()

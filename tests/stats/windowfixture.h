@@ -25,7 +25,13 @@ struct StatsWindow {
     const QString page = pageFolder + QStringLiteral("/marbrel.html");
     frmWeb window{settings};
 
-    StatsWindow() { QDir(dir.path()).mkdir(QStringLiteral("www")); }
+    // An empty folder box means the process's current folder here, which the tests arrange; the
+    // program's own default (its documents folder, for these tests' folder) is the test's to set.
+    StatsWindow()
+    {
+        QDir(dir.path()).mkdir(QStringLiteral("www"));
+        window.SetDefaultPageFolder(QString());
+    }
 
     template <typename Widget> Widget *Find(const char *name) const
     {

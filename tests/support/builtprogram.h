@@ -11,6 +11,13 @@ inline QString BuiltProgram(const QString &name)
     return QDir(qEnvironmentVariable("KESTROW_BIN_DIR")).filePath(name);
 }
 
+// A file as the sources ship it (rcon.ini, comms.txt, the portable marker): the build folder's
+// copies hold whatever `make run` saved in them.
+inline QString ShippedFile(const QString &name)
+{
+    return QDir(QStringLiteral(KESTROW_SHIPPED_DIR)).filePath(name);
+}
+
 // This environment without any display: no X, no Wayland, no platform chosen for Qt.
 inline QProcessEnvironment WithoutADisplay()
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/install-deps with every package missing, run against stand-ins for dpkg-query, id,
-# apt-get and sudo: what each mode installs, and what a user without sudo is told to run instead.
+# apt-get and sudo: what each mode installs, and what a user without sudo, or whom sudo refuses,
+# is told to run instead.
 # Nothing is installed. Usage: test_install_deps.sh <source folder>
 set -uo pipefail
 source=${1:?usage: test_install_deps.sh <source folder>}
@@ -23,7 +24,9 @@ run() {
   printf '#!%s\necho %s\n' "$BASH" "$uid" >"$folder/id"
   printf '#!%s\necho "apt-get $*" >>"%s/calls"\n' "$BASH" "$folder" >"$folder/apt-get"
   if [ "$with_sudo" = sudo ]; then
-    printf '#!%s\necho -n "sudo " >>"%s/calls"\nexec "$@"\n' "$BASH" "$folder" >"$folder/sudo"
+    printf '#!%s\n[ "$1" = -v ] && exit 0\necho -n "sudo " >>"%s/calls"\nexec "$@"\n' "$BASH" "$folder" >"$folder/sudo"
+  elif [ "$with_sudo" = refusing ]; then
+    printf '#!%s\necho "Sorry, user tester may not run sudo on here." >&2\nexit 1\n' "$BASH" >"$folder/sudo"
   fi
   chmod +x "$folder"/*
   ended=0
@@ -59,9 +62,11 @@ for option in "" --package --test; do
   run 1000 sudo ${option:+"$option"}
   [ "$ended" = 0 ] && [ "$(installed)" = "${packages[${option:-none}]}" ] && grep -q '^sudo apt-get install' "$folder/calls" ||
     fault "a user with sudo, ${option:-no option}: ended with $ended, called $(cat "$folder/calls" 2>/dev/null)"
-  run 1000 none ${option:+"$option"}
-  [ "$ended" = 1 ] && [ "$(told)" = "${packages[${option:-none}]}" ] && [ ! -e "$folder/calls" ] ||
-    fault "a user without sudo, ${option:-no option}: ended with $ended, said $(cat "$folder/err")"
+  for refusal in none refusing; do
+    run 1000 $refusal ${option:+"$option"}
+    [ "$ended" = 1 ] && [ "$(told)" = "${packages[${option:-none}]}" ] && [ ! -e "$folder/calls" ] ||
+      fault "a user with sudo $refusal, ${option:-no option}: ended with $ended, said $(cat "$folder/err")"
+  done
 done
 
 run 0 none --tests

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run-console in a bin folder of its own, with stand-ins for the window programs: the
 # port it is given, the address it stores for the window in rcon.ini (only while none is there,
-# every other byte kept), and what it says when the port is taken.
+# or the one it stored itself the last time, every other byte kept), and what it says when the
+# port is taken.
 # Usage: test_run_console.sh <bin folder of the build> <source folder>
 set -uo pipefail
 built=${1:?usage: test_run_console.sh <bin folder> <source folder>}
@@ -70,6 +71,22 @@ check_case "empty address of a window closed once" rcon "$shipped_bytes"$'[MAIN]
   "$shipped_bytes$console"
 check_case "marbrel, the console's address stored" marbrel "$shipped_bytes$stored" \
   "$shipped_bytes$stored"$'[MARBREL]\r\nLastIP=127.0.0.1\r\nLastPort=PORT\r\n'
+
+# Run again and again: each run's port replaces the one the last run stored (rcon.ini.make-run
+# says which that was), and an address saved in the window is kept, in either order.
+again=$(bin_folder "run again" <"$shipped")
+ports=()
+for _ in 1 2 3; do
+  run "$again" rcon 0 || fault "run again: run-console ended with $?: $(cat "$again/err")"
+  ports+=("$(sed -n 's/^  Practice server: 127\.0\.0\.1, port \([0-9][0-9]*\)$/\1/p' "$again/out")")
+  [ "$(tr -d '\r' <"$again/rcon.ini" | sed -n 's/^LastPort=//p')" = "${ports[-1]}" ] ||
+    fault "run again: run ${#ports[@]} on port ${ports[-1]} left $(tr -d '\r' <"$again/rcon.ini" | grep LastPort)"
+done
+# The window saved an address of the user's: it stays, run after run.
+sed -i 's/^LastIP=127\.0\.0\.1\r$/LastIP=10.0.0.5\r/' "$again/rcon.ini"
+run "$again" rcon 0
+grep -q $'^LastIP=10.0.0.5\r$' "$again/rcon.ini" && grep -q $'^LastPort='"${ports[-1]}"$'\r$' "$again/rcon.ini" ||
+  fault "run again: an address the user saved was replaced: $(tr -d '\r' <"$again/rcon.ini" | grep Last)"
 
 # A port another program has: named, with the way to give another, and nothing stored.
 holding=$scratch/holding

@@ -62,7 +62,8 @@ private slots:
         // A portable copy of the program, so its settings land in a folder of the test's own.
         QTemporaryDir folder;
         QVERIFY(QFile::copy(BuiltProgram(program), folder.filePath(program)));
-        QVERIFY(QFile::copy(BuiltProgram("rcon.ini"), folder.filePath("rcon.ini")));
+        QVERIFY(QFile::copy(ShippedFile("rcon.ini"), folder.filePath("rcon.ini")));
+        QVERIFY(QFile::copy(ShippedFile("portable"), folder.filePath("portable")));
         QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner | QFile::WriteOwner);
         const QByteArray shipped = FileBytes(folder.filePath("rcon.ini"));
 
@@ -95,8 +96,8 @@ private slots:
         QFETCH(QString, program);
         QTemporaryDir folder;
         QVERIFY(QFile::copy(BuiltProgram(program), folder.filePath(program)));
-        QVERIFY(QFile::copy(BuiltProgram("rcon.ini"), folder.filePath("rcon.ini")));
-        // The program folder's file may not be written, and the user's folder cannot be made.
+        QVERIFY(QFile::copy(ShippedFile("rcon.ini"), folder.filePath("rcon.ini")));
+        // An installed copy: the user's folder cannot be made.
         QFile::setPermissions(folder.filePath("rcon.ini"), QFile::ReadOwner);
         QFile blocker(folder.filePath("plain-file"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
