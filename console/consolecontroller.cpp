@@ -24,6 +24,10 @@ ConsoleController::ConsoleController(std::function<QByteArray()> password, QObje
     connect(m_session, &RemoteSession::Silent, this, &ConsoleController::SayNoAnswer);
     connect(m_session, &RemoteSession::SessionNote, this, &ConsoleController::AppendLine);
     connect(m_session, &RemoteSession::Closed, this, &ConsoleController::EndSession);
+    connect(m_session, &RemoteSession::OpenFailed, this, [this](RemoteSession::OpenResult, const QString &why) {
+        AppendLine(why);
+        emit SessionEnded();
+    });
     connect(tmrStat, &ClockTimer::timeout, this, &ConsoleController::PollStatus);
 }
 

@@ -1,6 +1,5 @@
 #include "sourcesession.h"
 
-#include "endpoint.h"
 #include "replyassembler.h"
 
 namespace {
@@ -43,10 +42,17 @@ SourceSession::~SourceSession()
 
 RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QByteArray &password)
 {
-    Close();
-    const QHostAddress address = LookUpServerAddress(host.trimmed());
-    if (address.isNull())
+    QHostAddress address;
+    if (!address.setAddress(host.trimmed()))
         return OpenResult::HostNotFound;
+    return OpenAt(host, address, port, password);
+}
+
+RemoteSession::OpenResult SourceSession::OpenAt(const QString &host, const QHostAddress &address, quint16 port,
+                                                const QByteArray &password, bool loginHeld)
+{
+    Close();
+    m_loginHeld = loginHeld;
     m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
     m_address = address;
     m_port = port;
@@ -132,7 +138,7 @@ void SourceSession::Close()
     m_socket.abort();
     m_closing = false;
     m_reader = SourcePacketReader();
-    m_connected = m_authAnswered = m_authenticated = m_authRetried = false;
+    m_connected = m_authAnswered = m_authenticated = m_authRetried = m_loginHeld = false;
     m_replies.clear();
     m_lastShown = 0;
     m_quiet.stop();
@@ -156,7 +162,15 @@ void SourceSession::SetSilenceSeconds(int seconds)
 void SourceSession::Connected()
 {
     m_connected = true;
+    if (m_loginHeld)
+        return emit ConnectionMade();
     SendAuth();
+}
+
+void SourceSession::ReleaseLogin()
+{
+    if (std::exchange(m_loginHeld, false) && m_connected && m_socket.state() == QAbstractSocket::ConnectedState)
+        SendAuth();
 }
 
 void SourceSession::SendAuth()
@@ -330,7 +344,7 @@ void SourceSession::Disconnected()
     m_silence.stop();
     const bool answered = m_authAnswered;
     const bool refused = m_authAnswered && !m_authenticated;
-    const bool loginSent = m_connected;
+    const bool loginSent = m_connected && !m_loginHeld;
     m_connected = m_authAnswered = m_authenticated = false;
     // Servers close the connection after a wrong password, which was said already: the next
     // command connects again with the password as it is then.

@@ -29,7 +29,7 @@ private slots:
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         QCOMPARE(server.Receive(), ChallengeRequest);
         server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
-        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        QTRY_VERIFY(stats.FoundProtocol());
         clock.Advance(5000);
         QVERIFY(server.Receive().endsWith("users"));
 
