@@ -48,29 +48,38 @@ private:
     std::vector<std::unique_ptr<QTcpSocket>> m_peers;
 };
 
-// From Open to the line that names the protocol, in milliseconds, over runs against one server.
-// A run that says nothing within five seconds fails the benchmark.
-std::vector<double> FindingTimes(const char *server, quint16 port, int runs)
+// From Open until the session knows which protocol the server speaks, in milliseconds, over runs
+// against one server: for a Source server that is its answer to the password, so the figure is
+// the login's wait and one round trip. Each run finds out afresh, unless given the store of an
+// earlier session, which it then goes by. A run that finds nothing within five seconds fails the
+// benchmark.
+std::vector<double> FindingTimes(const char *server, quint16 port, int runs, ServerProtocols *known = nullptr)
 {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        DetectingSession session(QStringLiteral("bench"), ReplyReading::Streamed);
+        ServerProtocols fresh;
+        DetectingSession session(QStringLiteral("bench"), ReplyReading::Streamed, nullptr, known ? known : &fresh);
         QEventLoop loop;
         QElapsedTimer clock;
         double found = -1;
-        QObject::connect(&session, &RemoteSession::SessionNote, &loop, [&] {
-            if (found < 0)
+        QTimer check; // every pass of the event loop
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (found < 0 && session.Speaking()) {
                 found = clock.nsecsElapsed() / 1e6;
-            loop.quit();
+                loop.quit();
+            }
         });
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         clock.start();
         session.Open(QStringLiteral("127.0.0.1"), port, QStringLiteral("bench-secret"));
+        if (session.Speaking())
+            found = clock.nsecsElapsed() / 1e6;
+        check.start(0);
         if (found < 0)
             loop.exec();
         if (found < 0)
             FailBenchmark(
-                QStringLiteral("finding the protocol, %1: nothing said within 5 s").arg(QLatin1String(server)));
+                QStringLiteral("finding the protocol, %1: nothing found within 5 s").arg(QLatin1String(server)));
         times.push_back(found);
     }
     return times;
@@ -95,10 +104,14 @@ void BenchFinding(QTextStream &out)
             FailBenchmark(QStringLiteral("finding the protocol, %1: the practice server could not start: %2")
                               .arg(QLatin1String(server), practiceServer.StartErrorText()));
         say(server, FindingTimes(server, practiceServer.Port(), runs));
+        ServerProtocols known;
+        FindingTimes(server, practiceServer.Port(), 1, &known);
+        say((QByteArray(server) + ", known from an earlier session").constData(),
+            FindingTimes(server, practiceServer.Port(), runs, &known));
     };
     practice("GoldSrc server, UDP alone (TCP refused)", ServerProtocol::Udp, ServerStyle::Rehlds);
     practice("Source server, TCP alone", ServerProtocol::Tcp, ServerStyle::Rehlds);
-    practice("a server of both (TCP taken)", ServerProtocol::Both, ServerStyle::Rehlds);
+    practice("a server of both (the challenge answered first)", ServerProtocol::Both, ServerStyle::Rehlds);
     // Where TCP connections are let in and dropped, the challenge's answer decides, or the wait.
     // The firewall's port first: a practice server of UDP alone holds the TCP port of its number,
     // unless given a number whose TCP port is already someone's.

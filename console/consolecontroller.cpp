@@ -26,6 +26,10 @@ ConsoleController::ConsoleController(std::function<QString()> password, QObject 
     connect(m_session, &RemoteSession::NotSent, this, &ConsoleController::SayNotSent);
     connect(m_session, &RemoteSession::SessionNote, this, &ConsoleController::AppendLine);
     connect(m_session, &RemoteSession::Closed, this, &ConsoleController::EndSession);
+    connect(m_session, &RemoteSession::OpenFailed, this, [this](RemoteSession::OpenResult, const QString &why) {
+        AppendLine(why);
+        emit SessionEnded();
+    });
     connect(tmrStat, &ClockTimer::timeout, this, &ConsoleController::PollStatus);
 }
 

@@ -33,7 +33,8 @@ public:
     // server would count as a wrong password.
     ConsoleController(std::function<QString()> password, QObject *parent);
 
-    // Empties the log, then opens a session with the server.
+    // Empties the log, then opens a session with the server. A name is looked up meanwhile: the
+    // log says so when that takes a while, and what is sent waits for it.
     RemoteSession::OpenResult Connect(const QString &host, quint16 port);
     // What became of a command handed to Send.
     enum class SendAnswer {
@@ -57,7 +58,7 @@ public:
 signals:
     void LogAppended(const QString &text);
     void LogCleared();
-    // The server ended the session; the log says why.
+    // The server ended the session, or its name named no computer; the log says why.
     void SessionEnded();
     // An Auto-Status tick found no session ever opened. Not said again while a handler of it runs.
     void NoChallengeSent();

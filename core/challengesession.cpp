@@ -42,12 +42,20 @@ ChallengeSession::ChallengeSession(const QString &endpointName, ReplyReading rea
 // The password goes with every command, as it stands in the window at the moment of sending.
 RemoteSession::OpenResult ChallengeSession::Open(const QString &host, quint16 port, const QString &password)
 {
+    QHostAddress address;
+    if (!address.setAddress(host.trimmed()))
+        return OpenResult::HostNotFound;
+    return OpenAt(host, address, port, password);
+}
+
+RemoteSession::OpenResult ChallengeSession::OpenAt(const QString &host, const QHostAddress &address, quint16 port,
+                                                   const QString &password)
+{
     ++m_generation;
     m_replies.Reset();
     m_quiet.stop();
     m_silence.stop(); // what went unanswered before was asked of the session that ends here
-    if (!m_endpoint->SetRemoteHost(host))
-        return OpenResult::HostNotFound;
+    m_endpoint->SetRemoteAddress(address, host);
     m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
     m_endpoint->SetRemotePort(port);
     // A challenge number is the server's answer to this client: another server reads it as
@@ -158,7 +166,6 @@ void ChallengeSession::DataArrival()
     // The server has spoken: a later silence is a new one, and will be told.
     m_silence.stop();
     m_silenceSaid.reset();
-    emit Answered();
     const QByteArray datagram = m_endpoint->GetData();
     ParseChallengeReply(m_state, datagram);
     const ServerDatagram read = ReadServerDatagram(datagram);
@@ -166,6 +173,8 @@ void ChallengeSession::DataArrival()
     m_replies.Add(read, Clock::Current().NowMs());
     if (m_replies.IsReading() && !m_quiet.isActive())
         m_quiet.start(ReplyAssembler::QuietGapMs);
+    // Last: a handler may send at once what waited for the server, with the challenge just read.
+    emit Answered();
 }
 
 // Timers are not moved for every datagram of a long reply: when the time is up, the reply has

@@ -15,8 +15,11 @@ class ChallengeSession : public RemoteSession
 public:
     ChallengeSession(const QString &endpointName, ReplyReading reading, QObject *parent = nullptr);
 
-    // The password is not sent at Open: it goes with every command.
+    // The password is not sent at Open: it goes with every command. The host is an address:
+    // a name is looked up by the session this one serves, which opens it with OpenAt.
     OpenResult Open(const QString &host, quint16 port, const QString &password = {}) override;
+    // Opens the session with the server at the address a name given as host was found to have.
+    OpenResult OpenAt(const QString &host, const QHostAddress &address, quint16 port, const QString &password = {});
     SendResult Send(QString command, QString password) override;
     SendResult CheckPassword(const QString &password) const override;
     void Close() override;

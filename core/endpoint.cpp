@@ -2,7 +2,6 @@
 
 #include "clock.h"
 
-#include <QHostInfo>
 #include <QVariant>
 
 namespace {
@@ -14,22 +13,6 @@ constexpr qsizetype LargestDatagram = 65536;
 
 } // namespace
 
-QHostAddress LookUpServerAddress(const QString &host)
-{
-    QHostAddress literal;
-    if (literal.setAddress(host))
-        return literal;
-    const QHostInfo info = QHostInfo::fromName(host);
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-        return {};
-    // Game servers listen on IPv4, and a lookup of a local name may give ::1 first.
-    for (const QHostAddress &address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address;
-    }
-    return info.addresses().first();
-}
-
 DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(LargestDatagram, Qt::Uninitialized)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &DatagramEndpoint::ReadPendingDatagrams);
@@ -37,9 +20,15 @@ DatagramEndpoint::DatagramEndpoint(QObject *parent) : QObject(parent), m_buffer(
 
 bool DatagramEndpoint::SetRemoteHost(const QString &host)
 {
-    m_remoteHostText = host;
-    m_remoteAddress = host.trimmed().isEmpty() ? QHostAddress() : LookUpServerAddress(host.trimmed());
+    QHostAddress literal;
+    SetRemoteAddress(literal.setAddress(host.trimmed()) ? literal : QHostAddress(), host);
     return !m_remoteAddress.isNull();
+}
+
+void DatagramEndpoint::SetRemoteAddress(const QHostAddress &address, const QString &host)
+{
+    m_remoteHostText = host;
+    m_remoteAddress = address;
 }
 
 void DatagramEndpoint::SetRemotePort(qint32 port)

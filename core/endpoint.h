@@ -8,11 +8,6 @@
 #include <QString>
 #include <QUdpSocket>
 
-// The address a server's name or address text names: a literal IPv4 or IPv6 address as it is, a
-// name looked up (briefly blocking), its first IPv4 address preferred, as game servers listen on
-// IPv4 and a local name may give ::1 first. Null when it names none.
-QHostAddress LookUpServerAddress(const QString &host);
-
 // The one UDP endpoint a main window owns. Only datagrams from the remote host and port reach
 // the window; split replies are joined before they do.
 class DatagramEndpoint : public QObject
@@ -22,10 +17,12 @@ class DatagramEndpoint : public QObject
 public:
     explicit DatagramEndpoint(QObject *parent = nullptr);
 
-    // Takes a literal IPv4 or IPv6 address as it is and looks a host name up (briefly blocking,
-    // first IPv4 address preferred). Returns false when the text names no address; later
-    // sends then go nowhere.
+    // Takes a literal IPv4 or IPv6 address. A name is looked up before, without blocking
+    // (ServerLookup), and given with SetRemoteAddress. Returns false when the text is no address;
+    // later sends then go nowhere.
     bool SetRemoteHost(const QString &host);
+    // The address a name given as host was found to have.
+    void SetRemoteAddress(const QHostAddress &address, const QString &host);
     void SetRemotePort(qint32 port);
     QString RemoteHost() const { return m_remoteHostText; }
     qint32 RemotePort() const { return m_remotePort; }

@@ -26,7 +26,7 @@ class RemoteSession : public QObject
 
 public:
     enum class OpenResult {
-        Opened,
+        Opened,       // or, for a name, being looked up: what is sent meanwhile waits for it
         HostNotFound, // the address names no computer
         NoLocalPort,  // this computer gave the session no port of its own
     };
@@ -65,12 +65,18 @@ public:
     // over TCP nothing is lost on the way, and a command is answered until its reply has ended.
     // Over UDP a datagram that got no answer may have been lost, and sending again is the remedy.
     virtual bool AwaitsReply() const = 0;
+    // The name given to Open is still being looked up.
+    virtual bool LookingUp() const { return false; }
     // The server as the user gave it at the last Open, "<host>:<port>", for what is said of it.
     virtual QString ServerName() const = 0;
     // How long a request may go unanswered before Silent is said; 5 seconds unless set.
     virtual void SetSilenceSeconds(int seconds) = 0;
 
 signals:
+    // An Open that went on after it returned, looking a name up, came to nothing: the name names
+    // no computer, or this computer gave the session no port. Why, in words for the user; the
+    // session is closed, and nothing sent meanwhile went.
+    void OpenFailed(RemoteSession::OpenResult result, const QString &why);
     // Streamed: the server's text, in its bytes, as it arrives; beginsReply marks the first text
     // of a reply.
     void ReplyText(const QByteArray &text, bool beginsReply);

@@ -1,7 +1,6 @@
 #include "sourcesession.h"
 
 #include "ansi.h"
-#include "endpoint.h"
 #include "outgoingtext.h"
 #include "replyassembler.h"
 
@@ -55,10 +54,17 @@ SourceSession::~SourceSession()
 
 RemoteSession::OpenResult SourceSession::Open(const QString &host, quint16 port, const QString &password)
 {
-    Close();
-    const QHostAddress address = LookUpServerAddress(host.trimmed());
-    if (address.isNull())
+    QHostAddress address;
+    if (!address.setAddress(host.trimmed()))
         return OpenResult::HostNotFound;
+    return OpenAt(host, address, port, password);
+}
+
+RemoteSession::OpenResult SourceSession::OpenAt(const QString &host, const QHostAddress &address, quint16 port,
+                                                const QString &password, bool loginHeld)
+{
+    Close();
+    m_loginOnRelease = loginHeld;
     m_serverName = host.trimmed() + QLatin1Char(':') + QString::number(port);
     m_address = address;
     m_port = port;
@@ -157,7 +163,7 @@ void SourceSession::Close()
     m_socket.abort();
     m_closing = false;
     m_reader = SourcePacketReader();
-    m_connected = m_authAnswered = m_authenticated = m_authRetried = m_loginHeld = false;
+    m_connected = m_authAnswered = m_authenticated = m_authRetried = m_loginHeld = m_loginOnRelease = false;
     m_replies.clear();
     m_lastShown = 0;
     m_quiet.stop();
@@ -185,7 +191,15 @@ void SourceSession::SetSilenceSeconds(int seconds)
 void SourceSession::Connected()
 {
     m_connected = true;
+    if (m_loginOnRelease)
+        return emit ConnectionMade();
     SendAuth();
+}
+
+void SourceSession::ReleaseLogin()
+{
+    if (std::exchange(m_loginOnRelease, false) && m_connected && m_socket.state() == QAbstractSocket::ConnectedState)
+        SendAuth();
 }
 
 void SourceSession::SendAuth()
@@ -375,7 +389,7 @@ void SourceSession::Disconnected()
     const bool answered = m_authAnswered;
     const bool refused = m_authAnswered && !m_authenticated;
     const bool loggedIn = m_authenticated;
-    const bool loginSent = m_connected && !m_loginHeld;
+    const bool loginSent = m_connected && !m_loginHeld && !m_loginOnRelease;
     m_connected = m_authAnswered = m_authenticated = m_loginHeld = false;
     // Servers close the connection after a wrong password, which was said already: the next
     // command connects again with the password as it is then.

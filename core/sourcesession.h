@@ -36,7 +36,14 @@ public:
     // The socket goes before the session's QObject does: its last signals must find nobody.
     ~SourceSession() override;
 
+    // The host is an address: a name is looked up by the session this one serves (OpenAt).
     OpenResult Open(const QString &host, quint16 port, const QString &password) override;
+    // Connects to the address a name given as host was found to have. With the login held, the
+    // password goes only once ReleaseLogin has been called, and ConnectionMade says the connection
+    // is there.
+    OpenResult OpenAt(const QString &host, const QHostAddress &address, quint16 port, const QString &password,
+                      bool loginHeld = false);
+    void ReleaseLogin();
     SendResult Send(QString command, QString password) override;
     SendResult CheckPassword(const QString &password) const override;
     void Close() override;
@@ -60,6 +67,8 @@ public:
 signals:
     // The server answered the password: with true it took it.
     void AuthAnswered(bool accepted);
+    // The connection was made while the login is held.
+    void ConnectionMade();
     // The session ended before the server answered a password in it.
     void Unreachable(const QString &why, SourceSession::Unreached how);
 
@@ -94,9 +103,10 @@ private:
     bool m_connected = false;    // the connection of this attempt was made
     bool m_authAnswered = false; // the server answered the password, taking it or not
     bool m_authenticated = false;
-    bool m_authRetried = false; // the password went again on a connection that refused it, unanswered
-    bool m_loginHeld = false;   // connected, and the login not sent: the server cannot receive the password
-    bool m_spoken = false;      // a password has been answered since Open: the server speaks this protocol
+    bool m_authRetried = false;    // the password went again on a connection that refused it, unanswered
+    bool m_loginHeld = false;      // connected, and the login not sent: the server cannot receive the password
+    bool m_loginOnRelease = false; // nothing is sent until ReleaseLogin
+    bool m_spoken = false;         // a password has been answered since Open: the server speaks this protocol
     bool m_closing = false;
     // Counts Send and Close, so that a call that a handler's own call overtook stops there.
     quint64 m_generation = 0;

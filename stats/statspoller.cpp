@@ -46,6 +46,7 @@ StatsPoller::StatsPoller(QObject *parent) : QObject(parent)
     connect(m_session, &RemoteSession::NotSent, this, &StatsPoller::SayNotSent);
     connect(m_session, &RemoteSession::SessionNote, this, &StatsPoller::SaySessionNote);
     connect(m_session, &RemoteSession::Closed, this, &StatsPoller::SaySessionClosed);
+    connect(m_session, &RemoteSession::OpenFailed, this, &StatsPoller::SayNotOpened);
 }
 
 StatsPoller::StartResult StatsPoller::Start(const QString &host, quint16 port, int seconds)
@@ -180,10 +181,11 @@ void StatsPoller::SayStarted(int seconds, const QString &noteWhileOpening)
 }
 
 // A list command still being answered is not sent beside itself: its reply rewrites the page
-// when it has all come.
+// when it has all come. While the server's name is looked up no poll goes either: each would
+// wait for the address, and all would go at once.
 void StatsPoller::PollTick()
 {
-    if (!m_session->HasOpened() || m_session->AwaitsReply())
+    if (!m_session->HasOpened() || m_session->LookingUp() || m_session->AwaitsReply())
         return;
     SendListCommand();
 }
@@ -317,6 +319,16 @@ void StatsPoller::SaySessionClosed(const QString &why)
                    ? QStringLiteral(" The next poll connects again.")
                    : QStringLiteral(" No poll goes with that password again: correct the password box, or Stop and "
                                     "Start.")));
+}
+
+// The name named no computer: polling ends, and Start may try again.
+void StatsPoller::SayNotOpened(RemoteSession::OpenResult, const QString &why)
+{
+    Say(why);
+    if (m_phase != Phase::Polling)
+        return; // a wait that ends the session anyway
+    tmrWeb.stop();
+    SetPhase(Phase::Idle);
 }
 
 void StatsPoller::Say(const QString &what)

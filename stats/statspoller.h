@@ -82,7 +82,8 @@ public:
     void SetPageFolder(const QString &folder) { m_folder = folder; }
 
     // Opens the session with the server at host and port, with the password as it is now, and
-    // polls it every given seconds (0 to LongestInterval; 0 asks for the challenge alone).
+    // polls it every given seconds (0 to LongestInterval; 0 asks for the challenge alone). A name
+    // is looked up meanwhile: a name that names no computer is said, and polling ends.
     StartResult Start(const QString &host, quint16 port, int seconds);
     // Stops polling, waits StopWaitSeconds for the last answers (they still rewrite the page) and
     // ends the session. Only while polling.
@@ -118,6 +119,7 @@ private:
     void SaySessionNote(const QString &note);
     void SayNotSent(const QString &why);
     void SaySessionClosed(const QString &why);
+    void SayNotOpened(RemoteSession::OpenResult result, const QString &why);
     void Say(const QString &what);
     void SayLine(const StatusLine &line);
     QString TimeOfDay() const;

@@ -184,13 +184,6 @@ CommandList CommandsFrom(const QStringList &lines)
     return commands;
 }
 
-QString UdpLine(quint16 port, const QString &host)
-{
-    return QStringLiteral("%1:%2 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.\n")
-        .arg(host)
-        .arg(port);
-}
-
 CommandList WorkedExampleCommands()
 {
     return CommandsFrom({QStringLiteral("sv_gravity"), QStringLiteral("Status"), QStringLiteral("kick"),

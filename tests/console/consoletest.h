@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandlist.h"
+#include "freshrun.h"
 #include "frmmain.h"
 #include "messagerecorder.h"
 #include "messages.h"
@@ -83,6 +84,7 @@ public:
 
     frmMain &Window() { return *m_window; }
     bool IsOpen() const { return !m_window.isNull(); }
+    FreshServerMemory FreshRun;
     ScratchFolder Folder;
 
     QLineEdit *txtIP() const;
@@ -113,9 +115,6 @@ private:
         if (!QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__))                         \
             return {};                                                                                                 \
     } while (false)
-
-// The line that begins the log of a session with a server that takes no TCP, named as typed.
-QString UdpLine(quint16 port, const QString &host = QStringLiteral("127.0.0.1"));
 
 // The list of the worked example: a comment, mixed case, leading spaces, an empty line.
 CommandList WorkedExampleCommands();

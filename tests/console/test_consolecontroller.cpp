@@ -15,6 +15,7 @@ const QByteArray Challenge = Prefix + "challenge rcon 12345\n" + '\0';
 // The controller with what the window would give it: a password box, and a log that takes the
 // text it is told to show.
 struct Console {
+    FreshServerMemory freshRun;
     QString password = "secret";
     ConsoleController controller{[this] { return password; }, nullptr};
     QString log;
@@ -31,12 +32,15 @@ struct Console {
                 onNoChallenge();
         });
     }
-    // Connects to the server and waits for the line that names the protocol.
+    // Connects to the server and waits for its challenge request; a GoldSrc session's log stays
+    // empty until the server speaks.
     bool ConnectTo(ScriptedServer &server)
     {
+        const qsizetype before = server.Received.size();
         CONSOLE_VERIFY(controller.Connect(QStringLiteral("127.0.0.1"), server.Port()) ==
                        RemoteSession::OpenResult::Opened);
-        CONSOLE_VERIFY(QTest::qWaitFor([&] { return log == UdpLine(server.Port()); }));
+        CONSOLE_VERIFY(QTest::qWaitFor([&] { return server.Received.size() > before; }));
+        CONSOLE_VERIFY(log.isEmpty());
         return true;
     }
 };
@@ -57,7 +61,7 @@ private slots:
         Console console;
         QVERIFY(console.ConnectTo(server));
         server.Reply(Challenge);
-        QTRY_COMPARE(console.log, UdpLine(server.Port()) + Banner + "challenge rcon 12345\n");
+        QTRY_COMPARE(console.log, Banner + "challenge rcon 12345\n");
         console.controller.Send("echo half");
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"secret\" echo half");
@@ -206,8 +210,8 @@ private slots:
         QCOMPARE(console.controller.ToggleAutoStatus(), ConsoleController::AutoStatus::On);
         clock.Advance(ConsoleController::StatusPollMs);
         clock.Advance(ConsoleController::StatusPollMs);
-        QCOMPARE(console.log, UdpLine(server.Port()) + Banner +
-                                  "challenge rcon 12345\nAuto-Status sends nothing while the password box is empty.\n");
+        QCOMPARE(console.log,
+                 Banner + "challenge rcon 12345\nAuto-Status sends nothing while the password box is empty.\n");
         QTest::qWait(50);
         QCOMPARE(server.Received.size(), 1); // the challenge request alone
         console.password = "secret";

@@ -1,6 +1,7 @@
 #include "captions.h"
 #include "consolecontroller.h"
 #include "consoletest.h"
+#include "detectingsession.h"
 #include "endpoint.h"
 #include "fixtures.h"
 #include "manualclock.h"
@@ -8,6 +9,8 @@
 #include "practiceserver.h"
 #include "protocol.h"
 #include "replylog.h"
+#include "scriptedresolver.h"
+#include "serverprotocols.h"
 #include "settings.h"
 #include "specialfiles.h"
 #include "userconfig.h"
@@ -305,22 +308,83 @@ private slots:
         QCOMPARE(console.txtIP()->text(), address);
 
         server.Reply(Challenge);
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port(), address) + ChallengeLine);
+        QTRY_COMPARE(console.Log(), ChallengeLine);
         console.cmdSend()->click();
         QTRY_COMPARE(server.Received.size(), 2);
         QCOMPARE(server.Received.last(), Prefix + "rcon 12345 \"" + password.toLatin1() + "\" ");
     }
 
-    void saysSoWhenTheServerNameDoesNotResolve()
+    // A name is looked up without blocking the window: Connect returns at once, the window
+    // answers during the lookup and says it once it takes a while, and commands typed meanwhile
+    // wait and go in order. A name that names no computer is said as such; a Disconnect during the
+    // lookup ends it, and its late answer changes nothing.
+    void looksANameUpWhileTheWindowAnswers_data()
     {
-        // A label of 64 letters is no valid host name: Qt refuses it without asking anyone.
-        const QString address = QString(64, 'a') + ".example";
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("found") << "found";
+        QTest::newRow("no such name") << "not found";
+        QTest::newRow("disconnected meanwhile") << "disconnect";
+    }
+    void looksANameUpWhileTheWindowAnswers()
+    {
+        QFETCH(QString, ending);
+        ManualClock clock;
+        ScriptedResolver resolver;
+        ScriptedServer server;
         ConsoleWindow console;
-        console.Fill(address, "27015", "secret");
+        QVERIFY(console.ShowActive());
+        const QString name = QStringLiteral("slow.example");
+        console.Fill(name, QString::number(server.Port()), "secret");
         console.cmdConnect()->click();
-        QCOMPARE(m_messages->Messages,
-                 (QList<ShownMessage>{{"Cannot find the server " + address + ".", QMessageBox::Critical}}));
+        QCOMPARE(resolver.Asked, QStringList{name});
+        QVERIFY(HasStates(console, Connected));
+        QVERIFY(console.txtSend()->hasFocus());
+        clock.Advance(ConsoleController::AnswerWaitSeconds * 1000); // no silence said of a lookup
+        QCOMPARE(console.Log(), "Looking up slow.example: what is sent waits until its address is known.\n");
+        for (const char *command : {"echo one", "echo two"}) {
+            QTest::keyClicks(console.txtSend(), command);
+            QTest::keyClick(console.txtSend(), Qt::Key_Return);
+            QCOMPARE(console.txtSend()->text(), QString());
+        }
+        QTest::qWait(50);
+        QVERIFY(server.Received.isEmpty());
+        if (ending == "disconnect") {
+            console.cmdDisconnect()->click();
+            QVERIFY(HasStates(console, Disconnected));
+        }
+        resolver.Answer(name, ending == "not found" ? QHostAddress() : QHostAddress::LocalHost);
+        if (ending == "found") {
+            QTRY_COMPARE(server.Received.size(), 3);
+            QCOMPARE(server.Received,
+                     (QList<QByteArray>{Prefix + "challenge rcon", Prefix + "rcon  \"secret\" echo one",
+                                        Prefix + "rcon  \"secret\" echo two"}));
+            QVERIFY(HasStates(console, Connected));
+            return;
+        }
+        QTest::qWait(100);
+        QVERIFY(server.Received.isEmpty());
         QVERIFY(HasStates(console, Disconnected));
+        if (ending == "not found")
+            QCOMPARE(console.Log(), "Looking up slow.example: what is sent waits until its address is known.\n"
+                                    "Cannot find the server slow.example: no computer of that name is known. Check "
+                                    "the address. The commands given meanwhile were not sent.\n");
+        QVERIFY(m_messages->Messages.isEmpty());
+    }
+
+    // A lookup that ends in a moment says nothing of itself.
+    void saysNothingOfAQuickLookup()
+    {
+        ManualClock clock;
+        ScriptedResolver resolver;
+        ScriptedServer server;
+        ConsoleWindow console;
+        console.Fill(QStringLiteral("quick.example"), QString::number(server.Port()), "secret");
+        console.cmdConnect()->click();
+        clock.Advance(DetectingSession::LookupNoteMs - 1);
+        QVERIFY(resolver.Answer(QStringLiteral("quick.example"), QHostAddress::LocalHost));
+        QTRY_COMPARE(server.Received, QList<QByteArray>{Prefix + "challenge rcon"});
+        clock.Advance(1);
+        QCOMPARE(console.Log(), QString());
     }
 
     void talksToThePracticeServer()
@@ -337,8 +401,8 @@ private slots:
 
         // The challenge reply itself is shown, its prefix standing as the banner line.
         QTRY_VERIFY(server.ChallengeFor(QHostAddress::LocalHost) != 0);
-        const QString challengeLine = UdpLine(server.Port()) + Banner + "challenge rcon " +
-                                      QString::number(server.ChallengeFor(QHostAddress::LocalHost)) + "\n";
+        const QString challengeLine =
+            Banner + "challenge rcon " + QString::number(server.ChallengeFor(QHostAddress::LocalHost)) + "\n";
         QTRY_COMPARE(console.Log(), challengeLine);
 
         QTest::keyClicks(console.txtSend(), "echo hello");
@@ -368,7 +432,7 @@ private slots:
         QTest::addColumn<bool>("overTcp");
         QTest::newRow("GoldSrc: UDP alone") << ServerProtocol::Udp << false;
         QTest::newRow("Source: TCP alone") << ServerProtocol::Tcp << true;
-        QTest::newRow("both: TCP is taken") << ServerProtocol::Both << true;
+        QTest::newRow("both: the challenge answered first") << ServerProtocol::Both << false;
     }
     void talksToEachKindOfServer()
     {
@@ -379,9 +443,9 @@ private slots:
         std::optional<PracticeServer> server(std::in_place, options);
         QVERIFY(server->Start());
         const QString name = QStringLiteral("127.0.0.1:%1").arg(server->Port());
+        // Only TCP is said: a GoldSrc session's log holds only what its server sent.
         const QString protocolLine =
-            name + (overTcp ? " answers over TCP, as Source servers do: this session uses TCP.\n"
-                            : " takes no TCP remote console: this session uses UDP, as GoldSrc servers do.\n");
+            overTcp ? name + " answers over TCP, as Source servers do: this session uses TCP.\n" : QString();
         ConsoleWindow console;
         console.ConnectTo(server->Port());
         const auto send = [&](const QString &command) {
@@ -393,7 +457,7 @@ private slots:
         send("echo hello");
         QTRY_VERIFY(log().endsWith(Banner + "hello \n"));
         QVERIFY2(log().startsWith(protocolLine), qPrintable(log().left(300)));
-        QCOMPARE(log().count(" this session uses "), 1);
+        QCOMPARE(log().count(" this session uses "), overTcp ? 1 : 0);
         QCOMPARE(log().contains(Banner + "challenge rcon "), !overTcp);
         send("cvarlist");
         QTRY_VERIFY(log().endsWith(overTcp ? "120 total convars/concommands\n" : "120 total convars\n"));
@@ -493,10 +557,12 @@ private slots:
         PracticeServer server(options);
         QVERIFY(server.Start());
         ConsoleWindow console;
+        // Known from an earlier session: the login goes at once, without waiting for the challenge.
+        if (protocol == ServerProtocol::Tcp)
+            ServerProtocols::OfThisRun().Remember(QHostAddress::LocalHost, server.Port(), ConsoleProtocol::Tcp);
         console.ConnectTo(server.Port(), "typo");
-        QTRY_VERIFY(console.Log().contains(" this session uses "));
-        if (protocol == ServerProtocol::Udp)
-            QTRY_VERIFY(console.Log().contains("challenge rcon "));
+        QTRY_VERIFY(
+            console.Log().contains(protocol == ServerProtocol::Udp ? "challenge rcon " : " this session uses TCP."));
         console.Action("mnuAuto")->trigger();
         clock.Advance(ConsoleController::StatusPollMs);
         QTRY_VERIFY(console.Log().contains("The server refused the password. 1 refusal from this server"));
@@ -616,6 +682,7 @@ private slots:
         PracticeServer server(options);
         QVERIFY(server.Start());
         ConsoleWindow console;
+        ServerProtocols::OfThisRun().Remember(QHostAddress::LocalHost, server.Port(), ConsoleProtocol::Tcp);
         console.ConnectTo(server.Port());
         QTRY_VERIFY(console.Log().contains(" this session uses TCP."));
         console.txtSend()->setText("cvarlist");
@@ -676,7 +743,7 @@ private slots:
         QVERIFY(server.Start());
         ConsoleWindow console;
         console.ConnectTo(server.Port());
-        QTRY_VERIFY(console.Log().startsWith(UdpLine(server.Port()) + Banner + "challenge rcon "));
+        QTRY_VERIFY(console.Log().startsWith(Banner + "challenge rcon "));
         const auto send = [&](const QString &command) {
             console.txtSend()->setText(command);
             console.cmdSend()->click();
@@ -745,7 +812,7 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server, password));
         server.Reply(Challenge);
-        QString log = UdpLine(server.Port()) + ChallengeLine;
+        QString log = ChallengeLine;
         QTRY_COMPARE(console.Log(), log);
         if (!serverSaid.isEmpty()) {
             server.Reply(serverSaid);
@@ -845,7 +912,7 @@ private slots:
         QVERIFY(ConnectToScripted(console, server));
         for (const QByteArray &datagram : datagrams)
             server.Reply(datagram);
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + log);
+        QTRY_COMPARE(console.Log(), log);
         QVERIFY(console.txtGet()->AtEnd());
     }
 
@@ -857,7 +924,7 @@ private slots:
         const QString caption = console.Window().windowTitle();
         QVERIFY(ConnectToScripted(console, server));
         server.Reply(Challenge);
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + ChallengeLine);
+        QTRY_COMPARE(console.Log(), ChallengeLine);
 
         console.cmdDisconnect()->click();
         QVERIFY(HasStates(console, Disconnected));
@@ -1150,9 +1217,8 @@ private slots:
         ScriptedServer server;
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port()));
+        QTRY_COMPARE(console.Log(), QString());
         const QString challengeSilence =
-            UdpLine(server.Port()) +
             QStringLiteral("Nothing answered at 127.0.0.1:%1 in 5 seconds, over UDP or TCP. Check the address and the "
                            "port, and that the server is running. Some servers never answer the challenge yet take "
                            "commands, and some say nothing to a wrong password.\n")
@@ -1161,7 +1227,7 @@ private slots:
                                                "port and the password.\n")
                                     .arg(server.Port());
         clock.Advance(4999);
-        QCOMPARE(console.Log(), UdpLine(server.Port()));
+        QCOMPARE(console.Log(), QString());
         clock.Advance(1);
         QCOMPARE(console.Log(), challengeSilence);
         QVERIFY(console.cmdDisconnect()->isEnabled());
@@ -1195,7 +1261,7 @@ private slots:
             server.Reply(Fixture(QStringLiteral("real-engines/rehlds32-status-%1.bin").arg(part)));
         QTRY_VERIFY(console.Log().endsWith("26 users\n"));
         const QString log = console.Log();
-        QVERIFY(log.startsWith(UdpLine(server.Port()) + Banner + "hostname:  Half-Life\n"));
+        QVERIFY(log.startsWith(Banner + "hostname:  Half-Life\n"));
         QVERIFY(log.contains("\n#25 \"Bot_Number_18_with_a_long_name\" 25 BOT   0 00:35    0    0\n#26 "));
         QCOMPARE(log.count("Kestrow"), 1);
     }
@@ -1221,11 +1287,10 @@ private slots:
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
         server.Reply(Prefix + "lno line end" + '\0' + '\0');
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port()) + Banner + "no line end");
+        QTRY_COMPARE(console.Log(), Banner + "no line end");
         console.txtSend()->setText("users");
         console.cmdSend()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            console.Log().startsWith(UdpLine(server.Port()) + Banner + "no line end\nNo answer from "), 7000);
+        QTRY_VERIFY_WITH_TIMEOUT(console.Log().startsWith(Banner + "no line end\nNo answer from "), 7000);
     }
 
     void exitClosesTheEndpoint()
@@ -1233,11 +1298,11 @@ private slots:
         ScriptedServer server;
         ConsoleWindow console;
         QVERIFY(ConnectToScripted(console, server));
-        QTRY_COMPARE(console.Log(), UdpLine(server.Port()));
+        QTRY_COMPARE(console.Log(), QString());
         console.Action("mnuExit")->trigger();
         server.Reply(Prefix + "llate\n");
         QTest::qWait(100);
-        QCOMPARE(console.Log(), UdpLine(server.Port()));
+        QCOMPARE(console.Log(), QString());
     }
 
     void completesAsTheUserTypes_data()

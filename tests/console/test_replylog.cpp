@@ -176,16 +176,14 @@ private slots:
         connected.Send(Burst("print replies", 20));
         QTRY_COMPARE(arrived, 3);
         QTest::qWait(100);
-        // A Connect begins the log again with the line that names the protocol.
-        const QString begun = reconnect ? UdpLine(connected.server.Port()) : QString();
-        QCOMPARE(connected.Log(), begun);
+        QCOMPARE(connected.Log(), QString());
         QCOMPARE(arrived, 3); // the rest of the burst went to the socket that was closed
 
         if (!reconnect)
             return;
         QTRY_COMPARE(connected.server.Received.size(), 2);
         connected.server.Reply(Prefix + "lafter\n");
-        QTRY_COMPARE(connected.Log(), begun + Banner + "after\n");
+        QTRY_COMPARE(connected.Log(), Banner + "after\n");
     }
 
     // A click queued while a burst is read is handled between two passes, before the burst ends.

@@ -46,7 +46,6 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::newRow("IPv4 literal") << QStringLiteral("127.0.0.1");
         QTest::newRow("IPv4 written as IPv6-mapped") << QStringLiteral("::ffff:127.0.0.1");
-        QTest::newRow("host name") << QStringLiteral("localhost");
         QTest::newRow("blanks around the address") << QStringLiteral(" 127.0.0.1 ");
     }
     void deliversRepliesFromTheServer()
@@ -88,8 +87,8 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::newRow("empty") << QString();
         QTest::newRow("blanks") << QStringLiteral("   ");
-        // Not a valid host name, so no lookup leaves the machine.
-        QTest::newRow("label of 64 letters") << QString(64, QLatin1Char('a')) + QStringLiteral(".example");
+        // A name is looked up before, without blocking: the endpoint takes addresses alone.
+        QTest::newRow("a name") << QStringLiteral("localhost");
     }
     void aHostThatNamesNoAddressIsRefused()
     {

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 #include "loopbackserver.h"
 #include "manualclock.h"
+#include "scriptedresolver.h"
 #include "scriptedtcpserver.h"
 #include "sourcepacket.h"
 #include "sourcesession.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ReplyReading)
+Q_DECLARE_METATYPE(ConsoleProtocol)
 
 namespace {
 
@@ -69,11 +71,12 @@ QByteArray Joined(const QSignalSpy &spy)
 // session that finds which of them answers; Open sends `status` at once, which waits for that.
 struct ServersOnOnePort {
     explicit ServersOnOnePort(ReplyReading reading = ReplyReading::Streamed)
-        : tcp(udp.HandOverTcpPort()), session(QStringLiteral("wsk"), reading)
+        : tcp(udp.HandOverTcpPort()), session(QStringLiteral("wsk"), reading, nullptr, &protocols)
     {
     }
     LoopbackServer udp;
     ScriptedTcpServer tcp;
+    ServerProtocols protocols;
     DetectingSession session;
 
     // False only when another program took the TCP port in the moment it was handed over.
@@ -693,8 +696,10 @@ private slots:
     }
 };
 
-// Which protocol a server speaks is found at Open: the password taken over TCP makes the session
-// TCP's; a refused or silent TCP port leaves it on UDP. Commands sent meanwhile wait, then go.
+// Which protocol a server speaks is found at Open: the challenge answered before the password
+// would go over TCP makes the session UDP's, and the password never goes; the password taken over
+// TCP makes it TCP's; a refused or silent TCP port leaves it on UDP. Commands sent meanwhile wait,
+// then go.
 class TestDetectingSession : public QObject
 {
     Q_OBJECT
@@ -703,7 +708,8 @@ private slots:
     void usesUdpWhenTcpIsRefused()
     {
         LoopbackServer udp;
-        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
+        ServerProtocols protocols;
+        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed, nullptr, &protocols);
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
         session.Send("status", "secret");
@@ -712,59 +718,235 @@ private slots:
         waited.start();
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
         QVERIFY2(waited.elapsed() < DetectingSession::FindingMs, "a refused connection decides at once");
-        QCOMPARE(said.size(), 1);
-        QCOMPARE(
-            said.first().first().toString(),
-            QStringLiteral("127.0.0.1:%1 takes no TCP remote console: this session uses UDP, as GoldSrc servers do.")
-                .arg(udp.Port()));
+        QCOMPARE(session.Speaking(), ConsoleProtocol::Udp);
+        QCOMPARE(said.size(), 0); // a GoldSrc session's log holds only what its server sent
+        QCOMPARE(protocols.Spoken(QHostAddress::LocalHost, udp.Port()), std::nullopt); // nothing has answered yet
     }
 
-    void usesUdpWhenTcpSaysNothing_data()
+    // The password goes over TCP only once the challenge has gone unanswered for the login's
+    // wait; a server that answers it is a GoldSrc server, and whatever listens on its TCP port
+    // never sees the password, nor a byte.
+    void sendsThePasswordOnlyToARemoteConsole_data()
     {
-        QTest::addColumn<QByteArray>("tcpSays");
-        QTest::newRow("silent") << QByteArray();
-        QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n");
+        QTest::addColumn<QString>("challenge");  // answered at once, after the login's wait, or never
+        QTest::addColumn<QByteArray>("tcpSays"); // on connection; "close" closes it
+        QTest::addColumn<bool>("loginSent");
+        QTest::addColumn<ConsoleProtocol>("speaking");
+        QTest::newRow("challenge answered: a remote console on TCP")
+            << "at once" << QByteArray() << false << ConsoleProtocol::Udp;
+        QTest::newRow("challenge answered: another program on TCP")
+            << "at once" << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << false << ConsoleProtocol::Udp;
+        QTest::newRow("challenge unanswered: no remote console on TCP, its greeting")
+            << "never" << QByteArray("SSH-2.0-OpenSSH_9.2\r\n") << false << ConsoleProtocol::Udp;
+        QTest::newRow("challenge answered late: a program that closes at once")
+            << "after the wait" << QByteArray("close") << false << ConsoleProtocol::Udp;
+        QTest::newRow("challenge unanswered: the login after the wait")
+            << "never" << QByteArray() << true << ConsoleProtocol::Tcp;
     }
-    void usesUdpWhenTcpSaysNothing()
+    void sendsThePasswordOnlyToARemoteConsole()
     {
+        QFETCH(QString, challenge);
         QFETCH(QByteArray, tcpSays);
+        QFETCH(bool, loginSent);
+        QFETCH(ConsoleProtocol, speaking);
+        ManualClock clock;
         ServersOnOnePort servers;
         QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
-        auto &[udp, tcp, session] = servers;
-        QSignalSpy said(&session, &RemoteSession::SessionNote);
-        QVERIFY(servers.Open());
-        QVERIFY(udp.Receive() == QByteArray(4, '\xFF') + "challenge rcon");
-        QVERIFY(tcp.Receive());
-        if (!tcpSays.isEmpty())
-            tcp.Write(tcpSays);
-        QCOMPARE(udp.Receive(DetectingSession::FindingMs + 2000), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
-        QCOMPARE(said.size(), 1);
-        QVERIFY(said.first().first().toString().endsWith(" this session uses UDP, as GoldSrc servers do."));
-        QTRY_VERIFY(!tcp.peer || tcp.peer->state() != QAbstractSocket::ConnectedState);
-    }
-
-    // A GoldSrc server whose TCP port drops the connection unanswered: its challenge's answer
-    // cuts the wait short, and shows after the line that names the protocol.
-    void saysTheProtocolBeforeTheChallengesAnswer()
-    {
-        ServersOnOnePort servers;
-        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
-        auto &[udp, tcp, session] = servers;
+        auto &[udp, tcp, protocols, session] = servers;
         QStringList heard;
         connect(&session, &RemoteSession::SessionNote, this, [&heard](const QString &line) { heard << line; });
         connect(&session, &RemoteSession::ReplyText, this,
                 [&heard](const QByteArray &text, bool) { heard << QString::fromUtf8(text); });
+        if (!tcpSays.isEmpty()) {
+            QObject::connect(&tcp.server, &QTcpServer::newConnection, &tcp.server, [&tcp, tcpSays] {
+                if (tcpSays == "close")
+                    return tcp.peer->disconnectFromHost();
+                tcp.Write(tcpSays);
+            });
+        }
         QVERIFY(servers.Open());
-        QElapsedTimer waited;
-        waited.start();
+        const int armed = clock.Waiting();
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
-        QVERIFY(tcp.Receive());
-        udp.Reply(QByteArray(4, '\xFF') + "challenge rcon 1234567\n" + '\0');
-        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon 1234567 \"secret\" status");
-        QVERIFY2(waited.elapsed() < DetectingSession::FindingMs, "an answered challenge shortens the wait");
-        QTRY_COMPARE(heard.size(), 2);
-        QVERIFY(heard.first().endsWith(" this session uses UDP, as GoldSrc servers do."));
-        QVERIFY(heard.last().contains("1234567"));
+        QTRY_COMPARE(tcp.connections, 1);
+        const QByteArray answer = QByteArray(4, '\xFF') + "challenge rcon 1234567\n" + '\0';
+        if (challenge == "at once")
+            udp.Reply(answer);
+        if (challenge == "at once" || tcpSays.startsWith("SSH"))
+            QTRY_VERIFY(session.Speaking());
+        else
+            QTRY_VERIFY(clock.Waiting() > armed); // connected: the login's wait has begun
+        clock.Advance(DetectingSession::LoginWaitMs - 1);
+        if (challenge == "after the wait") {
+            udp.Reply(answer);
+            QTRY_VERIFY(session.Speaking());
+        }
+        QVERIFY(!tcp.Receive(100));
+        QCOMPARE(tcp.reader.Pending(), 0);
+        clock.Advance(1);
+        const auto login = tcp.Receive(loginSent ? 5000 : 200);
+        QCOMPARE(login.has_value(), loginSent);
+        if (login) {
+            QCOMPARE(login->Type, SourcePacket::Auth);
+            QCOMPARE(login->Body, QByteArray("secret"));
+            tcp.AnswerPassword(login->Id);
+            QVERIFY(ReceiveCommand(tcp, "status"));
+            QCOMPARE(heard, QStringList{QStringLiteral("127.0.0.1:%1 answers over TCP, as Source servers do: this "
+                                                       "session uses TCP.")
+                                            .arg(udp.Port())});
+        } else {
+            QCOMPARE(tcp.reader.Pending(), 0);
+            QTRY_VERIFY(!tcp.peer || tcp.peer->state() != QAbstractSocket::ConnectedState);
+        }
+        QCOMPARE(session.Speaking(), speaking);
+        if (speaking != ConsoleProtocol::Udp)
+            return;
+        // The command held for the answer goes over UDP, after the challenge's own text.
+        const QByteArray command = udp.Receive();
+        QVERIFY2(command.endsWith("\"secret\" status"), command.constData());
+        if (challenge != "never")
+            QCOMPARE(heard, QStringList{QStringLiteral("challenge rcon 1234567\n")});
+    }
+
+    // Which protocol a server spoke is remembered for the run: the next session with it goes
+    // straight there. Where it no longer answers so, the session finds out again.
+    void remembersWhichProtocolAServerSpoke_data()
+    {
+        QTest::addColumn<ConsoleProtocol>("spoken");
+        QTest::newRow("GoldSrc: no TCP connection at all") << ConsoleProtocol::Udp;
+        QTest::newRow("Source: the login at once, no challenge") << ConsoleProtocol::Tcp;
+    }
+    void remembersWhichProtocolAServerSpoke()
+    {
+        QFETCH(ConsoleProtocol, spoken);
+        ManualClock clock;
+        ServersOnOnePort servers;
+        QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
+        auto &[udp, tcp, protocols, session] = servers;
+        QVERIFY(servers.Open());
+        const int armed = clock.Waiting();
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        if (spoken == ConsoleProtocol::Udp) {
+            udp.Reply(QByteArray(4, '\xFF') + "challenge rcon 1234567\n" + '\0');
+            QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon 1234567 \"secret\" status");
+        } else {
+            QTRY_VERIFY(clock.Waiting() > armed); // connected: the login's wait has begun
+            clock.Advance(DetectingSession::LoginWaitMs);
+            const auto login = tcp.Receive();
+            QVERIFY(login);
+            tcp.AnswerPassword(login->Id);
+            QVERIFY(ReceiveCommand(tcp, "status"));
+        }
+        QTRY_COMPARE(session.Speaking(), spoken);
+        QCOMPARE(protocols.Spoken(QHostAddress::LocalHost, udp.Port()), spoken);
+        const int connections = tcp.connections;
+
+        session.Close();
+        QVERIFY(servers.Open());
+        if (spoken == ConsoleProtocol::Udp) {
+            QCOMPARE(session.Speaking(), ConsoleProtocol::Udp); // at once
+            QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+            QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon 1234567 \"secret\" status");
+            QTest::qWait(100);
+            QCOMPARE(tcp.connections, connections);
+            // Silent before it spoke: the next session finds out again.
+            clock.Advance(5000);
+            QCOMPARE(protocols.Spoken(QHostAddress::LocalHost, udp.Port()), std::nullopt);
+            return;
+        }
+        const auto login = tcp.Receive(); // the clock has not moved: no wait
+        QVERIFY(login);
+        QCOMPARE(login->Body, QByteArray("secret"));
+        tcp.AnswerPassword(login->Id);
+        QVERIFY(ReceiveCommand(tcp, "status"));
+        QCOMPARE(udp.Receive(200), QByteArray()); // no challenge asked for
+        // Refused over TCP: found out again, over UDP too.
+        session.Close();
+        tcp.server.close();
+        QVERIFY(servers.Open());
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QCOMPARE(protocols.Spoken(QHostAddress::LocalHost, udp.Port()), std::nullopt);
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon  \"secret\" status");
+    }
+
+    // A name is looked up once for both protocols, without blocking: what is sent meanwhile waits
+    // and then goes in order; a lookup that takes a while is said; a name that names no computer
+    // ends the session, as does a Close or another Open during the lookup, whose answer then
+    // changes nothing.
+    void looksANameUpWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("found") << "found";
+        QTest::newRow("no such name") << "not found";
+        QTest::newRow("closed meanwhile") << "close";
+        QTest::newRow("opened again meanwhile") << "open";
+    }
+    void looksANameUpWithoutWaiting()
+    {
+        QFETCH(QString, ending);
+        ManualClock clock;
+        ScriptedResolver resolver;
+        LoopbackServer udp; // its TCP number refuses connections
+        ServerProtocols protocols;
+        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed, nullptr, &protocols);
+        QSignalSpy said(&session, &RemoteSession::SessionNote);
+        QSignalSpy failed(&session, &RemoteSession::OpenFailed);
+        const QString name = QStringLiteral("slow.example");
+        QCOMPARE(session.Open(name, udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        QVERIFY(session.LookingUp());
+        QVERIFY(session.IsOpen());
+        QCOMPARE(session.ServerName(), QStringLiteral("slow.example:%1").arg(udp.Port()));
+        QCOMPARE(session.Send("echo one", "secret"), SendResult::Sent);
+        QCOMPARE(session.Send("echo two", "secret"), SendResult::Sent);
+        clock.Advance(DetectingSession::LookupNoteMs - 1);
+        QCOMPARE(said.size(), 0);
+        clock.Advance(1);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(),
+                 QStringLiteral("Looking up slow.example: what is sent waits until its address is known."));
+        QCOMPARE(udp.Receive(100), QByteArray()); // nothing goes before the address is known
+
+        if (ending == "close")
+            session.Close();
+        if (ending == "open")
+            QCOMPARE(session.Open(QStringLiteral("other.example"), udp.Port(), "secret"),
+                     RemoteSession::OpenResult::Opened);
+        resolver.Answer(name, ending == "not found" ? QHostAddress() : QHostAddress::LocalHost);
+        QCOMPARE(resolver.Asked.first(), name);
+        if (ending == "close" || ending == "open") {
+            QCOMPARE(udp.Receive(200), QByteArray());
+            QCOMPARE(failed.size(), 0);
+            QCOMPARE(session.IsOpen(), ending == "open");
+            return;
+        }
+        QVERIFY(!session.LookingUp());
+        if (ending == "not found") {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.first().at(0).value<RemoteSession::OpenResult>(), RemoteSession::OpenResult::HostNotFound);
+            QCOMPARE(failed.first().at(1).toString(),
+                     QStringLiteral("Cannot find the server slow.example: no computer of that name is known. Check "
+                                    "the address. The commands given meanwhile were not sent."));
+            QVERIFY(!session.IsOpen());
+            QCOMPARE(udp.Receive(200), QByteArray());
+            return;
+        }
+        QCOMPARE(resolver.Asked, QStringList{name}); // one lookup, for UDP and TCP both
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon  \"secret\" echo one");
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "rcon  \"secret\" echo two");
+        QCOMPARE(failed.size(), 0);
+    }
+
+    void looksNoAddressUp()
+    {
+        ScriptedResolver resolver;
+        LoopbackServer udp;
+        ServerProtocols protocols;
+        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed, nullptr, &protocols);
+        QCOMPARE(session.Open(QStringLiteral(" 127.0.0.1 "), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
+        QVERIFY(!session.LookingUp());
+        QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
+        QCOMPARE(session.Open(QStringLiteral("  "), udp.Port(), "secret"), RemoteSession::OpenResult::HostNotFound);
+        QCOMPARE(resolver.Asked, QStringList());
     }
 
     // A Source server that has banned this address takes the connection and closes it unanswered,
@@ -781,7 +963,7 @@ private slots:
         QFETCH(bool, udpAnswers);
         ServersOnOnePort servers;
         QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
-        auto &[udp, tcp, session] = servers;
+        auto &[udp, tcp, protocols, session] = servers;
         QObject::connect(&tcp.server, &QTcpServer::newConnection, [&tcp] { tcp.peer->disconnectFromHost(); });
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy closed(&session, &RemoteSession::Closed);
@@ -801,9 +983,8 @@ private slots:
         QTRY_COMPARE(tcp.connections, 1);
         udp.Reply(Fixture("real-engines/2027-01/rehlds-banned-after-wrong-polls/001.bin"));
         QTRY_COMPARE(refused.size(), 1);
-        QCOMPARE(said.size(), 1);
-        QCOMPARE(said.first().first().toString(), name + " closed its TCP connection unanswered and answers over "
-                                                         "UDP: this session uses UDP, as GoldSrc servers do.");
+        QCOMPARE(session.Speaking(), ConsoleProtocol::Udp);
+        QCOMPARE(said.size(), 0);
         const auto ban = refused.first().first().value<ServerRefusal>();
         QCOMPARE(ban.What, ServerRefusal::Kind::Ban);
         QCOMPARE(ban.Words, QByteArray("You have been banned from this server."));
@@ -817,7 +998,7 @@ private slots:
     {
         ServersOnOnePort servers;
         QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
-        auto &[udp, tcp, session] = servers;
+        auto &[udp, tcp, protocols, session] = servers;
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QTimer::singleShot(0, &session, [&session] { session.Close(); });
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
@@ -840,13 +1021,13 @@ private slots:
         QFETCH(bool, commandFirst);
         ManualClock clock;
         LoopbackServer udp; // its TCP number refuses connections
-        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed);
-        QSignalSpy said(&session, &RemoteSession::SessionNote);
+        ServerProtocols protocols;
+        DetectingSession session(QStringLiteral("wsk"), ReplyReading::Streamed, nullptr, &protocols);
         QSignalSpy silent(&session, &RemoteSession::Silent);
         QSignalSpy text(&session, &RemoteSession::ReplyText);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), udp.Port(), "secret"), RemoteSession::OpenResult::Opened);
         QCOMPARE(udp.Receive(), QByteArray(4, '\xFF') + "challenge rcon");
-        QTRY_COMPARE(said.size(), 1); // the refused connection decided it
+        QTRY_COMPARE(session.Speaking(), ConsoleProtocol::Udp); // the refused connection decided it
         if (commandFirst) {
             clock.Advance(1000);
             session.Send("status", "secret");
@@ -880,7 +1061,7 @@ private slots:
         QFETCH(bool, accepted);
         ServersOnOnePort servers(ReplyReading::Whole);
         QVERIFY2(servers.Listening(), "the TCP port of the UDP server's number was taken as it was handed over");
-        auto &[udp, tcp, session] = servers;
+        auto &[udp, tcp, protocols, session] = servers;
         QSignalSpy said(&session, &RemoteSession::SessionNote);
         QSignalSpy completed(&session, &RemoteSession::ReplyComplete);
         QSignalSpy refused(&session, &RemoteSession::Refused);

@@ -1,6 +1,7 @@
 // screenshots-stats <folder>: writes frmWeb.png and frmPath.png, the two windows as they look
 // with typical values, and frmWeb-<state>.png for each thing the status line tells, each made
 // by a real exchange with a scripted server on 127.0.0.1; for the documentation and for review.
+#include "detectingsession.h"
 #include "fixtures.h"
 #include "frmpath.h"
 #include "frmweb.h"
@@ -52,9 +53,11 @@ bool SaveStatus(const QString &settings, const QString &output, const QString &s
     QTest::mouseClick(web.findChild<QPushButton *>(QStringLiteral("cmdStart")), Qt::LeftButton);
     server.Receive();
     const auto *status = web.findChild<QLabel *>(QStringLiteral("lblStatus"));
-    // The session adds the protocol it found to Start's words: the refused TCP connection may come
-    // back after the click.
-    if (!QTest::qWaitFor([status] { return status->text().contains(QStringLiteral("this session uses")); }))
+    // The refused TCP connection may come back after the click: the protocol is found.
+    if (!QTest::qWaitFor([&web] {
+            const auto *session = web.findChild<DetectingSession *>();
+            return session && session->Speaking();
+        }))
         return false;
     for (qsizetype index = 0; index < replies.size(); ++index) {
         if (index > 0 && server.Receive(8000).isEmpty())

@@ -29,7 +29,7 @@ private slots:
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         QCOMPARE(server.Receive(), ChallengeRequest);
         server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
-        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        QTRY_VERIFY(stats.FoundProtocol());
         clock.Advance(5000);
         QVERIFY(server.Receive().endsWith("users"));
 
@@ -74,8 +74,9 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         QCOMPARE(server.Receive(), ChallengeRequest);
+        QSignalSpy arrived(stats.Find<DatagramEndpoint>("wsk2"), &DatagramEndpoint::DataArrival);
         server.Reply(Fixture(QStringLiteral("challenge-reply.bin")));
-        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        QTRY_VERIFY(!arrived.isEmpty()); // the challenge is known: the session uses UDP
         clock.Advance(1000);
         QVERIFY(server.Receive().endsWith("users"));
 

@@ -290,7 +290,6 @@ private slots:
         const QString badPort = QStringLiteral("The port must be a whole number from 1 to 65535.");
         const QString badInterval =
             QStringLiteral("The polling interval must be a whole number of seconds from 0 to 3600.");
-        const QString farHost = QString(64, u'a') + QStringLiteral(".example");
         QTest::newRow("port empty") << QString() << QStringLiteral("5") << host << QStringLiteral("txtPort") << empty;
         QTest::newRow("port not a number")
             << QStringLiteral("27o15") << QStringLiteral("5") << host << QStringLiteral("txtPort") << badPort;
@@ -313,8 +312,6 @@ private slots:
         QTest::newRow("password empty") << ok << QStringLiteral("5") << host << QStringLiteral("txtPassword") << empty;
         QTest::newRow("a password of spaces is a password")
             << QStringLiteral("x") << QStringLiteral("5") << host << QStringLiteral("txtPort") << badPort;
-        QTest::newRow("host does not resolve") << ok << QStringLiteral("5") << farHost << QStringLiteral("txtIP")
-                                               << QStringLiteral("Cannot find the server ") + farHost + u'.';
         QTest::newRow("port checked before the interval")
             << QStringLiteral("x") << QStringLiteral("x") << host << QStringLiteral("txtPort") << badPort;
         QTest::newRow("empty boxes before a bad port")
@@ -570,7 +567,7 @@ private slots:
         const QString time = StartAtNoon(stats, server, QStringLiteral("0"));
         QVERIFY(!time.isEmpty());
         const auto *status = stats.Find<QLabel>("lblStatus");
-        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+        QTRY_VERIFY(stats.FoundProtocol());
         QCOMPARE(status->text(), stats.Status());
 
         server.Reply(Fixture(QStringLiteral("bad-password.bin")));

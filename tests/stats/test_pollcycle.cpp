@@ -211,8 +211,10 @@ private slots:
             "<td>Alpha<br>Bravo<br>Alice<br>Bob<br>Carol<br>Dave:the&lt;b&gt;Destroyer_of_all_wor<br>");
         QTest::newRow("Source over TCP: status, players and bots in the game, not one spawning")
             << ServerProtocol::Tcp << rehlds << 2 << 4 << 1 << sourceNames << 6 << QByteArray("status");
-        QTest::newRow("a server of both protocols is polled over TCP")
-            << ServerProtocol::Both << rehlds << 2 << 4 << 1 << sourceNames << 6 << QByteArray("status");
+        // Its challenge is answered before the password would go over TCP.
+        QTest::newRow("a server of both protocols is polled over UDP")
+            << ServerProtocol::Both << rehlds << 2 << 4 << 1 << QByteArray("<td>Alpha<br>Bravo<br>") << 3
+            << QByteArray("users");
     }
 
     void listsThePlayersOfEveryKindOfServer()
@@ -242,7 +244,7 @@ private slots:
         QTest::qWait(1200);
         if (polled == "status")
             QCOMPARE(server.AcceptedCommands().count("users"), users);
-        if (protocol != ServerProtocol::Udp) {
+        if (protocol == ServerProtocol::Tcp) {
             for (const QByteArray &datagram : server.ReceivedDatagrams())
                 QVERIFY2(!datagram.startsWith(QByteArray(4, '\xFF') + "rcon "), datagram.constData());
         }
@@ -359,8 +361,12 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QString::number(interval / 1000),
                    QString::fromLatin1(Password));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
-        QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses TCP")));
-        clock.Advance(interval); // the first tick
+        // The login goes once the challenge has gone unanswered for a while.
+        QVERIFY(QTest::qWaitFor([&] {
+            clock.Advance(50);
+            return stats.Status().contains(QStringLiteral("this session uses TCP"));
+        }));
+        clock.Advance(stats.Find<ClockTimer>("tmrWeb")->remainingTime()); // the first tick
         for (int poll = 1; poll <= lostPolls + 3; ++poll) {
             // The interval up to the next tick, as the server's packets and the quiet spell take it.
             for (int step = 0; step < interval / options.outputGapMs - 1; ++step) {
@@ -419,6 +425,9 @@ private slots:
         PracticeServer server(options);
         QVERIFY(server.Start());
         StatsWindow stats;
+        // Known from an earlier session: the login goes at Start, without waiting for the challenge.
+        if (protocol == ServerProtocol::Tcp)
+            ServerProtocols::OfThisRun().Remember(QHostAddress::LocalHost, server.Port(), ConsoleProtocol::Tcp);
         int arrivals = 0;
         connect(stats.Find<DatagramEndpoint>("wsk2"), &DatagramEndpoint::DataArrival, [&arrivals] { ++arrivals; });
         // The next tick; over UDP its answer ends after a quiet gap, once it has come.
@@ -431,7 +440,7 @@ private slots:
         stats.Fill(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("1"), QStringLiteral("wrong"));
         QTest::mouseClick(stats.Button("cmdStart"), Qt::LeftButton);
         if (protocol == ServerProtocol::Udp) {
-            QTRY_VERIFY(stats.Status().contains(QStringLiteral("this session uses UDP")));
+            QTRY_VERIFY(stats.FoundProtocol());
             tick(); // the first poll; over TCP the login went at Start
         }
         QTRY_VERIFY2(stats.Status().endsWith(u' ' + refused), qPrintable(stats.Status()));

@@ -1,9 +1,11 @@
 #include "endpoint.h"
 #include "fixtures.h"
+#include "freshrun.h"
 #include "loopbackserver.h"
 #include "manualclock.h"
 #include "protocol.h"
 #include "replyassembler.h"
+#include "scriptedresolver.h"
 #include "scriptedtcpserver.h"
 #include "sourcepacket.h"
 #include "sourcesession.h"
@@ -33,7 +35,6 @@ const QString FirstRefusal =
                    "more wrong passwords would ban this computer's address. No poll goes with that password again: "
                    "correct the password box, and the next poll uses it.");
 const QDateTime Noon(QDate(2024, 5, 6), QTime(12, 0, 5));
-const QString FarHost = QString(64, u'a') + QStringLiteral(".example");
 
 template <typename Enum> QString NameOf(Enum value)
 {
@@ -114,6 +115,7 @@ QByteArray AnswerBytes(const QStringList &answer, qint32 loginId = 0)
 // A poller on the manual clock, with its own page folder, polling a loopback server; it keeps
 // every phase it passes through and every status line it tells.
 struct Poller {
+    FreshServerMemory freshRun;
     ManualClock clock;
     LoopbackServer server;
     LoopbackServer *polled = &server;
@@ -157,13 +159,10 @@ struct Poller {
         if (poller.Start(QStringLiteral("127.0.0.1"), polled->Port(), seconds) != StatsPoller::StartResult::Started ||
             polled->Receive() != ChallengeRequestPacket())
             return false;
-        // The protocol's line may come before the challenge's answer is read (the refused TCP
-        // connection can be seen first): both are waited for.
         QSignalSpy arrived(poller.findChild<DatagramEndpoint *>(QStringLiteral("wsk2")),
                            &DatagramEndpoint::DataArrival);
         polled->Reply(Fixture(QStringLiteral("challenge-reply.bin")));
-        return QTest::qWaitFor(
-            [&] { return !arrived.isEmpty() && Status().contains(QStringLiteral("this session uses UDP")); });
+        return QTest::qWaitFor([&] { return !arrived.isEmpty(); });
     }
 
     // The next datagram the server receives: one sent at once, else the next poll's.
@@ -243,8 +242,8 @@ struct Poller {
     {
         if (name == QStringLiteral("start"))
             return NameOf(poller.Start(QStringLiteral("127.0.0.1"), polled->Port(), 1));
-        if (name == QStringLiteral("start@nowhere"))
-            return NameOf(poller.Start(FarHost, polled->Port(), 1));
+        if (name == QStringLiteral("start@blank"))
+            return NameOf(poller.Start(QStringLiteral("  "), polled->Port(), 1));
         if (name == QStringLiteral("stop"))
             return NameOf(poller.Stop());
         if (name == QStringLiteral("tick")) { // the next tick, whose poll no answer follows
@@ -274,9 +273,12 @@ struct Poller {
         return heard;
     }
 
+    // Known to speak TCP, as from an earlier session: the login goes at Start, without waiting
+    // for the challenge.
     bool ListenOverTcp()
     {
         tcp.emplace(server.HandOverTcpPort());
+        ServerProtocols::OfThisRun().Remember(QHostAddress::LocalHost, server.Port(), ConsoleProtocol::Tcp);
         return tcp->server.isListening();
     }
 
@@ -400,8 +402,8 @@ private slots:
         row("closed stays closed", "close close start stop", "Closing Closed", "Begun AlreadyClosed NotIdle Nothing",
             0);
         row("Stop without polling does nothing", "stop", "", "Nothing", 0);
-        row("an address that names no computer, then one that does", "start@nowhere start",
-            "Opening Idle Opening Polling", "HostNotFound Started", 1);
+        row("an address left blank, then one given", "start@blank start", "Opening Idle Opening Polling",
+            "HostNotFound Started", 1);
     }
     void movesThroughItsPhases()
     {
@@ -419,6 +421,45 @@ private slots:
         QCOMPARE(p.Heard(), QList<QByteArray>(challenges, ChallengeRequestPacket()));
         if (p.poller.CurrentPhase() != StatsPoller::Phase::Polling)
             QCOMPARE(p.Endpoint()->State(), 0);
+    }
+
+    // A name is looked up without blocking: Start returns at once and polls nothing until the
+    // address is known (each would wait for it, and all would go at once); a name that names no
+    // computer is said, and polling ends, so Start may try again.
+    void looksTheNameUpBeforeItPolls_data()
+    {
+        QTest::addColumn<bool>("found");
+        QTest::newRow("found") << true;
+        QTest::newRow("no such name") << false;
+    }
+    void looksTheNameUpBeforeItPolls()
+    {
+        QFETCH(bool, found);
+        ScriptedResolver resolver;
+        Poller p;
+        const QString name = QStringLiteral("slow.example");
+        QCOMPARE(p.poller.Start(name, p.server.Port(), 1), StatsPoller::StartResult::Started);
+        QCOMPARE(p.phases.last(), QStringLiteral("Polling"));
+        for (int tick = 0; tick < 5; ++tick)
+            p.clock.Advance(1000);
+        QVERIFY(p.Status().endsWith(
+            QStringLiteral("Waiting for the first player list from slow.example:%1. Looking up slow.example: what is "
+                           "sent waits until its address is known.")
+                .arg(p.server.Port())));
+        QVERIFY(resolver.Answer(name, found ? QHostAddress::LocalHost : QHostAddress()));
+        if (!found) {
+            QVERIFY(p.Status().endsWith(
+                QStringLiteral(" Cannot find the server slow.example: no computer of that name is known. Check the "
+                               "address.")));
+            QCOMPARE(p.phases.last(), QStringLiteral("Idle"));
+            QVERIFY(!p.Timer()->isActive());
+            QCOMPARE(p.server.Receive(200), QByteArray());
+            return;
+        }
+        QCOMPARE(p.server.Receive(), ChallengeRequestPacket());
+        QCOMPARE(p.server.Receive(200), QByteArray()); // the ticks during the lookup polled nothing
+        p.clock.Advance(1000);
+        QVERIFY(p.server.Receive().endsWith("users"));
     }
 
     // The answer to the last poll may come while Stop or the close waits: it still rewrites the
@@ -625,14 +666,11 @@ private slots:
             QTest::newRow(name) << seconds << QString::fromUtf8(events) << before << QString::fromLatin1(path)
                                 << QString::fromLatin1(after);
         };
-        const QString udp =
-            QStringLiteral("%S takes no TCP remote console: this session uses UDP, as GoldSrc servers do.");
-        row("started, then the protocol found", 1, "",
-            QStringLiteral("%T Waiting for the first player list from %S. ") + udp);
+        // A GoldSrc server's protocol is not said: the line is Start's own.
+        row("started", 1, "", QStringLiteral("%T Waiting for the first player list from %S."));
         row("an interval of 0", 0, "",
             QStringLiteral("%T Asked %S for a challenge. An interval of 0 asks for no player list, so the page is left "
-                           "as it is. ") +
-                udp);
+                           "as it is."));
         row("page written", 1, "users-3", QStringLiteral("%T Page written with 3 players: "), "%P", ".");
         row("one player", 1, "one-player", QStringLiteral("%T Page written with 1 player: "), "%P", ".");
         row("page not written", 1, "missing-folder users-3", QStringLiteral("%T Cannot write "), "%M", ": %R.");

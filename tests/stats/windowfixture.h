@@ -1,7 +1,9 @@
 #pragma once
 
+#include "detectingsession.h"
 #include "endpoint.h"
 #include "fixtures.h"
+#include "freshrun.h"
 #include "frmweb.h"
 #include "loopbackserver.h"
 
@@ -19,6 +21,7 @@ inline QRect DesignRect(int x, int y, int width, int height)
 
 // A statistics window with its own settings file and page folder in a fresh temporary folder.
 struct StatsWindow {
+    FreshServerMemory freshRun;
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("rcon.ini"));
     const QString pageFolder = dir.filePath(QStringLiteral("www"));
@@ -41,6 +44,12 @@ struct StatsWindow {
         return found;
     }
     QLineEdit *Box(const char *name) const { return Find<QLineEdit>(name); }
+    // The session has found which protocol the server speaks.
+    bool FoundProtocol() const
+    {
+        const auto *session = window.findChild<DetectingSession *>();
+        return session && session->Speaking();
+    }
     QPushButton *Button(const char *name) const { return Find<QPushButton>(name); }
 
     void Fill(const QString &host, quint16 port, const QString &seconds,

@@ -110,9 +110,41 @@ for program_and_target in rcon:run marbrel:run-marbrel; do
   cmp -s "$bin/rcon.ini" "$shipped" || fault "$program, taken port: rcon.ini changed"
 done
 
+# The server plays a GoldSrc server, UDP alone, unless PRACTICE gives another protocol: a stand-in
+# console asks for a challenge over UDP and tries a TCP connection, and writes what answered.
+reach() {
+  cat <<'REACH'
+#!/usr/bin/env bash
+here=$(dirname "$0")
+port=$(tr -d '\r' <"$here/rcon.ini" | sed -n 's/^LastPort=//p')
+udp=$( (printf '\xff\xff\xff\xffchallenge rcon' >&3 && timeout 5 head -c 4 <&3) 2>/dev/null 3<>"/dev/udp/127.0.0.1/$port" | wc -c)
+tcp=refused
+(: 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && tcp=open
+echo "udp:$udp tcp:$tcp" >"$here/reached"
+REACH
+}
+check_protocol() {
+  local name=$1 practice=$2 reached=$3 said=$4 bin
+  bin=$(bin_folder "$name" <"$shipped")
+  reach >"$bin/rcon"
+  PORT=0 PRACTICE=$practice bash "$source/scripts/run-console" "$bin" rcon >"$bin/out" 2>"$bin/err" || {
+    fault "$name: run-console ended with $?: $(cat "$bin/err")"
+    return
+  }
+  [ "$(cat "$bin/reached" 2>/dev/null)" = "$reached" ] ||
+    fault "$name: the stand-in console reached '$(cat "$bin/reached" 2>/dev/null)', not '$reached'"
+  grep -q -x -F "  $said" "$bin/out" || fault "$name: '$said' is not said in: $(cat "$bin/out")"
+}
+check_protocol "a GoldSrc server" '' "udp:4 tcp:refused" "It plays a GoldSrc server: the remote console over UDP."
+check_protocol "PRACTICE plays a Source server" '--protocol tcp' "udp:0 tcp:open" \
+  "It plays a Source server: the remote console over TCP."
+check_protocol "PRACTICE plays a server of both" '--protocol both' "udp:4 tcp:open" \
+  "It speaks the remote consoles of GoldSrc (UDP) and Source (TCP) servers."
+
 # The server bans an address as ReHLDS does, after five wrong passwords within 30 seconds,
-# unless PRACTICE gives another count: a stand-in console tries six over TCP, a connection each,
-# and writes how many bytes each brought back: 28 for a refusal, none where the ban closed it.
+# unless PRACTICE gives another count: a stand-in console tries six over TCP (PRACTICE plays a
+# Source server), a connection each, and writes how many bytes each brought back: 28 for a
+# refusal, none where the ban closed it.
 probe() {
   cat <<'PROBE'
 #!/usr/bin/env bash
@@ -137,8 +169,8 @@ check_ban() {
   [ "$(cat "$bin/bytes" 2>/dev/null)" = "$expected" ] ||
     fault "$name: six wrong passwords brought back '$(cat "$bin/bytes" 2>/dev/null)', not '$expected'"
 }
-check_ban "ban after five" '' "28 28 28 28 28 0"
-check_ban "PRACTICE's count wins" '--ban-after 2' "28 28 0 0 0 0"
+check_ban "ban after five" '--protocol tcp' "28 28 28 28 28 0"
+check_ban "PRACTICE's count wins" '--protocol tcp --ban-after 2' "28 28 0 0 0 0"
 
 # A PORT that is no port: the server's word on it.
 bin=$(bin_folder "bad port" <"$shipped")

@@ -143,10 +143,8 @@ public:
         connect(session, &RemoteSession::ChallengeRenewed, this, &FloodRig::Renewed);
         connect(session, &RemoteSession::Refused, this, &FloodRig::Refused);
         const QByteArray challenge = Fixture("challenge-reply.bin");
-        // The session says first which protocol it found: no TCP listens on the server's port.
-        ExpectedLog = QStringLiteral("127.0.0.1:%1 takes no TCP remote console: this session uses UDP, as GoldSrc "
-                                     "servers do.\n")
-                          .arg(m_sockets.front()->localPort());
+        // A GoldSrc session's log holds only what its server sent.
+        ExpectedLog.clear();
         ExpectedText = ReadServerDatagram(challenge).Text;
         ExpectedDeliveries = 1;
         m_sockets.front()->writeDatagram(challenge, QHostAddress::LocalHost, m_consolePort);
