@@ -107,6 +107,10 @@ SendResult SourceSession::Send(QString command, QString password)
         m_reader = SourcePacketReader();
         m_live = true;
         m_socket.connectToHost(m_address, m_port);
+        // Where the system refuses the connection at once (Windows may), that has been said, and
+        // nothing waits for a connection that is not coming.
+        if (!m_live)
+            return SendResult::Sent;
     }
     // A connection being made again can hang as long as the system lets it: the silence tells.
     if (!m_silence.isActive() && m_silenceSaid != Silence::Command)
