@@ -131,7 +131,8 @@ bool ShowsAsPlayer(const PlayerRow &row)
     return row.userId != FreeSlotId;
 }
 
-frmPlayers::frmPlayers(ConsoleController &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
+frmPlayers::frmPlayers(ConsoleController &controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller), m_controllerAlive(&controller)
 {
     setObjectName(QStringLiteral("frmPlayers"));
     setWindowFlag(Qt::Window);
@@ -145,7 +146,8 @@ frmPlayers::frmPlayers(ConsoleController &controller, QWidget *parent) : QWidget
 
 frmPlayers::~frmPlayers()
 {
-    m_controller.ReadPlayerTables(false);
+    if (m_controllerAlive)
+        m_controller.ReadPlayerTables(false);
 }
 
 void frmPlayers::BuildControls()

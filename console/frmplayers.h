@@ -3,6 +3,7 @@
 #include "playercommands.h"
 #include "playertable.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -47,6 +48,8 @@ private:
     void Tell(const QString &text);
 
     ConsoleController &m_controller;
+    // The console window may take its controller down before this window when both close.
+    QPointer<ConsoleController> m_controllerAlive;
     PlayerTable m_table;
     std::optional<ServerKind> m_kind;
 

@@ -261,14 +261,45 @@ private slots:
 
         players->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(players));
+        int tablesShown = 0;
+        connect(list, &QTableWidget::itemSelectionChanged, [&tablesShown] { ++tablesShown; });
         QTest::keyClick(players, Qt::Key_F5);
         QTRY_COMPARE(server.AcceptedCommands().count("status"), 2);
-        QTest::qWait(100);
-        QCOMPARE(list->selectedItems().value(0)->text(), QStringLiteral("Alice")); // the selection kept
+        QTRY_VERIFY(tablesShown > 0);                                              // emptied and filled again
+        QVERIFY(!list->selectedItems().isEmpty());
+        QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("Alice")); // the selection kept
         server.SetPlayers(1);
         QTest::keyClicks(console.txtSend(), "status");
         QTest::keyClick(console.txtSend(), Qt::Key_Return);
         QTRY_COMPARE(WindowRows(list).size(), 2);
+    }
+
+    // A name that would close the quotes of Xash3D's kick by name is refused in words, and
+    // nothing is sent; a ban by address still goes.
+    void refusesANameThatWouldChangeTheCommand()
+    {
+        ScriptedServer server;
+        ConsoleWindow console;
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(!server.Received.isEmpty());
+        console.Action("mnuPlayers")->trigger();
+        QTRY_VERIFY(server.Received.last().endsWith(" status"));
+        server.Reply(Prefix + "print\nmap: de_dust2\n# score ping dev  lastmsg qport useragent\t\tname\t\taddress\n" +
+                     " 0     0       20  n/a 0.01000 27005 n/a (n/a-n/a 0)\t Bob\"; quit\t127.0.0.1\n\n");
+        auto *players = console.Window().findChild<frmPlayers *>("frmPlayers");
+        auto *list = players->findChild<QTableWidget *>("lstPlayers");
+        QTRY_COMPARE(WindowRows(list), QStringList{"Bob\"; quit"});
+        list->selectRow(0);
+        SetQuestionAnswer([](const QString &) { return true; });
+        const qsizetype sent = server.Received.size();
+        players->findChild<QPushButton *>("cmdKick")->click();
+        QCOMPARE(m_messages->Messages.size(), 1);
+        QVERIFY(m_messages->Messages.first().Text.contains("double quote"));
+        QTest::qWait(100);
+        QCOMPARE(server.Received.size(), sent);
+        players->findChild<QPushButton *>("cmdBan")->click();
+        QTRY_COMPARE(server.Received.size(), sent + 3); // addip, writeip, status
+        QVERIFY(server.Received.at(sent).endsWith(" addip 60 127.0.0.1"));
     }
 
 private:
