@@ -265,7 +265,7 @@ private slots:
         connect(list, &QTableWidget::itemSelectionChanged, [&tablesShown] { ++tablesShown; });
         QTest::keyClick(players, Qt::Key_F5);
         QTRY_COMPARE(server.AcceptedCommands().count("status"), 2);
-        QTRY_VERIFY(tablesShown > 0);                                              // emptied and filled again
+        QTRY_VERIFY(tablesShown > 0); // emptied and filled again
         QVERIFY(!list->selectedItems().isEmpty());
         QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("Alice")); // the selection kept
         server.SetPlayers(1);
