@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "appinfo.h"
 #include "consoletext.h"
+#include "serverreply.h"
 
 #include <QLocale>
 #include <QScopedValueRollback>
@@ -31,6 +32,12 @@ ConsoleController::ConsoleController(std::function<QString()> password, QObject 
         emit SessionEnded();
     });
     connect(tmrStat, &ClockTimer::timeout, this, &ConsoleController::PollStatus);
+    m_tableQuiet = new ClockTimer(this);
+    m_tableQuiet->setSingleShot(true);
+    m_tableQuiet->setInterval(ReplyQuietMs);
+    connect(m_session, &RemoteSession::ReplyText, this, &ConsoleController::CollectTableText);
+    connect(m_session, &RemoteSession::ReplyBatchEnded, this, &ConsoleController::CheckTableEnded);
+    connect(m_tableQuiet, &ClockTimer::timeout, this, &ConsoleController::PassTable);
 }
 
 RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port)
@@ -54,6 +61,80 @@ ConsoleController::SendAnswer ConsoleController::Send(const QString &command)
     if (sent != SendResult::Unsendable) // that one the session has said
         SayWithheld(sent);
     return SendAnswer::Withheld;
+}
+
+// The command is built over the bytes the server sent (a name in its table) and what was typed
+// (CommandBytes, in UTF-8); the session sends it in the server's own encoding, or says why not.
+ConsoleController::SendAnswer ConsoleController::SendOwn(const QByteArray &command)
+{
+    const QString password = m_password();
+    if (password.isEmpty())
+        return SendAnswer::EmptyPassword;
+    AppendLine(QStringLiteral("Sent from the players window: %1").arg(ReplyLogText(command)));
+    const SendResult sent = m_session->Send(FromServerText(command), password);
+    if (sent == SendResult::Sent)
+        return SendAnswer::Sent;
+    if (sent != SendResult::Unsendable) // that one the session has said
+        SayWithheld(sent);
+    return SendAnswer::Withheld;
+}
+
+QByteArray ConsoleController::CommandBytes(const QString &text) const
+{
+    return text.toUtf8();
+}
+
+void ConsoleController::ReadPlayerTables(bool on)
+{
+    m_readingTables = on;
+    m_tableReply.clear();
+    m_tableReplyTooLong = false;
+    m_tableQuiet->stop();
+}
+
+// The reply's text is kept beside the log's, so that a table split over datagrams or packets is
+// read whole.
+void ConsoleController::CollectTableText(const QByteArray &text, bool beginsReply)
+{
+    if (!m_readingTables)
+        return;
+    if (beginsReply) {
+        PassTable();
+        m_tableReply.clear();
+        m_tableReplyTooLong = false;
+    }
+    if (m_tableReplyTooLong)
+        return;
+    if (m_tableReply.size() + text.size() > LongestTableReply) {
+        m_tableReply.clear();
+        m_tableReplyTooLong = true;
+        return;
+    }
+    m_tableReply += text;
+    m_tableQuiet->start();
+}
+
+// A table ends with its count line (GoldSrc), "#end" (Source, CS2) or, on Xash3D FWGS, an empty
+// line; others end when the reply has been quiet a moment.
+void ConsoleController::CheckTableEnded()
+{
+    if (!m_tableReply.endsWith('\n'))
+        return;
+    const QByteArray text = m_tableReply.chopped(1);
+    const QByteArray lastLine = text.sliced(text.lastIndexOf('\n') + 1).trimmed();
+    if (IsUserCountLine(lastLine) || lastLine == "#end" ||
+        (lastLine.isEmpty() && ReadPlayerTable(m_tableReply).format == ListFormat::XashStatus))
+        PassTable();
+}
+
+void ConsoleController::PassTable()
+{
+    m_tableQuiet->stop();
+    if (m_tableReply.isEmpty())
+        return;
+    const PlayerTable table = ReadPlayerTable(std::exchange(m_tableReply, QByteArray()));
+    if (table.format != ListFormat::None)
+        emit PlayerTableRead(table);
 }
 
 void ConsoleController::Disconnect()

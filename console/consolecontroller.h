@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "commandhistory.h"
+#include "playertable.h"
 #include "remotesession.h"
 
 #include <QObject>
@@ -20,6 +21,9 @@ class ConsoleController : public QObject
 public:
     static constexpr int StatusPollMs = 5000;
     static constexpr int AnswerWaitSeconds = 5;
+    static constexpr int ReplyQuietMs = 300;
+    // A reply longer than this is no player table (one of 64 long names is some 8 KB).
+    static constexpr qsizetype LongestTableReply = 64 * 1024;
 
     enum class AutoStatus {
         On,
@@ -44,6 +48,15 @@ public:
     };
     // The command as typed, to the session once it has been opened.
     SendAnswer Send(const QString &command);
+    // A command of the console's own (the players window's), not typed: the log shows it as a
+    // line of the console's own as it goes, then it is sent as a typed one is, but kept out of
+    // the history.
+    SendAnswer SendOwn(const QByteArray &command);
+    // Text typed for the server (a message), in the bytes commands are sent in.
+    QByteArray CommandBytes(const QString &text) const;
+    // While on, every reply that holds a player table is passed on whole (PlayerTableRead): at
+    // its last line, once ReplyQuietMs pass without more of it, or when the next reply begins.
+    void ReadPlayerTables(bool on);
     // Closes the session and empties the log.
     void Disconnect();
     // Closes the session, the log kept: the program is ending.
@@ -60,6 +73,8 @@ signals:
     void LogCleared();
     // The server ended the session, or its name named no computer; the log says why.
     void SessionEnded();
+    // A whole reply that holds a player table, while ReadPlayerTables is on.
+    void PlayerTableRead(const PlayerTable &table);
     // An Auto-Status tick found no session ever opened. Not said again while a handler of it runs.
     void NoChallengeSent();
 
@@ -76,6 +91,9 @@ private:
     void SayNoAnswer(RemoteSession::Silence after);
     void EndSession(const QString &why);
     void PollStatus();
+    void CollectTableText(const QByteArray &text, bool beginsReply);
+    void CheckTableEnded();
+    void PassTable();
 
     std::function<QString()> m_password;
     RemoteSession *m_session = nullptr; // its endpoint is wsk
@@ -87,4 +105,8 @@ private:
     bool m_noChallengeSaid = false;
     QString m_pollWithheldSaid; // why a poll last sent nothing, since one last went, or Connect
     bool m_polling = false;     // inside a poll's Send: what the session says of it is the poll's
+    bool m_readingTables = false;
+    QByteArray m_tableReply; // the reply being read, for its table; dropped past LongestTableReply
+    bool m_tableReplyTooLong = false;
+    ClockTimer *m_tableQuiet = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "appinfo.h"
 #include "frmabout.h"
 #include "frmopt.h"
+#include "frmplayers.h"
 #include "keycodes.h"
 #include "launch.h"
 #include "menustyle.h"
@@ -200,6 +201,7 @@ void frmMain::BuildMenus()
     mnuAuto = AddEntry(mnuFun, QStringLiteral("Auto-Status"), "mnuAuto");
     mnuAuto->setCheckable(true);
     mnuWeb = AddEntry(mnuFun, QStringLiteral("Marbrel\u00AE"), "mnuWeb");
+    mnuPlayers = AddEntry(mnuFun, QStringLiteral("Players\u2026"), "mnuPlayers");
     AddSeparator(mnuFun, "mnusep8");
 
     QMenu *mnuAbout = AddMenu(menuBar(), QStringLiteral("&About"), "mnuAbout");
@@ -229,6 +231,7 @@ void frmMain::ConnectHandlers()
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
     connect(mnuAuto, &QAction::triggered, this, &frmMain::ToggleAutoStatus);
     connect(mnuWeb, &QAction::triggered, this, &frmMain::StartMarbrel);
+    connect(mnuPlayers, &QAction::triggered, this, &frmMain::ShowPlayers);
     connect(mnuRep, &QAction::triggered, this, &frmMain::WriteBugReport);
     connect(mnuSugg, &QAction::triggered, this, &frmMain::WriteSuggestion);
     connect(mnuAK, &QAction::triggered, this, &frmMain::ShowAbout);
@@ -463,6 +466,18 @@ void frmMain::WriteToMaintainer(const QString &subject)
     };
     if (!OpenWithDesktop(MailToMaintainer(subject), this, tell))
         tell();
+}
+
+// One players window; it asks the server for its table each time it opens.
+void frmMain::ShowPlayers()
+{
+    if (!m_players) {
+        m_players = new frmPlayers(*m_controller, this);
+        m_players->Refresh();
+    }
+    m_players->show();
+    m_players->raise();
+    m_players->activateWindow();
 }
 
 void frmMain::ShowAbout()

@@ -17,6 +17,7 @@ class QPushButton;
 class ReplyLog;
 class frmAbout;
 class frmOpt;
+class frmPlayers;
 
 // One inline completion in a command box, with the commands given.
 void CompleteCommand(QLineEdit *box, const CommandList &commands);
@@ -62,6 +63,7 @@ private:
     void EditCommandFile();
     void EditInterface();
     void StartMarbrel();
+    void ShowPlayers();
     void WriteBugReport();
     void WriteSuggestion();
     void WriteToMaintainer(const QString &subject);
@@ -101,10 +103,12 @@ private:
     QAction *mnuInter = nullptr;
     QAction *mnuAuto = nullptr;
     QAction *mnuWeb = nullptr;
+    QAction *mnuPlayers = nullptr;
     QAction *mnuRep = nullptr;
     QAction *mnuSugg = nullptr;
     QAction *mnuAK = nullptr;
 
     QPointer<frmOpt> m_options;
     QPointer<frmAbout> m_about;
+    QPointer<frmPlayers> m_players;
 };

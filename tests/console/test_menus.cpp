@@ -120,7 +120,8 @@ private slots:
         QTest::newRow("Functions") << "mnuFun"
                                    << "&Functions"
                                    << QStringList{"-mnusep7", "mnuAuto=Auto-Status",
-                                                  QStringLiteral("mnuWeb=Marbrel\u00AE"), "-mnusep8"};
+                                                  QStringLiteral("mnuWeb=Marbrel\u00AE"),
+                                                  QStringLiteral("mnuPlayers=Players\u2026"), "-mnusep8"};
         QTest::newRow("About") << "mnuAbout"
                                << "&About"
                                << QStringList{"-mnusep5", "mnuRep=Bug Report", "mnuSugg=Suggestions/Comments",

@@ -2,6 +2,8 @@
 #include "endpoint.h"
 #include "fixtures.h"
 #include "manualclock.h"
+#include "playertable.h"
+#include "practiceengine.h"
 #include "practiceserver.h"
 #include "protocol.h"
 #include "specialfiles.h"
@@ -170,6 +172,19 @@ struct Client {
         return session.ChallengeNumber;
     }
 };
+
+// The text of print datagrams, in both engines' framings, joined.
+QByteArray PrintedText(const QList<QByteArray> &replies)
+{
+    QByteArray text;
+    for (const QByteArray &reply : replies) {
+        if (reply.startsWith(XashPrint))
+            text += reply.sliced(XashPrint.size());
+        else if (reply.startsWith(Prefix + 'l'))
+            text += PrintText(reply);
+    }
+    return text;
+}
 
 // A packet of the TCP protocol of Source servers as it goes on the wire: size, id, type, body,
 // NUL, NUL, the numbers little-endian.
@@ -631,6 +646,101 @@ private slots:
             QVERIFY(reply.endsWith('\n'));
         }
         QCOMPARE(replies.sliced(120), (QList<QByteArray>{XashPrint + '\n', XashPrint + "120 cvars\n", XashPrint}));
+    }
+
+    // The admin commands of each engine, over the protocol it speaks: a client kicked or banned
+    // leaves the list that status prints next, and the ban lists hold what was banned, the bans
+    // for good written out.
+    void learnsTheAdminCommands_data()
+    {
+        QTest::addColumn<PracticeServerOptions>("options");
+        QTest::addColumn<bool>("overTcp");
+        QTest::addColumn<QList<QByteArray>>("commands");
+        QTest::addColumn<QList<QByteArray>>("left"); // the names status shows afterwards
+        QTest::addColumn<QList<QByteArray>>("banned");
+        QTest::addColumn<QList<QByteArray>>("written");
+        QTest::addColumn<QList<QByteArray>>("said");
+
+        using Bytes = QList<QByteArray>;
+        const PracticeServerOptions rehlds = Roster(ServerStyle::Rehlds, 3, 1, 0);
+        const PracticeServerOptions xash = Roster(ServerStyle::Xash, 3, 1, 0);
+        const Bytes everyone{"Alpha", "Bravo", "Charlie", "Alice"};
+        const Bytes noBravo{"Alpha", "Charlie", "Alice"};
+
+        QTest::newRow("goldsrc kick # id")
+            << rehlds << false << Bytes{"kick # 3"} << noBravo << Bytes{} << Bytes{} << Bytes{};
+        QTest::newRow("goldsrc kick #id, then an unknown one")
+            << rehlds << false << Bytes{"kick #2", "kick # 40"} << Bytes{"Bravo", "Charlie", "Alice"} << Bytes{}
+            << Bytes{} << Bytes{};
+        QTest::newRow("goldsrc kick a bot") << rehlds << false << Bytes{"kick # 5"}
+                                            << Bytes{"Alpha", "Bravo", "Charlie"} << Bytes{} << Bytes{} << Bytes{};
+        QTest::newRow("goldsrc banid for good, kicked, written")
+            << rehlds << false << Bytes{"banid 0 STEAM_0:1:1077 kick", "writeid"} << noBravo
+            << Bytes{"banid 0 STEAM_0:1:1077"} << Bytes{"banid 0 STEAM_0:1:1077"} << Bytes{};
+        QTest::newRow("goldsrc banid without kick stays") << rehlds << false << Bytes{"banid 5 #3"} << everyone
+                                                          << Bytes{"banid 5 STEAM_0:1:1077"} << Bytes{} << Bytes{};
+        QTest::newRow("goldsrc addip for a while: not written")
+            << rehlds << false << Bytes{"addip 30 127.0.0.1", "writeip", "kick # 4"} << Bytes{"Alpha", "Bravo", "Alice"}
+            << Bytes{"addip 30 127.0.0.1"} << Bytes{} << Bytes{};
+        QTest::newRow("goldsrc say") << rehlds << false << Bytes{"say \"back in 5; ok\""} << everyone << Bytes{}
+                                     << Bytes{} << Bytes{"back in 5; ok"};
+        QTest::newRow("xash kick by name")
+            << xash << false << Bytes{"kick \"Bravo\""} << noBravo << Bytes{} << Bytes{} << Bytes{};
+        QTest::newRow("xash kick #id") << xash << false << Bytes{"kick #3"} << noBravo << Bytes{} << Bytes{} << Bytes{};
+        QTest::newRow("xash addip drops everyone there")
+            << xash << false << Bytes{"addip 0 127.0.0.1", "writeip"} << Bytes{"Alice"} << Bytes{"addip 0 127.0.0.1"}
+            << Bytes{"addip 0 127.0.0.1"} << Bytes{};
+        QTest::newRow("xash say") << xash << false << Bytes{"say \"hi\""} << everyone << Bytes{} << Bytes{}
+                                  << Bytes{"hi"};
+        QTest::newRow("source kickid") << rehlds << true << Bytes{"kickid 3"} << noBravo << Bytes{} << Bytes{}
+                                       << Bytes{};
+        QTest::newRow("source kickid a bot") << rehlds << true << Bytes{"kickid 5"}
+                                             << Bytes{"Alpha", "Bravo", "Charlie"} << Bytes{} << Bytes{} << Bytes{};
+        QTest::newRow("source banid by user id, kicked, written")
+            << rehlds << true << Bytes{"banid 0 3 kick", "writeid"} << noBravo << Bytes{"banid 0 STEAM_1:1:1077"}
+            << Bytes{"banid 0 STEAM_1:1:1077"} << Bytes{};
+        QTest::newRow("source addip and say") << rehlds << true << Bytes{"addip 60 127.0.0.1", "say gg"} << everyone
+                                              << Bytes{"addip 60 127.0.0.1"} << Bytes{} << Bytes{"gg"};
+    }
+    void learnsTheAdminCommands()
+    {
+        QFETCH(PracticeServerOptions, options);
+        QFETCH(bool, overTcp);
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(QList<QByteArray>, left);
+        QFETCH(QList<QByteArray>, banned);
+        QFETCH(QList<QByteArray>, written);
+        QFETCH(QList<QByteArray>, said);
+        PracticeServer server(options);
+        QVERIFY(server.Start());
+
+        QByteArray status;
+        if (overTcp) {
+            TcpClient client(server.Port());
+            client.LogIn("secret");
+            for (const QByteArray &command : commands)
+                client.Send(10, ExecCommand, command);
+            client.Send(99, ExecCommand, "status");
+            for (const SourcePacket &packet :
+                 Packets(client.Read([](const QByteArray &received) { return received.contains("#end\n"); }))) {
+                if (packet.id == 99)
+                    status += packet.body;
+            }
+        } else {
+            Client client(server.Port());
+            const QByteArray challenge = options.style == ServerStyle::Xash ? QByteArray() : client.Challenge();
+            for (const QByteArray &command : commands)
+                client.Ask(BuildCommandPacket(challenge, "secret", command), 100);
+            status = PrintedText(client.Ask(BuildCommandPacket(challenge, "secret", "status")));
+        }
+        QList<QByteArray> names;
+        for (const PlayerRow &row : ReadPlayerTable(status).rows)
+            names.append(row.name);
+        QCOMPARE(names, left);
+        const PracticeRoster &roster = server.Roster();
+        QCOMPARE(roster.bannedIds + roster.bannedAddresses, banned);
+        QCOMPARE(roster.writtenIds + roster.writtenAddresses, written);
+        QCOMPARE(roster.said, said);
     }
 
     // A value after a cvar's name is what the name alone prints from then on, a quoted one

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -17,12 +18,24 @@
 // A field without a default is one every engine states: the build (-Wextra) names an engine's
 // description that leaves it out. Those with one are for some engines only.
 
-// Who is on the server, and its port, as the texts of status and users show them.
+// Who is on the server, and its port, as the texts of status and users show them. Clients are
+// numbered from 0: the players, then those still connecting, then the bots; every engine gives
+// client n the user id n + 2.
 struct PracticeRoster {
     int players = 0;
     int bots = 0;
     int connecting = 0;
     quint16 port = 0;
+    // Clients kicked or banned: they have left every list.
+    QSet<int> gone;
+    // The server's ban lists, each entry as its ban file holds it ("banid 0 STEAM_0:1:1000",
+    // "addip 30 127.0.0.1"), and what writeid and writeip last wrote: the bans for good.
+    QList<QByteArray> bannedIds;
+    QList<QByteArray> bannedAddresses;
+    QList<QByteArray> writtenIds;
+    QList<QByteArray> writtenAddresses;
+    // What say said, each text as the server took it.
+    QList<QByteArray> said;
 };
 
 // GoldSrc servers flush output into a new print datagram once it would pass this many characters.
@@ -34,6 +47,8 @@ struct EngineCommand {
     QByteArray (*print)(const PracticeRoster &roster, const QByteArray &arguments);
     // Where an engine that flushes ends the output's first print datagram.
     qsizetype firstFlush = PrintFlushLimit;
+    // A command that changes who is on the server or its lists: it runs in place of print.
+    QByteArray (*change)(PracticeRoster &roster, const QByteArray &arguments) = nullptr;
 };
 
 // The answer to a refused command: a reject datagram ('9') with this text, then this text sent as
@@ -114,3 +129,26 @@ QByteArray PaddedNumber(int value, qsizetype width);
 // Every engine prints each word followed by a space.
 QByteArray EchoedWords(const PracticeRoster &roster, const QByteArray &arguments);
 QByteArray CvarIsText(const QByteArray &name, const QByteArray &value); // "name" is "value", no line end
+// The words of a command line as the engines read them: split at blanks, a quoted text one word.
+QList<QByteArray> CommandWords(const QByteArray &line);
+
+// Clients as the admin commands find them, each among those still on the server.
+int ClientCount(const PracticeRoster &roster);
+QByteArray ClientName(const PracticeRoster &roster, int client);
+std::optional<int> ClientByUserId(const PracticeRoster &roster, const QByteArray &number);
+std::optional<int> ClientByName(const PracticeRoster &roster, const QByteArray &name);
+std::optional<int> ClientByUniqueId(const PracticeRoster &roster, const QByteArray &id, const char *universe);
+// The client at an address, the port left out: every fake client is at 127.0.0.1.
+QList<int> ClientsAt(const PracticeRoster &roster, const QByteArray &address);
+// Puts a ban in the list, in the line its ban file would hold: "<command> <minutes> <target>".
+void AddBan(QList<QByteArray> &list, const QByteArray &command, const QByteArray &minutes, const QByteArray &target);
+// What writeid and writeip write: the bans for good, as the engines keep only those.
+QList<QByteArray> PermanentBans(const QList<QByteArray> &list);
+// What say takes: the words after it, the quotes around them taken off.
+QByteArray SaidText(const QByteArray &arguments);
+// The ban-list commands and say as every engine has them: addip bans an address (clients there
+// stay until kicked), writeid and writeip write the bans for good, say keeps its text.
+QByteArray AddIpCommand(PracticeRoster &roster, const QByteArray &arguments);
+QByteArray WriteIdCommand(PracticeRoster &roster, const QByteArray &arguments);
+QByteArray WriteIpCommand(PracticeRoster &roster, const QByteArray &arguments);
+QByteArray SayCommand(PracticeRoster &roster, const QByteArray &arguments);

@@ -58,7 +58,7 @@ QByteArray Word(const QByteArray &text, qsizetype &position)
 // A command as the engine prints it: one of its commands, a cvar (the server's, whichever engine
 // answers), or a name it does not know.
 EngineOutput RunCommand(const EngineDescription &engine, QList<std::pair<QByteArray, QByteArray>> &cvars,
-                        const PracticeRoster &roster, const QByteArray &command)
+                        PracticeRoster &roster, const QByteArray &command)
 {
     qsizetype position = 0;
     const QByteArray name = Word(command.trimmed(), position);
@@ -66,6 +66,8 @@ EngineOutput RunCommand(const EngineDescription &engine, QList<std::pair<QByteAr
     if (name.isEmpty())
         return {};
     for (const EngineCommand &known : engine.commands) {
+        if (known.name == name && known.change)
+            return {known.change(roster, arguments), known.firstFlush};
         if (known.name == name)
             return {known.print(roster, arguments), known.firstFlush};
     }
@@ -142,7 +144,7 @@ PracticeServer::PracticeServer(PracticeServerOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)),
       m_udpEngine(std::make_unique<const EngineDescription>(UdpEngineFor(m_options))),
       m_tcpEngine(std::make_unique<const EngineDescription>(SourceEngine())),
-      m_secret(QRandomGenerator::global()->generate64())
+      m_roster(std::make_unique<PracticeRoster>()), m_secret(QRandomGenerator::global()->generate64())
 {
     Q_ASSERT(m_udpEngine->challengeProtocol && m_tcpEngine->sourceProtocol);
     for (const auto &[cvar, value] : DefaultCvars)
@@ -214,7 +216,11 @@ quint32 PracticeServer::ChallengeFor(const QHostAddress &client) const
 
 EngineOutput PracticeServer::Run(const EngineDescription &engine, const QByteArray &command)
 {
-    return RunCommand(engine, m_cvars, {m_options.players, m_options.bots, m_options.connecting, Port()}, command);
+    m_roster->players = m_options.players;
+    m_roster->bots = m_options.bots;
+    m_roster->connecting = m_options.connecting;
+    m_roster->port = Port();
+    return RunCommand(engine, m_cvars, *m_roster, command);
 }
 
 const ChallengeWays &PracticeServer::UdpWays() const

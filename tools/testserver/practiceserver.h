@@ -56,6 +56,7 @@ class ClockTimer;
 struct ChallengeWays;
 struct EngineDescription;
 struct EngineOutput;
+struct PracticeRoster;
 struct SourceWays;
 
 // It plays one engine over UDP, the one its style names, and a Source server over TCP; what each
@@ -81,6 +82,9 @@ public:
     // The commands accepted so far (right challenge and password, or over TCP from a connection
     // that logged in), in arrival order.
     QList<QByteArray> AcceptedCommands() const { return m_accepted; }
+    // Who is on the server and its ban lists, as kick, banid, addip, writeid, writeip and say
+    // left them, over UDP and TCP alike.
+    const PracticeRoster &Roster() const { return *m_roster; }
     // Every datagram received, as it arrived.
     QList<QByteArray> ReceivedDatagrams() const { return m_received; }
     // The password of every TCP login received, in arrival order.
@@ -133,6 +137,7 @@ private:
     PracticeServerOptions m_options;
     std::unique_ptr<const EngineDescription> m_udpEngine;
     std::unique_ptr<const EngineDescription> m_tcpEngine;
+    std::unique_ptr<PracticeRoster> m_roster;
     QUdpSocket m_socket;
     QTcpSocket m_heldTcpPort; // UDP alone: the TCP port of the same number, held without listening
     // Before the server that holds the sockets: as they go, they take themselves out of here.
@@ -164,11 +169,13 @@ bool BindUdpHoldingTcp(QUdpSocket &udp, QTcpSocket &heldTcp, quint16 port);
 // The text a ReHLDS-style server prints for `users` and `status`. Bots and connecting clients
 // take the slots after the players; users lists the connecting ones, never bots; status lists
 // bots and counts everyone.
-QByteArray PracticeUsersText(int players, int connecting = 0);
-QByteArray PracticeStatusText(int players, quint16 port, int bots = 0, int connecting = 0);
+// Clients in gone (numbered as PracticeRoster numbers them) have left both lists.
+QByteArray PracticeUsersText(int players, int connecting = 0, const QSet<int> &gone = {});
+QByteArray PracticeStatusText(int players, quint16 port, int bots = 0, int connecting = 0, const QSet<int> &gone = {});
 // The status a Source server (Counter-Strike: Global Offensive) prints over TCP: players, then
 // clients still spawning, then bots, each in the row layout of its kind.
-QByteArray PracticeSourceStatusText(int players, quint16 port, int bots = 0, int connecting = 0);
+QByteArray PracticeSourceStatusText(int players, quint16 port, int bots = 0, int connecting = 0,
+                                    const QSet<int> &gone = {});
 // Splits text into the print datagrams a server sends: a new one whenever the text would pass
 // 1399 characters, wherever that falls, in the middle of a line too.
 QList<QByteArray> SplitIntoPrintTexts(const QByteArray &text, qsizetype firstLimit = 1399);
