@@ -27,12 +27,17 @@ ConsoleController::ConsoleController(std::function<QString()> password, QObject 
     connect(m_session, &RemoteSession::SessionNote, this, &ConsoleController::AppendLine);
     connect(m_session, &RemoteSession::Closed, this, &ConsoleController::EndSession);
     connect(tmrStat, &ClockTimer::timeout, this, &ConsoleController::PollStatus);
+    connect(m_session, &RemoteSession::PasswordTaken, this, &ConsoleController::PasswordTaken);
+    connect(m_session, &RemoteSession::ProtocolFound, this, &ConsoleController::ProtocolFound);
+    connect(m_session, &RemoteSession::Refused, this, &ConsoleController::ProtocolInDoubt);
+    connect(m_session, &RemoteSession::Silent, this, &ConsoleController::ProtocolInDoubt);
 }
 
-RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port)
+RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port, RconProtocol guess)
 {
     ClearLog();
     m_pollWithheldSaid.clear();
+    m_session->GuessProtocol(guess);
     return m_session->Open(host, port, m_password());
 }
 

@@ -33,8 +33,9 @@ public:
     // server would count as a wrong password.
     ConsoleController(std::function<QString()> password, QObject *parent);
 
-    // Empties the log, then opens a session with the server.
-    RemoteSession::OpenResult Connect(const QString &host, quint16 port);
+    // Empties the log, then opens a session with the server; guess is the protocol it last spoke,
+    // where that is known.
+    RemoteSession::OpenResult Connect(const QString &host, quint16 port, RconProtocol guess = RconProtocol::Unknown);
     // What became of a command handed to Send.
     enum class SendAnswer {
         Sent,          // to the session (or nowhere, before any Connect), and into the history
@@ -59,6 +60,11 @@ signals:
     void LogCleared();
     // The server ended the session; the log says why.
     void SessionEnded();
+    // The server has taken this password (for the keyring, where the user asked).
+    void PasswordTaken(const QString &password);
+    void ProtocolFound(RconProtocol protocol);
+    // A silence or a refusal: what was found of the server may no longer hold.
+    void ProtocolInDoubt();
     // An Auto-Status tick found no session ever opened. Not said again while a handler of it runs.
     void NoChallengeSent();
 

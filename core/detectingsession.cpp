@@ -21,13 +21,22 @@ DetectingSession::DetectingSession(const QString &endpointName, ReplyReading rea
         m_udpAnswered = true;
         if (m_protocol != Protocol::Finding)
             return;
-        if (!m_tcpClosedUnanswered.isEmpty())
+        if (!m_tcpClosedUnanswered.isEmpty() || m_guess == RconProtocol::Udp)
             return Decide(Protocol::Udp);
-        if (m_finding.remainingTime() > ChallengeAnsweredMs)
+        if (m_guess != RconProtocol::Tcp && m_finding.remainingTime() > ChallengeAnsweredMs)
             m_finding.start(ChallengeAnsweredMs);
     });
     Relay(m_udp, Protocol::Udp);
     Relay(m_tcp, Protocol::Tcp);
+    // Taken over TCP only once TCP is the protocol: the login answer decides it first.
+    connect(&m_udp, &RemoteSession::PasswordTaken, this, [this](const QString &password) {
+        if (m_protocol == Protocol::Udp)
+            emit PasswordTaken(password);
+    });
+    connect(&m_tcp, &RemoteSession::PasswordTaken, this, [this](const QString &password) {
+        if (m_protocol == Protocol::Tcp)
+            emit PasswordTaken(password);
+    });
 }
 
 // What the side in use says is the session's word. While the protocol is not known yet, what
@@ -264,6 +273,9 @@ void DetectingSession::Decide(Protocol protocol)
             Say(signal);
     }
     const quint64 generation = m_generation;
+    emit ProtocolFound(protocol == Protocol::Tcp ? RconProtocol::Tcp : RconProtocol::Udp);
+    if (generation != m_generation)
+        return;
     for (auto &[command, password] : std::exchange(m_held, {})) {
         if (generation != m_generation)
             return; // a handler closed or opened the session again

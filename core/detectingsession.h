@@ -35,6 +35,9 @@ public:
     bool AwaitsReply() const override;
     QString ServerName() const override { return m_udp.ServerName(); }
     void SetSilenceSeconds(int seconds) override;
+    // Guessed UDP, the challenge's answer settles it at once; guessed TCP, the challenge's answer
+    // leaves TCP its whole time. Either way a server that answers the other way is still heard.
+    void GuessProtocol(RconProtocol guess) override { m_guess = guess; }
 
 private:
     enum class Protocol { Finding, Udp, Tcp };
@@ -84,5 +87,6 @@ private:
     // means nothing answers at all.
     bool m_tcpAnsweredNothing = false;
     bool m_nowhereSaid = false;
+    RconProtocol m_guess = RconProtocol::Unknown;
     quint64 m_generation = 0; // counts Open and Close, so that an Open a Close overtook stops there
 };
