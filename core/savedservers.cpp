@@ -123,8 +123,9 @@ bool SetField(SavedServer &server, const QByteArray &key, const QString &value)
     return true;
 }
 
-QString LinesText(const QList<int> &lines)
+QString LinesText(QList<int> lines)
 {
+    std::sort(lines.begin(), lines.end());
     QStringList numbers;
     for (const int line : lines)
         numbers.append(QString::number(line));
