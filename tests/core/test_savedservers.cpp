@@ -107,12 +107,11 @@ private slots:
             << QByteArray(TwoServers).replace("Name=First", "Name=First\\x4") << QStringList{"a", "b"} << "line 3";
         QTest::newRow("not UTF-8") << QByteArray(TwoServers).replace("Second", "Sec\xFF\xFEond")
                                    << QStringList{"a", "b"} << "line 8";
-        QTest::newRow("a key before any server")
-            << "Name=Orphan\n" + TwoServers << QStringList{"a", "b"} << "line 1";
+        QTest::newRow("a key before any server") << "Name=Orphan\n" + TwoServers << QStringList{"a", "b"} << "line 1";
         QTest::newRow("an unknown key") << QByteArray(TwoServers).replace("Port=27016", "Colour=red\nPort=27016")
                                         << QStringList{"a", "b"} << "line 10";
-        QTest::newRow("cut in the middle") << TwoServers.first(TwoServers.indexOf("Id=b") + 2)
-                                           << QStringList{"a"} << "lines 6, 7";
+        QTest::newRow("cut in the middle")
+            << TwoServers.first(TwoServers.indexOf("Id=b") + 2) << QStringList{"a"} << "lines 6, 7";
     }
     void damagedFile()
     {
@@ -228,16 +227,36 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
-        QTest::newRow("address and port") << "10.0.0.1:27016" << "10.0.0.1" << "27016";
-        QTest::newRow("name, blanks around") << " cs.example.org:27015 " << "cs.example.org" << "27015";
-        QTest::newRow("leading zero") << "10.0.0.1:027015" << "" << "";
-        QTest::newRow("address alone") << "10.0.0.1" << "" << "";
-        QTest::newRow("colon alone") << "10.0.0.1:" << "" << "";
-        QTest::newRow("port 0") << "10.0.0.1:0" << "" << "";
-        QTest::newRow("port too large") << "10.0.0.1:65536" << "" << "";
-        QTest::newRow("highest port") << "10.0.0.1:65535" << "10.0.0.1" << "65535";
-        QTest::newRow("IPv6") << "::1" << "" << "";
-        QTest::newRow("IPv6 with port") << "fe80::1:27015" << "" << "";
+        QTest::newRow("address and port") << "10.0.0.1:27016"
+                                          << "10.0.0.1"
+                                          << "27016";
+        QTest::newRow("name, blanks around") << " cs.example.org:27015 "
+                                             << "cs.example.org"
+                                             << "27015";
+        QTest::newRow("leading zero") << "10.0.0.1:027015"
+                                      << ""
+                                      << "";
+        QTest::newRow("address alone") << "10.0.0.1"
+                                       << ""
+                                       << "";
+        QTest::newRow("colon alone") << "10.0.0.1:"
+                                     << ""
+                                     << "";
+        QTest::newRow("port 0") << "10.0.0.1:0"
+                                << ""
+                                << "";
+        QTest::newRow("port too large") << "10.0.0.1:65536"
+                                        << ""
+                                        << "";
+        QTest::newRow("highest port") << "10.0.0.1:65535"
+                                      << "10.0.0.1"
+                                      << "65535";
+        QTest::newRow("IPv6") << "::1"
+                              << ""
+                              << "";
+        QTest::newRow("IPv6 with port") << "fe80::1:27015"
+                                        << ""
+                                        << "";
     }
     void splitsAddressAndPort()
     {
