@@ -1,6 +1,17 @@
 #include "serverkeeper.h"
 
+#include <QDateTime>
+
 #include <utility>
+
+namespace {
+
+qint64 NowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
 
 ServerKeeper::ServerKeeper(std::function<QString()> path, QObject *parent) : QObject(parent), m_path(std::move(path))
 {
@@ -43,10 +54,12 @@ ServerKeeper::Saved ServerKeeper::Save(const QString &name, const QString &addre
         if (const SavedServer *same = FindSavedServer(servers, address, port)) {
             SavedServer &server = servers[same - servers.constData()];
             server.Name = given;
+            server.LastUsedMs = NowMs();
             id = server.Id;
             return;
         }
         SavedServer server;
+        server.LastUsedMs = NowMs(); // saved from the boxes: the server in use
         server.Id = id = NewServerId();
         server.Name = given;
         server.Address = address.trimmed();
@@ -74,8 +87,6 @@ std::optional<QString> ServerKeeper::Delete(const QString &id)
         return failure;
     if (remembered)
         m_passwords.Remove(id);
-    if (id == m_connectedId)
-        m_connectedId.clear();
     return std::nullopt;
 }
 
@@ -85,7 +96,7 @@ std::optional<QString> ServerKeeper::SetRememberPassword(const QString &id, bool
         m_asking.removeAll(id);
         const auto failure = ChangeServer(id, [](SavedServer &server) { server.RememberPassword = false; });
         m_passwords.Remove(id); // removed even where the file could not say so
-        if (id == m_connectedId)
+        if (id == ConnectedId())
             m_storedPassword.clear();
         return failure;
     }
@@ -118,20 +129,36 @@ std::optional<SavedServer> ServerKeeper::Use(const QString &id, qint64 nowMs)
 
 RconProtocol ServerKeeper::Connecting(const QString &address, const QString &port)
 {
-    const SavedServerList list = Servers();
-    const SavedServer *server = FindSavedServer(list.Servers, address, port);
-    const QString id = server ? server->Id : QString();
-    if (id != m_connectedId) {
+    const AddressAndPort connecting{address.trimmed(), port.trimmed()};
+    if (connecting.Address.compare(m_connected.Address, Qt::CaseInsensitive) != 0 ||
+        connecting.Port != m_connected.Port) {
         m_takenPassword.clear();
         m_storedPassword.clear();
     }
-    m_connectedId = id;
-    return server ? server->LastProtocol : RconProtocol::Unknown;
+    m_connected = connecting;
+    const SavedServerList list = Servers();
+    const SavedServer *server = FindSavedServer(list.Servers, address, port);
+    if (!server)
+        return RconProtocol::Unknown;
+    // A server connected to is one used, however it came into the boxes.
+    const RconProtocol guess = server->LastProtocol;
+    if (const auto failure = ChangeServer(server->Id, [](SavedServer &s) { s.LastUsedMs = NowMs(); }))
+        emit SaveFailed(*failure);
+    return guess;
+}
+
+QString ServerKeeper::ConnectedId() const
+{
+    if (m_connected.Address.isEmpty())
+        return {};
+    const SavedServerList list = Servers();
+    const SavedServer *server = FindSavedServer(list.Servers, m_connected.Address, m_connected.Port);
+    return server ? server->Id : QString();
 }
 
 void ServerKeeper::PasswordTaken(const QString &password)
 {
-    if (m_connectedId.isEmpty() || password.isEmpty())
+    if (m_connected.Address.isEmpty() || password.isEmpty())
         return;
     m_takenPassword = password;
     StoreTakenPassword();
@@ -141,23 +168,23 @@ void ServerKeeper::StoreTakenPassword()
 {
     if (m_takenPassword.isEmpty() || m_takenPassword == m_storedPassword)
         return;
+    const QString id = ConnectedId();
     const SavedServerList list = Servers();
-    const SavedServer *server = FindSavedServer(list.Servers, m_connectedId);
+    const SavedServer *server = FindSavedServer(list.Servers, id);
     if (!server || !server->RememberPassword)
         return;
     m_storedPassword = m_takenPassword;
-    m_passwords.Write(m_connectedId, m_takenPassword);
+    m_passwords.Write(id, m_takenPassword);
 }
 
 void ServerKeeper::ProtocolFound(RconProtocol protocol)
 {
-    if (m_connectedId.isEmpty())
-        return;
+    const QString id = ConnectedId();
     const SavedServerList list = Servers();
-    const SavedServer *server = FindSavedServer(list.Servers, m_connectedId);
+    const SavedServer *server = FindSavedServer(list.Servers, id);
     if (!server || server->LastProtocol == protocol)
         return;
-    if (const auto failure = ChangeServer(m_connectedId, [protocol](SavedServer &s) { s.LastProtocol = protocol; }))
+    if (const auto failure = ChangeServer(id, [protocol](SavedServer &s) { s.LastProtocol = protocol; }))
         emit SaveFailed(*failure);
 }
 
@@ -168,7 +195,7 @@ void ServerKeeper::ProtocolInDoubt()
 
 void ServerKeeper::Disconnected()
 {
-    m_connectedId.clear();
+    m_connected = {};
     m_takenPassword.clear();
     m_storedPassword.clear();
 }
@@ -194,7 +221,7 @@ void ServerKeeper::KeyringAnswered(const PasswordStore::Answer &answer)
                                            ? QStringLiteral("The password is in the keyring.")
                                            : QStringLiteral("The password goes to the keyring once the server has "
                                                             "taken it."));
-            if (answer.ServerId == m_connectedId)
+            if (answer.ServerId == ConnectedId())
                 StoreTakenPassword();
             return;
         }
@@ -209,7 +236,7 @@ void ServerKeeper::KeyringAnswered(const PasswordStore::Answer &answer)
         return;
     case PasswordStore::Operation::Write:
         if (failed) {
-            if (answer.ServerId == m_connectedId)
+            if (answer.ServerId == ConnectedId())
                 m_storedPassword.clear();
             emit Note(answer.ServerId, QStringLiteral("The password ") + answer.Why + QLatin1Char('.'));
         } else

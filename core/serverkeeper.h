@@ -67,10 +67,12 @@ private:
     std::optional<QString> ChangeServer(const QString &id, const std::function<void(SavedServer &)> &change);
     void KeyringAnswered(const PasswordStore::Answer &answer);
     void StoreTakenPassword();
+    QString ConnectedId() const;
 
     std::function<QString()> m_path;
     PasswordStore m_passwords{this};
-    QString m_connectedId;    // the saved server of the session, if it is one
+    // The server of the session, saved before it or since: its saved Id is looked up each time.
+    AddressAndPort m_connected;
     QString m_takenPassword;  // what that server took in this session; only ever in memory
     QString m_storedPassword; // what went to the keyring for it in this session
     QStringList m_asking;     // Ids whose tick waits for the keyring's first answer
