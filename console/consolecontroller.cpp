@@ -38,12 +38,17 @@ ConsoleController::ConsoleController(std::function<QString()> password, QObject 
     connect(m_session, &RemoteSession::ReplyText, this, &ConsoleController::CollectTableText);
     connect(m_session, &RemoteSession::ReplyBatchEnded, this, &ConsoleController::CheckTableEnded);
     connect(m_tableQuiet, &ClockTimer::timeout, this, &ConsoleController::PassTable);
+    connect(m_session, &RemoteSession::PasswordTaken, this, &ConsoleController::PasswordTaken);
+    connect(m_session, &RemoteSession::ProtocolFound, this, &ConsoleController::ProtocolFound);
+    connect(m_session, &RemoteSession::Refused, this, &ConsoleController::ProtocolInDoubt);
+    connect(m_session, &RemoteSession::Silent, this, &ConsoleController::ProtocolInDoubt);
 }
 
-RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port)
+RemoteSession::OpenResult ConsoleController::Connect(const QString &host, quint16 port, RconProtocol guess)
 {
     ClearLog();
     m_pollWithheldSaid.clear();
+    m_session->GuessProtocol(guess);
     return m_session->Open(host, port, m_password());
 }
 

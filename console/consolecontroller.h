@@ -37,9 +37,10 @@ public:
     // server would count as a wrong password.
     ConsoleController(std::function<QString()> password, QObject *parent);
 
-    // Empties the log, then opens a session with the server. A name is looked up meanwhile: the
-    // log says so when that takes a while, and what is sent waits for it.
-    RemoteSession::OpenResult Connect(const QString &host, quint16 port);
+    // Empties the log, then opens a session with the server; guess is the protocol it last spoke,
+    // where that is known. A name is looked up meanwhile: the log says so when that takes a while,
+    // and what is sent waits for it.
+    RemoteSession::OpenResult Connect(const QString &host, quint16 port, RconProtocol guess = RconProtocol::Unknown);
     // What became of a command handed to Send.
     enum class SendAnswer {
         Sent,          // to the session (or nowhere, before any Connect), and into the history
@@ -75,6 +76,11 @@ signals:
     void SessionEnded();
     // A whole reply that holds a player table, while ReadPlayerTables is on.
     void PlayerTableRead(const PlayerTable &table);
+    // The server has taken this password (for the keyring, where the user asked).
+    void PasswordTaken(const QString &password);
+    void ProtocolFound(RconProtocol protocol);
+    // A silence or a refusal: what was found of the server may no longer hold.
+    void ProtocolInDoubt();
     // An Auto-Status tick found no session ever opened. Not said again while a handler of it runs.
     void NoChallengeSent();
 

@@ -6,18 +6,21 @@
 #include "frmabout.h"
 #include "frmopt.h"
 #include "frmplayers.h"
+#include "frmservers.h"
 #include "keycodes.h"
 #include "launch.h"
 #include "menustyle.h"
 #include "messages.h"
 #include "programfolder.h"
 #include "replylog.h"
+#include "serverkeeper.h"
 #include "settings.h"
 #include "typedtext.h"
 #include "windowkit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -100,6 +103,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setWindowIcon(ProgramIcon());
 
     m_controller = new ConsoleController([this] { return m_password; }, this);
+    m_servers = new ServerKeeper([this] { return SavedServersPath(SettingsFile()); }, this);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
     auto *client = new QWidget(this);
@@ -185,6 +189,10 @@ void frmMain::BuildMenus()
 {
     QMenu *mnuFile = AddMenu(menuBar(), QStringLiteral("&File"), "mnuFile");
     AddSeparator(mnuFile, "mnusep");
+    // The servers used last stand above Saved Servers..., filled each time the menu opens.
+    mnuServers = AddEntry(mnuFile, QStringLiteral("Saved Servers..."), "mnuServers");
+    AddSeparator(mnuFile, "mnusepServers");
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::ShowRecentServers);
     mnuExit = AddEntry(mnuFile, QStringLiteral("Exit"), "mnuExit");
     AddSeparator(mnuFile, "mnusep2");
 
@@ -235,6 +243,19 @@ void frmMain::ConnectHandlers()
     connect(mnuRep, &QAction::triggered, this, &frmMain::WriteBugReport);
     connect(mnuSugg, &QAction::triggered, this, &frmMain::WriteSuggestion);
     connect(mnuAK, &QAction::triggered, this, &frmMain::ShowAbout);
+    connect(mnuServers, &QAction::triggered, this, &frmMain::ShowSavedServers);
+    connect(m_servers, &ServerKeeper::PasswordRead, this, &frmMain::FillSavedPassword);
+    connect(m_servers, &ServerKeeper::SaveFailed, this, [this](const QString &why) {
+        ShowMessage(this,
+                    QStringLiteral("The saved servers could not be saved to %1: %2.\n\nCheck that you may write to "
+                                   "this file and its folder.")
+                        .arg(QDir::toNativeSeparators(m_servers->Path()), why),
+                    QMessageBox::Warning);
+    });
+    connect(m_controller, &ConsoleController::PasswordTaken, m_servers, &ServerKeeper::PasswordTaken);
+    connect(m_controller, &ConsoleController::ProtocolFound, m_servers, &ServerKeeper::ProtocolFound);
+    connect(m_controller, &ConsoleController::ProtocolInDoubt, m_servers, &ServerKeeper::ProtocolInDoubt);
+    SplitPastedAddress(txtIP, txtPort);
 }
 
 void frmMain::GiveDesignColours()
@@ -304,7 +325,9 @@ void frmMain::Connect()
     }
     const QScopedValueRollback connecting(m_connecting, true);
     m_password = txtPassword->text();
-    switch (m_controller->Connect(txtIP->text(), *port)) {
+    m_pickedServerId.clear(); // a password still on its way from the keyring comes too late
+    const RconProtocol guess = m_servers->Connecting(txtIP->text(), txtPort->text());
+    switch (m_controller->Connect(txtIP->text(), *port, guess)) {
     case RemoteSession::OpenResult::HostNotFound:
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
                     QMessageBox::Critical);
@@ -349,6 +372,7 @@ void frmMain::Send()
 
 void frmMain::Disconnect()
 {
+    m_servers->Disconnected();
     m_controller->Disconnect();
     ShowDisconnectedState();
 }
@@ -487,6 +511,72 @@ void frmMain::ShowAbout()
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
+}
+
+void frmMain::ShowSavedServers()
+{
+    if (!m_serversWindow) {
+        frmServers::Owner owner{
+            [this] {
+                return AddressAndPort{txtIP->text(), txtPort->text()};
+            },
+            [this]() -> std::optional<QString> {
+                if (m_controller->IsConnected())
+                    return QStringLiteral("Disconnect first: a server is picked while none is connected.");
+                return std::nullopt;
+            },
+            [this](const SavedServer &server) { FillFromSavedServer(server); },
+            [this](const QString &text, QMessageBox::Icon icon) { ShowMessage(m_serversWindow, text, icon); }};
+        m_serversWindow = new frmServers(m_servers, owner, this);
+    }
+    m_serversWindow->show();
+    m_serversWindow->raise();
+    m_serversWindow->activateWindow();
+}
+
+// The last few servers used, at the top of the File menu, as the menu opens.
+void frmMain::ShowRecentServers()
+{
+    qDeleteAll(std::exchange(m_recentEntries, {}));
+    auto *menu = qobject_cast<QMenu *>(mnuServers->parent());
+    const QList<SavedServer> recent = RecentServers(m_servers->Servers().Servers, 4);
+    for (qsizetype index = 0; index < recent.size(); ++index) {
+        const SavedServer server = recent[index];
+        auto *entry = new QAction(QStringLiteral("&%1 %2").arg(index + 1).arg(
+                                      QString(server.Name).replace(QLatin1Char('&'), QStringLiteral("&&"))),
+                                  menu);
+        entry->setObjectName(QStringLiteral("mnuRecent%1").arg(index + 1));
+        entry->setEnabled(!m_controller->IsConnected());
+        connect(entry, &QAction::triggered, this, [this, id = server.Id] {
+            if (const auto used = m_servers->Use(id, QDateTime::currentMSecsSinceEpoch()))
+                FillFromSavedServer(*used);
+        });
+        menu->insertAction(mnuServers, entry);
+        m_recentEntries.append(entry);
+    }
+}
+
+void frmMain::FillFromSavedServer(const SavedServer &server)
+{
+    if (m_controller->IsConnected())
+        return;
+    txtIP->setText(server.Address);
+    txtPort->setText(server.Port);
+    // Another server's password never stays in the box; a remembered one follows from the keyring.
+    txtPassword->clear();
+    m_password.clear();
+    m_pickedServerId = server.RememberPassword ? server.Id : QString();
+    txtPassword->setFocus();
+}
+
+void frmMain::FillSavedPassword(const QString &id, const QString &password)
+{
+    if (id != m_pickedServerId || m_controller->IsConnected() || !txtPassword->text().isEmpty())
+        return;
+    m_pickedServerId.clear();
+    txtPassword->setText(password);
+    m_password = password;
+    cmdConnect->setFocus();
 }
 
 // The address, the port and the colours in effect, in one write: a close costs one lock and one

@@ -15,7 +15,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class ReplyLog;
+class ServerKeeper;
+struct SavedServer;
 class frmAbout;
+class frmServers;
 class frmOpt;
 class frmPlayers;
 
@@ -68,6 +71,10 @@ private:
     void WriteSuggestion();
     void WriteToMaintainer(const QString &subject);
     void ShowAbout();
+    void ShowSavedServers();
+    void ShowRecentServers();
+    void FillFromSavedServer(const SavedServer &server);
+    void FillSavedPassword(const QString &id, const QString &password);
 
     std::optional<QString> SaveSettings(const SettingsLocation &file);
 
@@ -107,6 +114,12 @@ private:
     QAction *mnuRep = nullptr;
     QAction *mnuSugg = nullptr;
     QAction *mnuAK = nullptr;
+
+    ServerKeeper *m_servers = nullptr;
+    QString m_pickedServerId; // picked, its remembered password on its way from the keyring
+    QAction *mnuServers = nullptr;
+    QList<QAction *> m_recentEntries;
+    QPointer<frmServers> m_serversWindow;
 
     QPointer<frmOpt> m_options;
     QPointer<frmAbout> m_about;

@@ -205,10 +205,16 @@ void ChallengeSession::EndBatch()
 void ChallengeSession::ReplyCompleted(const ReplyAssembler::Whole &reply)
 {
     m_quiet.stop();
-    const QString password = m_unanswered.isEmpty() ? m_lastSent : m_unanswered.takeFirst();
+    const bool answersCommand = !m_unanswered.isEmpty();
+    const QString password = answersCommand ? m_unanswered.takeFirst() : m_lastSent;
     const std::optional<Refusal> refusal = ReadRefusal(reply.Text, reply.Rejected);
     if (!refusal) {
-        if (m_reading == ReplyReading::Whole)
+        // Only a reply to a command sent with it shows the password was taken; one the server
+        // sent unasked shows nothing.
+        const quint64 generation = m_generation;
+        if (answersCommand)
+            emit PasswordTaken(password);
+        if (generation == m_generation && m_reading == ReplyReading::Whole)
             emit ReplyComplete(reply.Text);
         return;
     }

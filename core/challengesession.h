@@ -28,6 +28,7 @@ public:
     bool AwaitsReply() const override { return false; }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
+    void GuessProtocol(RconProtocol) override {}
 
     const RconSession &State() const { return m_state; }
     // Whether the server has sent text in UTF-8: what is typed then goes to it in UTF-8.

@@ -39,6 +39,15 @@ DetectingSession::DetectingSession(const QString &endpointName, ReplyReading rea
     connect(&m_udp, &ChallengeSession::Answered, this, &DetectingSession::UdpAnswered);
     Relay(m_udp, Protocol::Udp);
     Relay(m_tcp, Protocol::Tcp);
+    // Taken over TCP only once TCP is the protocol: the login answer decides it first.
+    connect(&m_udp, &RemoteSession::PasswordTaken, this, [this](const QString &password) {
+        if (m_protocol == Protocol::Udp)
+            emit PasswordTaken(password);
+    });
+    connect(&m_tcp, &RemoteSession::PasswordTaken, this, [this](const QString &password) {
+        if (m_protocol == Protocol::Tcp)
+            emit PasswordTaken(password);
+    });
 }
 
 // What the side in use says is the session's word. While the protocol is not known yet, what
@@ -159,6 +168,11 @@ RemoteSession::OpenResult DetectingSession::OpenAt(const QHostAddress &address)
     m_lookupNote.stop();
     m_address = address;
     m_known = m_protocols.Spoken(address, m_port);
+    // What a saved server last spoke counts as known when the run knows nothing better: a silence
+    // or a failed connection finds out again, as for what the run found itself.
+    if (!m_known && m_guess != RconProtocol::Unknown)
+        m_known = m_guess == RconProtocol::Tcp ? ConsoleProtocol::Tcp : ConsoleProtocol::Udp;
+    m_guess = RconProtocol::Unknown; // for one Open
     m_openedMs = Clock::Current().NowMs();
     if (m_known == ConsoleProtocol::Tcp) {
         m_tcp.OpenAt(m_host, address, m_port, m_password);
@@ -412,6 +426,9 @@ void DetectingSession::Decide(Protocol protocol)
             Say(signal);
     }
     const quint64 generation = m_generation;
+    emit ProtocolFound(protocol == Protocol::Tcp ? RconProtocol::Tcp : RconProtocol::Udp);
+    if (generation != m_generation)
+        return;
     for (auto &[command, password] : std::exchange(m_held, {})) {
         if (generation != m_generation)
             return; // a handler closed or opened the session again

@@ -53,6 +53,11 @@ public:
     std::optional<ConsoleProtocol> Speaking() const;
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
+    // Guessed UDP, the challenge's answer settles it at once; guessed TCP, the challenge's answer
+    // leaves TCP its whole time. Either way a server that answers the other way is still heard.
+    // The protocol a saved server last spoke, for the next Open: taken as the run's store's
+    // knowledge is, where the store knows nothing of the server.
+    void GuessProtocol(RconProtocol guess) override { m_guess = guess; }
 
 private:
     enum class Protocol { Finding, Udp, Tcp };
@@ -125,5 +130,6 @@ private:
     // means nothing answers at all.
     bool m_tcpAnsweredNothing = false;
     bool m_nowhereSaid = false;
+    RconProtocol m_guess = RconProtocol::Unknown;
     quint64 m_generation = 0; // counts Open and Close, so that an Open a Close overtook stops there
 };

@@ -6,6 +6,14 @@
 #include <QObject>
 #include <QString>
 
+// Which remote console a server was last found to speak: the UDP challenge protocol of GoldSrc
+// servers, or the TCP protocol of Source servers.
+enum class RconProtocol {
+    Unknown,
+    Udp,
+    Tcp,
+};
+
 // What a client reads of the replies, and so what the session keeps of them.
 enum class ReplyReading {
     // The text as it arrives (ReplyText), each batch's end told (ReplyBatchEnded): the console.
@@ -71,6 +79,9 @@ public:
     virtual QString ServerName() const = 0;
     // How long a request may go unanswered before Silent is said; 5 seconds unless set.
     virtual void SetSilenceSeconds(int seconds) = 0;
+    // What the next Open takes for the server's protocol at first (the one a saved server last
+    // spoke): a guess, which only shortens the wait for the other; Open still listens for both.
+    virtual void GuessProtocol(RconProtocol guess) = 0;
 
 signals:
     // An Open that went on after it returned, looking a name up, came to nothing: the name names
@@ -99,6 +110,11 @@ signals:
     void NotSent(const QString &why);
     // A line about the session itself for the user, as which protocol it found the server speaks.
     void SessionNote(const QString &line);
+    // The server has taken this password: it accepted the TCP login, or over UDP answered a
+    // command sent with it with no refusal. Said each time it shows.
+    void PasswordTaken(const QString &password);
+    // Which protocol this session found the server speaks.
+    void ProtocolFound(RconProtocol protocol);
     // The server ended the session (it closed the connection, or spoke no protocol the session
     // knows); why, in words for the user. The next command sent connects again.
     void Closed(const QString &why);

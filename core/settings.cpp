@@ -504,6 +504,15 @@ std::optional<QString> WriteSettings(const QList<SettingValue> &values, const Se
     return SaveWholeFile(file.File, updated);
 }
 
+std::optional<QString> WhileLocked(const QString &path, const std::function<std::optional<QString>()> &work)
+{
+    const QString lockFile = path + QStringLiteral(".lock");
+    FileLock lock(lockFile);
+    if (const auto failure = TakeLock(lock, lockFile))
+        return failure;
+    return work();
+}
+
 std::optional<QString> SettingsReadFailure(const SettingsLocation &file)
 {
     const QString source = SourceOf(file);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The settings file both programs share, rcon.ini, in the INI format of the Windows profile
@@ -74,6 +75,11 @@ struct SettingValue {
     QString Value;
 };
 std::optional<QString> WriteSettings(const QList<SettingValue> &values, const SettingsLocation &file);
+
+// Runs work while holding the lock every writer of the file at path takes (path + ".lock", as
+// the settings' own), waiting for it as a settings save does. Returns why the lock could not be
+// had, else what work returned.
+std::optional<QString> WhileLocked(const QString &path, const std::function<std::optional<QString>()> &work);
 
 // What a program tells the user, at its start, when the file that holds its settings is there but
 // cannot be read (a FIFO, a device or a folder in its place, a file too large, no permission);

@@ -273,6 +273,7 @@ void SourceSession::Handle(const SourcePacket &packet)
         }
         m_authenticated = true;
         emit AuthAnswered(true);
+        emit PasswordTaken(m_authPassword);
         if (m_testingEndPacket)
             return TestEndPacket();
         for (QString &command : std::exchange(m_waiting, {}))

@@ -52,6 +52,7 @@ public:
     bool AwaitsReply() const override { return !m_replies.isEmpty() || !m_waiting.isEmpty(); }
     QString ServerName() const override { return m_serverName; }
     void SetSilenceSeconds(int seconds) override;
+    void GuessProtocol(RconProtocol) override {}
 
     // How a session ended before any password was answered in it.
     enum class Unreached {

@@ -2,8 +2,10 @@
 
 #include "ansi.h"
 #include "frmpath.h"
+#include "frmservers.h"
 #include "marbrelmessages.h"
 #include "programfolder.h"
+#include "serverkeeper.h"
 #include "typedtext.h"
 #include "windowkit.h"
 #include "wrappingcheckbox.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringDecoder>
+
+#include <utility>
 
 namespace {
 
@@ -107,6 +111,16 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent)
     connect(cmdStart, &QPushButton::clicked, this, &frmWeb::Start);
     connect(cmdStop, &QPushButton::clicked, this, &frmWeb::Stop);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmWeb::Browse);
+    m_servers = new ServerKeeper([this] { return SavedServersPath(m_settingsFile); }, this);
+    connect(cmdServers, &QPushButton::clicked, this, &frmWeb::ShowSavedServers);
+    connect(m_servers, &ServerKeeper::PasswordRead, this, [this](const QString &id, const QString &password) {
+        if (id != std::exchange(m_pickedServerId, QString()) || m_poller.CurrentPhase() != StatsPoller::Phase::Idle ||
+            !txtPassword->text().isEmpty())
+            return;
+        txtPassword->setText(password);
+        m_poller.SetPassword(password);
+    });
+    SplitPastedAddress(txtIP, txtPort);
 
     m_poller.SetPageFolder(PageFolder());
     LoadSettings();
@@ -179,6 +193,9 @@ void frmWeb::BuildControls()
         MakeLabel(Frame1, QStringLiteral("Label2"), QStringLiteral("Web Directory"), TwipsRect(240, 2280, 1095, 255));
     txtDir = Placed(new QLineEdit(Frame1), QStringLiteral("txtDir"), TwipsRect(1320, 2160, 3975, 375));
 
+    // Beside the server's boxes, in the frame's free room.
+    cmdServers = Placed(new QPushButton(QStringLiteral("Saved Servers..."), Frame1), QStringLiteral("cmdServers"),
+                        TwipsRect(7200, 1200, 1575, 375));
     cmdBrowse = Placed(new QPushButton(QStringLiteral("Browse..."), Frame1), QStringLiteral("cmdBrowse"),
                        TwipsRect(5400, 2160, 1575, 375));
     cmdStart = Placed(new QPushButton(QStringLiteral(u"Start Marbrel\u00AE"), Frame1), QStringLiteral("cmdStart"),
@@ -196,7 +213,8 @@ void frmWeb::BuildControls()
     for (QLabel *label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8})
         GiveWholeCaption(label);
 
-    QWidget *const tabOrder[] = {txtPoll, txtHN, txtPassword, txtIP, txtPort, txtDir, cmdBrowse, cmdStart, cmdStop};
+    QWidget *const tabOrder[] = {txtPoll, txtHN,     txtPassword, txtIP,   txtPort,
+                                 txtDir,  cmdBrowse, cmdStart,    cmdStop, cmdServers};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     txtPoll->setFocus();
@@ -296,6 +314,33 @@ void frmWeb::Stop()
 }
 
 // The picker is not modal; while it is open a second click brings it forward.
+void frmWeb::ShowSavedServers()
+{
+    if (!m_serversWindow) {
+        frmServers::Owner owner{
+            [this] {
+                return AddressAndPort{txtIP->text(), txtPort->text()};
+            },
+            [this]() -> std::optional<QString> {
+                if (m_poller.CurrentPhase() != StatsPoller::Phase::Idle)
+                    return QStringLiteral("Stop first: a server is picked while none is polled.");
+                return std::nullopt;
+            },
+            [this](const SavedServer &server) {
+                txtIP->setText(server.Address);
+                txtPort->setText(server.Port);
+                txtPassword->clear();
+                m_poller.SetPassword({});
+                m_pickedServerId = server.RememberPassword ? server.Id : QString();
+            },
+            [this](const QString &text, QMessageBox::Icon icon) { ShowMarbrelMessage(m_serversWindow, text, icon); }};
+        m_serversWindow = new frmServers(m_servers, owner, this);
+    }
+    m_serversWindow->show();
+    m_serversWindow->raise();
+    m_serversWindow->activateWindow();
+}
+
 void frmWeb::Browse()
 {
     if (m_picker) {

@@ -16,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class frmPath;
+class frmServers;
+class ServerKeeper;
 
 // The statistics window: the boxes and buttons of a StatsPoller, which polls one server's user list
 // every few seconds and rewrites the page in the chosen folder for every reply.
@@ -57,6 +59,7 @@ private:
     QString PageFolder() const;
     void ShowPhase(StatsPoller::Phase phase);
     void ShowStatusLine(const StatusLine &line);
+    void ShowSavedServers();
 
     const SettingsLocation m_settingsFile;
     QString m_defaultPageFolder;
@@ -87,4 +90,8 @@ private:
 
     StatsPoller m_poller{this}; // holds tmrWeb and the session on wsk2
     QPointer<frmPath> m_picker;
+    QPushButton *cmdServers = nullptr;
+    ServerKeeper *m_servers = nullptr;
+    QString m_pickedServerId; // picked, its remembered password on its way from the keyring
+    QPointer<frmServers> m_serversWindow;
 };

@@ -154,6 +154,13 @@ QAction *ConsoleWindow::Action(const char *name) const
     return m_window->findChild<QAction *>(QLatin1String(name));
 }
 
+void ConsoleWindow::Restart()
+{
+    m_window->close();
+    delete m_window.data();
+    m_window = new frmMain({}, Folder.Path());
+}
+
 bool ConsoleWindow::ShowActive()
 {
     m_window->show();

@@ -101,6 +101,8 @@ public:
 
     // Shows the window and waits until it has the keyboard focus.
     bool ShowActive();
+    // Closes the window, as the user does, and starts a new one on the same program folder.
+    void Restart();
     void Fill(const QString &address, const QString &port, const QString &password);
     // Fills in the server's address and port and a password, and presses Connect.
     void ConnectTo(quint16 port, const QString &password = QStringLiteral("secret"));

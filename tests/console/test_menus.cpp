@@ -112,7 +112,9 @@ private slots:
         QTest::addColumn<QStringList>("entries");
 
         QTest::newRow("File") << "mnuFile"
-                              << "&File" << QStringList{"-mnusep", "mnuExit=Exit", "-mnusep2"};
+                              << "&File"
+                              << QStringList{"-mnusep", "mnuServers=Saved Servers...", "-mnusepServers", "mnuExit=Exit",
+                                             "-mnusep2"};
         QTest::newRow("Edit") << "mnuEdit"
                               << "&Edit"
                               << QStringList{"-mnusep3", "mnuECom=Edit Auto-Command File", "mnuInter=Edit Interface",

@@ -337,6 +337,33 @@ private slots:
     // the oldest command still unanswered, not the one the window holds when it comes. Open is a
     // person asking: it lets that password go once more, and the count of refusals within 30
     // seconds goes on for the same server.
+    // A reply that is no refusal shows the server took the password of the command it answers;
+    // a refusal, and a datagram that answers nothing, show nothing.
+    void saysWhichPasswordTheServerTook_data() { Readings(); }
+    void saysWhichPasswordTheServerTook()
+    {
+        QFETCH(ReplyReading, reading);
+        ManualClock clock;
+        LoopbackServer server;
+        ChallengeSession session(QStringLiteral("wsk"), reading);
+        QSignalSpy taken(&session, &RemoteSession::PasswordTaken);
+        QSignalSpy arrived(session.findChild<DatagramEndpoint *>(), &DatagramEndpoint::DataArrival);
+        QVERIFY(OpenOn(session, server, "5"));
+        server.Reply(Prefix + "lunasked\n");
+        QVERIFY(ArrivedAndEnded(arrived, 2, clock));
+        session.Send("echo one", "typo");
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(Fixture("real-engines/2027-01/rehlds-wrong-password/001.bin"));
+        QVERIFY(ArrivedAndEnded(arrived, 3, clock));
+        QVERIFY(taken.isEmpty());
+        session.Send("echo two", "right");
+        QVERIFY(!server.Receive().isEmpty());
+        server.Reply(Prefix + "ltwo\n");
+        QVERIFY(ArrivedAndEnded(arrived, 4, clock));
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken.first().first().toString(), QString("right"));
+    }
+
     void refusesThePasswordTheRefusalAnswers()
     {
         ManualClock clock;

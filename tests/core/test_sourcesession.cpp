@@ -376,6 +376,7 @@ private slots:
         QSignalSpy refused(&session, &RemoteSession::Refused);
         QSignalSpy closed(&session, &RemoteSession::Closed);
         QSignalSpy answered(&session, &SourceSession::AuthAnswered);
+        QSignalSpy taken(&session, &RemoteSession::PasswordTaken);
         QCOMPARE(session.Open(QStringLiteral("127.0.0.1"), server.Port(), "guess"), RemoteSession::OpenResult::Opened);
         QCOMPARE(session.Send("status", "guess"), SendResult::Sent); // waits for the password's answer
         const auto auth = server.Receive();
@@ -414,8 +415,11 @@ private slots:
         QVERIFY(again);
         QCOMPARE(again->Type, qint32(SourcePacket::Auth));
         QCOMPARE(again->Body, QByteArray("secret"));
+        QVERIFY(taken.isEmpty()); // a refused login took nothing
         server.AnswerPassword(again->Id);
         QVERIFY(ReceiveCommand(server, "status"));
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken.first().first().toString(), QString("secret"));
         QCOMPARE(server.connections, serverCloses == ServerCloses::No ? 1 : 2);
         QCOMPARE(closed.size(), 0);
         QCOMPARE(refused.size(), 1);

@@ -267,12 +267,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), stats.Box("txtPoll"));
         stats.Button("cmdStop")->setEnabled(true); // as while polling, so it joins the order
         QStringList order{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             order.append(QApplication::focusWidget()->objectName());
         }
         QCOMPARE(order,
-                 QStringLiteral("txtPoll txtHN txtPassword txtIP txtPort txtDir cmdBrowse cmdStart cmdStop txtPoll")
+                 QStringLiteral(
+                     "txtPoll txtHN txtPassword txtIP txtPort txtDir cmdBrowse cmdStart cmdStop cmdServers txtPoll")
                      .split(u' '));
     }
 
