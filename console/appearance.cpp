@@ -1,5 +1,7 @@
 #include "appearance.h"
 
+#include <QFontDatabase>
+
 QFont AboutFont(qreal points, bool bold, bool italic)
 {
     return DesignFont(QStringLiteral("Comic Sans MS"), points, bold, italic);
@@ -8,4 +10,13 @@ QFont AboutFont(qreal points, bool bold, bool italic)
 QIcon ProgramIcon()
 {
     return IconFromPictures(QStringLiteral(":/kestrow/icon"));
+}
+
+QFont FixedWidthLogFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(ControlFont().pointSizeF());
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
 }
