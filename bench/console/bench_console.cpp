@@ -134,9 +134,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const Unattended unattended(out);
-    const QStringList groups = {QStringLiteral("start-up"), QStringLiteral("program"),   QStringLiteral("completion"),
-                                QStringLiteral("connect"),  QStringLiteral("flood"),     QStringLiteral("flood-memory"),
-                                QStringLiteral("log"),      QStringLiteral("lone-reply"), QStringLiteral("big-output")};
+    const QStringList groups = {
+        QStringLiteral("start-up"), QStringLiteral("program"),    QStringLiteral("completion"),
+        QStringLiteral("connect"),  QStringLiteral("flood"),      QStringLiteral("flood-memory"),
+        QStringLiteral("log"),      QStringLiteral("lone-reply"), QStringLiteral("big-output")};
     const QStringList named = unattended.Arguments();
     for (const QString &name : named) {
         if (!groups.contains(name))
