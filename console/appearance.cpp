@@ -18,5 +18,8 @@ QFont FixedWidthLogFont()
     font.setPointSizeF(ControlFont().pointSizeF());
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
+    // Set, so that the log does not take them from its bold frame.
+    font.setBold(false);
+    font.setItalic(false);
     return font;
 }

@@ -110,6 +110,7 @@ private slots:
             const QList<ColourValue> colours = Colours(window);
             fixed->click();
             QVERIFY(QFontInfo(log->font()).fixedPitch());
+            QVERIFY(!QFontInfo(log->font()).bold()); // not the frame's bold caption face
             QCOMPARE(Colours(window), colours);
             window.close();
         }
