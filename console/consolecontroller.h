@@ -68,6 +68,8 @@ public:
     void SayOldestDropped(qsizetype mostCharacters);
     // The commands sent in this run, for Up and Down in the command box.
     CommandHistory &History() { return m_history; }
+    // Empties the log, as Connect and Disconnect do, and as the user may at any time.
+    void ClearLog();
 
 signals:
     void LogAppended(const QString &text);
@@ -87,7 +89,6 @@ signals:
 private:
     void TakeReplyText(const QByteArray &text, bool beginsReply);
     void ShowPendingReplies();
-    void ClearLog();
     void AppendLine(const QString &line);
     void SayChallengeRenewed();
     void SayRefused(const ServerRefusal &refusal);

@@ -9,6 +9,8 @@
 #include "frmservers.h"
 #include "keycodes.h"
 #include "launch.h"
+#include "logfindbar.h"
+#include "logsave.h"
 #include "menustyle.h"
 #include "messages.h"
 #include "programfolder.h"
@@ -42,6 +44,19 @@ constexpr int UpArrowKey = 38; // Windows key codes, as the completion rules use
 constexpr int DownArrowKey = 40;
 
 const QString MainSection = QStringLiteral("MAIN");
+// The console's own keys beside the design's: the window's size and the log's face.
+const QString WindowWidthKey = QStringLiteral("WindowWidth");
+const QString WindowHeightKey = QStringLiteral("WindowHeight");
+const QString WindowMaximizedKey = QStringLiteral("WindowMaximized");
+const QString FixedWidthLogKey = QStringLiteral("FixedWidthLog");
+
+// The design's client area, the smallest the window takes; the menu bar comes on top of it.
+constexpr QSize DesignClientSize(Twips(9855), Twips(6975));
+constexpr QRect ResponseFrameRect = TwipsRect(120, 120, 9615, 4215);
+constexpr QRect LogRect = TwipsRect(120, 240, 9375, 3855);
+constexpr QRect ControlsFrameRect = TwipsRect(120, 4440, 9615, 2415);
+constexpr QRect ConnectRect = TwipsRect(360, 6360, 1215, 375);
+constexpr int FindBarGap = 4;
 
 // The statistics program's file beside the console: "marbrel", with ".exe" on Windows.
 const QString MarbrelProgram = QStringLiteral("marbrel" KESTROW_EXE_SUFFIX);
@@ -62,11 +77,17 @@ QMenu *AddMenu(QMenuBar *bar, const QString &title, const char *name)
     return menu;
 }
 
-QAction *AddEntry(QMenu *menu, const QString &text, const char *name)
+QAction *AddEntry(QMenu *menu, const QString &text, const char *name, const QKeySequence &shortcut = {})
 {
     QAction *entry = menu->addAction(text);
     entry->setObjectName(QLatin1String(name));
+    entry->setShortcut(shortcut);
     return entry;
+}
+
+QString SettingText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 void AddSeparator(QMenu *menu, const char *name)
@@ -98,7 +119,7 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(ControlFont());
     setWindowIcon(ProgramIcon());
 
@@ -106,13 +127,13 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     m_servers = new ServerKeeper([this] { return SavedServersPath(SettingsFile()); }, this);
 
     // The design's outer size is the area its controls fill; the menu bar comes on top of it.
-    auto *client = new QWidget(this);
-    client->setFixedSize(Twips(9855), Twips(6975));
-    setCentralWidget(client);
-    BuildResponseFrame(client);
-    BuildControlsFrame(client);
-    cmdConnect =
-        Placed(new QPushButton(QStringLiteral("Connect"), client), "cmdConnect", TwipsRect(360, 6360, 1215, 375));
+    m_client = new QWidget(this);
+    m_client->setMinimumSize(DesignClientSize);
+    m_client->installEventFilter(this);
+    setCentralWidget(m_client);
+    BuildResponseFrame(m_client);
+    BuildControlsFrame(m_client);
+    cmdConnect = Placed(new QPushButton(QStringLiteral("Connect"), m_client), "cmdConnect", ConnectRect);
     cmdConnect->raise(); // over the lower frame, in a row with Disconnect
     BuildMenus();
     m_scheme = new ColourScheme(
@@ -131,7 +152,8 @@ frmMain::frmMain(CommandList commands, QString programFolder, QWidget *parent)
     setTabOrder(cmdSend, cmdDisconnect);
     txtIP->setFocus();
 
-    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
+    setMinimumSize(DesignClientSize + QSize(0, menuBar()->sizeHint().height()));
+    resize(minimumSize());
     ConnectHandlers();
     Load();
 }
@@ -145,19 +167,20 @@ frmMain::~frmMain()
 
 void frmMain::BuildResponseFrame(QWidget *client)
 {
-    fraRes = Placed(new QGroupBox(QStringLiteral("RCon Response"), client), "fraRes", TwipsRect(120, 120, 9615, 4215));
+    fraRes = Placed(new QGroupBox(QStringLiteral("RCon Response"), client), "fraRes", ResponseFrameRect);
     fraRes->setFont(ControlFont(true));
-    txtGet = Placed(new ReplyLog(fraRes), "txtGet", TwipsRect(120, 240, 9375, 3855));
+    txtGet = Placed(new ReplyLog(fraRes), "txtGet", LogRect);
     txtGet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The scroll bar covers all of its rectangle: known to be opaque, it repaints alone when its
     // handle moves under a flood of replies, without the frames behind it.
     txtGet->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     txtGet->setFocusPolicy(Qt::ClickFocus); // selectable and copyable, but not a stop of the tab order
+    m_findBar = new LogFindBar(txtGet, fraRes);
 }
 
 void frmMain::BuildControlsFrame(QWidget *client)
 {
-    fraCon = Placed(new QGroupBox(QStringLiteral("RCon Controls"), client), "fraCon", TwipsRect(120, 4440, 9615, 2415));
+    fraCon = Placed(new QGroupBox(QStringLiteral("RCon Controls"), client), "fraCon", ControlsFrameRect);
     fraCon->setFont(ControlFont(true));
     const auto addLabel = [this](const QString &text, const QRect &rect) {
         auto *label = Placed(new QLabel(text, fraCon), {}, rect);
@@ -171,6 +194,8 @@ void frmMain::BuildControlsFrame(QWidget *client)
     txtIP = addTextBox("txtIP", TwipsRect(1680, 360, 2295, 375));
     m_labels.append(addLabel(QStringLiteral("Enter Port Number"), TwipsRect(240, 960, 1335, 255)));
     txtPort = addTextBox("txtPort", TwipsRect(1680, 840, 2295, 375));
+    // A hint, not a value: an empty box is still refused.
+    txtPort->setPlaceholderText(QStringLiteral("usually 27015"));
     m_labels.append(addLabel(QStringLiteral("RCon Password"), TwipsRect(4560, 480, 1215, 255)));
     txtPassword = addTextBox("txtPassword", TwipsRect(5760, 360, 2295, 375));
     txtPassword->setEchoMode(QLineEdit::Password);
@@ -189,17 +214,24 @@ void frmMain::BuildMenus()
 {
     QMenu *mnuFile = AddMenu(menuBar(), QStringLiteral("&File"), "mnuFile");
     AddSeparator(mnuFile, "mnusep");
+    mnuSave = AddEntry(mnuFile, QStringLiteral("Save Log..."), "mnuSave", QKeySequence(Qt::CTRL | Qt::Key_S));
     // The servers used last stand above Saved Servers..., filled each time the menu opens.
     mnuServers = AddEntry(mnuFile, QStringLiteral("Saved Servers..."), "mnuServers");
     AddSeparator(mnuFile, "mnusepServers");
     connect(mnuFile, &QMenu::aboutToShow, this, &frmMain::ShowRecentServers);
-    mnuExit = AddEntry(mnuFile, QStringLiteral("Exit"), "mnuExit");
+    mnuExit = AddEntry(mnuFile, QStringLiteral("Exit"), "mnuExit", QKeySequence(Qt::CTRL | Qt::Key_Q));
     AddSeparator(mnuFile, "mnusep2");
 
     QMenu *mnuEdit = AddMenu(menuBar(), QStringLiteral("&Edit"), "mnuEdit");
     AddSeparator(mnuEdit, "mnusep3");
     mnuECom = AddEntry(mnuEdit, QStringLiteral("Edit Auto-Command File"), "mnuECom");
     mnuInter = AddEntry(mnuEdit, QStringLiteral("Edit Interface"), "mnuInter");
+    AddSeparator(mnuEdit, "mnusepLog");
+    mnuFind = AddEntry(mnuEdit, QStringLiteral("Find in Log..."), "mnuFind", QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuFindNext = AddEntry(mnuEdit, QStringLiteral("Find Next"), "mnuFindNext", QKeySequence(Qt::Key_F3));
+    mnuFindPrev =
+        AddEntry(mnuEdit, QStringLiteral("Find Previous"), "mnuFindPrev", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    mnuClear = AddEntry(mnuEdit, QStringLiteral("Clear Log"), "mnuClear", QKeySequence(Qt::CTRL | Qt::Key_L));
     AddSeparator(mnuEdit, "mnusep4");
 
     // File and Functions share Alt+F; Qt's menu bar moves on to the next menu of a repeated
@@ -234,7 +266,22 @@ void frmMain::ConnectHandlers()
             [this] { m_controller->SayOldestDropped(txtGet->CharacterLimit()); });
     connect(m_controller, &ConsoleController::SessionEnded, this, &frmMain::ShowDisconnectedState);
     connect(m_controller, &ConsoleController::NoChallengeSent, this, &frmMain::SayNoChallengeSent);
+    connect(mnuSave, &QAction::triggered, this, &frmMain::SaveLog);
     connect(mnuExit, &QAction::triggered, this, &frmMain::Exit);
+    connect(mnuFind, &QAction::triggered, this, &frmMain::FindInLog);
+    connect(mnuFindNext, &QAction::triggered, m_findBar, [this] {
+        m_findBar->FindNext();
+        LayOutControls();
+    });
+    connect(mnuFindPrev, &QAction::triggered, m_findBar, [this] {
+        m_findBar->FindPrevious();
+        LayOutControls();
+    });
+    connect(m_findBar, &LogFindBar::Closed, this, [this] {
+        LayOutControls();
+        (txtSend->isEnabled() ? txtSend : txtIP)->setFocus();
+    });
+    connect(mnuClear, &QAction::triggered, this, &frmMain::ClearLog);
     connect(mnuECom, &QAction::triggered, this, &frmMain::EditCommandFile);
     connect(mnuInter, &QAction::triggered, this, &frmMain::EditInterface);
     connect(mnuAuto, &QAction::triggered, this, &frmMain::ToggleAutoStatus);
@@ -280,10 +327,12 @@ void frmMain::GiveDesignColours()
 
 void frmMain::Load()
 {
-    setWindowTitle(QStringLiteral("Counter-Strike Kestrow version ") + VersionText());
+    setWindowTitle(Caption());
     const SettingsLocation file = SettingsFile();
     txtIP->setText(ReadSetting(MainSection, QStringLiteral("LastIP"), file));
     txtPort->setText(ReadSetting(MainSection, QStringLiteral("LastPort"), file));
+    RestoreWindowSize(file);
+    SetFixedWidthLog(ReadSetting(MainSection, FixedWidthLogKey, file) == QLatin1String("1"));
     m_scheme->ApplyStored();
     // A file that is there but cannot be read is told at once, not met as empty boxes.
     if (const auto failure = SettingsReadFailure(file))
@@ -293,6 +342,45 @@ void frmMain::Load()
                     m_commands.Unreadable +
                         QStringLiteral("\n\nCommands are not completed until it is a plain file you may read."),
                     QMessageBox::Warning);
+}
+
+QString frmMain::Caption() const
+{
+    return QStringLiteral("Counter-Strike Kestrow version ") + VersionText();
+}
+
+// The size saved at the last close, never below the design's nor beyond the screen's free area; a
+// window maximised at the last close starts maximised.
+void frmMain::RestoreWindowSize(const SettingsLocation &file)
+{
+    bool wide = false;
+    bool high = false;
+    const int width = ReadSetting(MainSection, WindowWidthKey, file).toInt(&wide);
+    const int height = ReadSetting(MainSection, WindowHeightKey, file).toInt(&high);
+    QSize size = minimumSize();
+    if (wide && high)
+        size = QSize(width, height).expandedTo(minimumSize());
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size()).expandedTo(minimumSize());
+    resize(size);
+    m_normalSize = size;
+    if (ReadSetting(MainSection, WindowMaximizedKey, file) == QLatin1String("1"))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frmMain::LayOutControls()
+{
+    const QSize extra = (m_client->size() - DesignClientSize).expandedTo(QSize(0, 0));
+    fraRes->setGeometry(ResponseFrameRect.adjusted(0, 0, extra.width(), extra.height()));
+    QRect log = LogRect.adjusted(0, 0, extra.width(), extra.height());
+    if (m_findBar->isVisible()) {
+        const int barHeight = m_findBar->sizeHint().height();
+        log.setBottom(log.bottom() - barHeight - FindBarGap);
+        m_findBar->setGeometry(log.left(), log.bottom() + 1 + FindBarGap, log.width(), barHeight);
+    }
+    txtGet->setGeometry(log);
+    fraCon->move(ControlsFrameRect.topLeft() + QPoint(0, extra.height()));
+    cmdConnect->move(ConnectRect.topLeft() + QPoint(0, extra.height()));
 }
 
 SettingsLocation frmMain::SettingsFile() const
@@ -306,8 +394,15 @@ void frmMain::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    if (const QScreen *shown = screen())
+    if (const QScreen *shown = screen(); shown && !isMaximized())
         CentreIn(this, shown->availableGeometry());
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isMaximized() && !isFullScreen() && !isMinimized())
+        m_normalSize = size();
 }
 
 void frmMain::Connect()
@@ -327,6 +422,9 @@ void frmMain::Connect()
     m_password = txtPassword->text();
     m_pickedServerId.clear(); // a password still on its way from the keyring comes too late
     const RconProtocol guess = m_servers->Connecting(txtIP->text(), txtPort->text());
+    // An IPv6 address is bracketed, so that its port stands apart from it.
+    const QString host = txtIP->text().contains(QLatin1Char(':')) ? u'[' + txtIP->text() + u']' : txtIP->text();
+    m_server = host + QLatin1Char(':') + QString::number(*port);
     switch (m_controller->Connect(txtIP->text(), *port, guess)) {
     case RemoteSession::OpenResult::HostNotFound:
         ShowMessage(this, QStringLiteral("Cannot find the server ") + txtIP->text() + QLatin1Char('.'),
@@ -356,6 +454,8 @@ void frmMain::ShowConnectedState()
     for (QLineEdit *box : {txtIP, txtPort})
         box->setEnabled(false);
     txtSend->setFocus();
+    // Two consoles side by side are told apart by their servers, in the task bar too.
+    setWindowTitle(Caption() + QStringLiteral(" \u2014 ") + m_server);
 }
 
 void frmMain::Send()
@@ -387,6 +487,7 @@ void frmMain::ShowDisconnectedState()
     for (QLineEdit *box : {txtIP, txtPort, txtPassword})
         box->setEnabled(true);
     txtIP->setFocus();
+    setWindowTitle(Caption());
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -447,8 +548,10 @@ void frmMain::EditCommandFile()
 
 void frmMain::EditInterface()
 {
-    if (!m_options)
-        m_options = new frmOpt(this, m_scheme);
+    if (!m_options) {
+        m_options = new frmOpt(this, m_scheme, m_fixedWidthLog);
+        connect(m_options, &frmOpt::FixedWidthLogChosen, this, &frmMain::SetFixedWidthLog);
+    }
     m_options->show();
     m_options->raise();
     m_options->activateWindow();
@@ -502,6 +605,37 @@ void frmMain::ShowPlayers()
     m_players->show();
     m_players->raise();
     m_players->activateWindow();
+}
+
+void frmMain::SaveLog()
+{
+    const QString path = AskWhereToSaveLog(this, SuggestedLogPath(m_controller->IsConnected() ? m_server : QString()));
+    if (path.isEmpty())
+        return; // the user thought better of it
+    if (const auto failure = SaveLogFile(path, txtGet->Text()))
+        ShowMessage(this,
+                    QStringLiteral("The log could not be saved to %1: %2.\n\nCheck that the folder is there, that "
+                                   "you may write in it and that the disk has room, or choose another file.")
+                        .arg(QDir::toNativeSeparators(path), *failure),
+                    QMessageBox::Critical);
+}
+
+void frmMain::ClearLog()
+{
+    m_controller->ClearLog();
+}
+
+void frmMain::FindInLog()
+{
+    m_findBar->Open();
+    LayOutControls();
+}
+
+// The design's face, or the system's fixed-width one so that tables line up; saved at close.
+void frmMain::SetFixedWidthLog(bool fixedWidth)
+{
+    m_fixedWidthLog = fixedWidth;
+    txtGet->setFont(fixedWidth ? FixedWidthLogFont() : ControlFont());
 }
 
 void frmMain::ShowAbout()
@@ -585,7 +719,13 @@ std::optional<QString> frmMain::SaveSettings(const SettingsLocation &file)
 {
     const QList<SettingValue> address = {{MainSection, QStringLiteral("LastIP"), txtIP->text()},
                                          {MainSection, QStringLiteral("LastPort"), txtPort->text()}};
-    return WriteSettings(address + m_scheme->InEffect(), file);
+    const QList<SettingValue> window = {
+        {MainSection, WindowWidthKey, QString::number(m_normalSize.width())},
+        {MainSection, WindowHeightKey, QString::number(m_normalSize.height())},
+        {MainSection, WindowMaximizedKey, SettingText(isMaximized())},
+        {MainSection, FixedWidthLogKey, SettingText(m_fixedWidthLog)},
+    };
+    return WriteSettings(address + m_scheme->InEffect() + window, file);
 }
 
 void frmMain::SetDefaultButton(QPushButton *button)
@@ -607,6 +747,8 @@ void frmMain::keyPressEvent(QKeyEvent *event)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_client && event->type() == QEvent::Resize)
+        LayOutControls();
     if (watched == txtSend && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
         return HandleCommandBoxKey(static_cast<QKeyEvent *>(event));
     return QMainWindow::eventFilter(watched, event);

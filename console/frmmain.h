@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class LogFindBar;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -43,6 +44,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -53,6 +55,11 @@ private:
     void ConnectHandlers();
     void GiveDesignColours();
     void Load();
+    void RestoreWindowSize(const SettingsLocation &file);
+    // The log and its frame take what the window has beyond the design's size; the controls frame
+    // keeps its size, at the bottom.
+    void LayOutControls();
+    QString Caption() const;
     SettingsLocation SettingsFile() const;
 
     void Connect();
@@ -75,6 +82,10 @@ private:
     void ShowRecentServers();
     void FillFromSavedServer(const SavedServer &server);
     void FillSavedPassword(const QString &id, const QString &password);
+    void SaveLog();
+    void ClearLog();
+    void FindInLog();
+    void SetFixedWidthLog(bool fixedWidth);
 
     std::optional<QString> SaveSettings(const SettingsLocation &file);
 
@@ -88,11 +99,18 @@ private:
     // The password as it stands since it was last taken from its box: Auto-Status polls with it.
     QString m_password;
     bool m_placed = false;
+    // The server as the title names it while connected: the address as typed and the port.
+    QString m_server;
+    // The window's size when it was last neither maximised nor full screen: what is saved.
+    QSize m_normalSize;
+    bool m_fixedWidthLog = false;
 
     ConsoleController *m_controller = nullptr;
     ColourScheme *m_scheme = nullptr;
     QGroupBox *fraRes = nullptr;
     ReplyLog *txtGet = nullptr;
+    LogFindBar *m_findBar = nullptr;
+    QWidget *m_client = nullptr;
     QGroupBox *fraCon = nullptr;
     QLineEdit *txtIP = nullptr;
     QLineEdit *txtPort = nullptr;
@@ -105,7 +123,12 @@ private:
     QLabel *m_creditLabel = nullptr;
     QPushButton *m_defaultButton = nullptr;
 
+    QAction *mnuSave = nullptr;
     QAction *mnuExit = nullptr;
+    QAction *mnuFind = nullptr;
+    QAction *mnuFindNext = nullptr;
+    QAction *mnuFindPrev = nullptr;
+    QAction *mnuClear = nullptr;
     QAction *mnuECom = nullptr;
     QAction *mnuInter = nullptr;
     QAction *mnuAuto = nullptr;

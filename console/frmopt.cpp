@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "windowkit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ void OptionsFrame::paintEvent(QPaintEvent *event)
         painter.drawLine(Twips(line.X1), Twips(line.Y1), Twips(line.X2), Twips(line.Y2));
 }
 
-frmOpt::frmOpt(QWidget *console, ColourScheme *scheme)
+frmOpt::frmOpt(QWidget *console, ColourScheme *scheme, bool fixedWidthLog)
     : QWidget(console, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_scheme(scheme)
 {
@@ -83,6 +84,12 @@ frmOpt::frmOpt(QWidget *console, ColourScheme *scheme)
     };
     for (const ColourList &list : std::as_const(m_lists))
         connect(list.List, &QComboBox::activated, this, [this, list] { ApplyColourChoice(list); });
+
+    // The console's face, under its colours, between two of the ruled lines.
+    chkFixedFace = Placed(new QCheckBox(QStringLiteral("Fixed-width text"), fraMa), "chkFixedFace",
+                          TwipsRect(4320, 1695, 2295, 210));
+    chkFixedFace->setChecked(fixedWidthLog);
+    connect(chkFixedFace, &QCheckBox::toggled, this, &frmOpt::FixedWidthLogChosen);
 
     cmdDef =
         Placed(new QPushButton(QStringLiteral("Default Scheme"), fraMa), "cmdDef", TwipsRect(1080, 2880, 1695, 255));

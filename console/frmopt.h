@@ -9,6 +9,7 @@
 
 #include <utility>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -20,8 +21,13 @@ class frmOpt : public QWidget
     Q_OBJECT
 
 public:
-    // A tool window of the console window, centred on its screen.
-    frmOpt(QWidget *console, ColourScheme *scheme);
+    // A tool window of the console window, centred on its screen. fixedWidthLog: the log's face
+    // in effect, the design's or a fixed-width one.
+    frmOpt(QWidget *console, ColourScheme *scheme, bool fixedWidthLog = false);
+
+signals:
+    // The check box under the console's colours, for the console to set the log's face at once.
+    void FixedWidthLogChosen(bool fixedWidth);
 
 private:
     struct ColourList {
@@ -41,6 +47,7 @@ private:
     QGroupBox *fraMa = nullptr;
     QList<ColourList> m_lists;
     QPushButton *cmdDef = nullptr;
+    QCheckBox *chkFixedFace = nullptr;
 };
 
 // The options window's frame, with the thin lines that divide it.

@@ -156,6 +156,32 @@ void ReplyLog::Copy() const
         QGuiApplication::clipboard()->setText(selected);
 }
 
+bool ReplyLog::Find(const QString &text, Direction direction)
+{
+    if (text.isEmpty())
+        return false;
+    const QString &log = m_lines.Text();
+    const qsizetype start = std::min(m_anchor, m_caret);
+    const qsizetype end = std::max(m_anchor, m_caret);
+    qsizetype found = -1;
+    if (direction != Direction::Backward) {
+        const qsizetype from = direction == Direction::FromSelection || start == end ? start : start + 1;
+        found = log.indexOf(text, from, Qt::CaseInsensitive);
+        if (found < 0)
+            found = log.indexOf(text, 0, Qt::CaseInsensitive);
+    } else {
+        found = start > 0 ? log.lastIndexOf(text, start - 1, Qt::CaseInsensitive) : -1;
+        if (found < 0)
+            found = log.lastIndexOf(text, -1, Qt::CaseInsensitive);
+    }
+    if (found < 0)
+        return false;
+    SetSelection(found, found + text.size());
+    OfferSelection();
+    ShowPosition(found);
+    return true;
+}
+
 void ReplyLog::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -207,7 +233,7 @@ void ReplyLog::resizeEvent(QResizeEvent *event)
     if (TextWidth() != m_laidOutWidth) {
         m_laidOutWidth = TextWidth();
         m_layouts.clear();
-        m_lines.CountRows();
+        CountRowsKeepingView();
     }
     UpdateScrollRange(m_followsEnd);
 }
@@ -240,10 +266,10 @@ void ReplyLog::keyPressEvent(QKeyEvent *event)
         Copy();
     } else if (event == QKeySequence::SelectAll) {
         SelectAll();
-    } else if (event == QKeySequence::MoveToStartOfDocument) {
+    } else if (event == QKeySequence::MoveToStartOfDocument || event->key() == Qt::Key_Home) {
         verticalScrollBar()->setValue(0);
-    } else if (event == QKeySequence::MoveToEndOfDocument) {
-        ShowEnd();
+    } else if (event == QKeySequence::MoveToEndOfDocument || event->key() == Qt::Key_End) {
+        ShowEnd(); // the log has no caret: End alone goes to the end as well
     } else {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -325,6 +351,11 @@ void ReplyLog::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Select All") + QLatin1Char('\t') +
                        QKeySequence(QKeySequence::SelectAll).toString(QKeySequence::NativeText),
                    this, &ReplyLog::SelectAll);
+    menu.addSeparator();
+    QAction *endAction = menu.addAction(tr("Show the Newest Line") + QLatin1Char('\t') +
+                                            QKeySequence(Qt::Key_End).toString(QKeySequence::NativeText),
+                                        this, &ReplyLog::ShowEnd);
+    endAction->setEnabled(!m_followsEnd);
     menu.exec(event->globalPos());
 }
 
@@ -357,8 +388,27 @@ QTextLayout &ReplyLog::LayoutOf(qsizetype line) const
 void ReplyLog::LayOutAgain()
 {
     m_layouts.clear();
+    CountRowsKeepingView();
+    UpdateScrollRange(m_followsEnd);
+    viewport()->update();
+}
+
+void ReplyLog::CountRowsKeepingView()
+{
+    const qsizetype topLine = m_lines.LineOfRow(TopRow());
+    const qsizetype rowInLine = TopRow() - m_lines.FirstRow(topLine);
     m_lines.CountRows();
+    if (m_followsEnd)
+        return;
+    // The top line stays at the top; of a line that wraps, the row of it that was there, as far as
+    // the line still reaches.
+    const qsizetype lastRowOfLine =
+        topLine + 1 < m_lines.LineCount() ? m_lines.FirstRow(topLine + 1) - 1 : m_lines.RowCount() - 1;
+    const qsizetype top = std::min(m_lines.FirstRow(topLine) + rowInLine, lastRowOfLine);
     UpdateScrollRange();
+    m_settingRange = true;
+    verticalScrollBar()->setValue(int(top));
+    m_settingRange = false;
     viewport()->update();
 }
 
@@ -381,6 +431,7 @@ void ReplyLog::ScrolledTo(int value)
 
 void ReplyLog::ShowEnd()
 {
+    m_followsEnd = true; // also where the view stands at the end already
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

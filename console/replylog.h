@@ -57,6 +57,14 @@ public:
     void SelectAll();
     void Copy() const;
 
+    // Selects the next place the text stands (letter case aside) after the selection's start, or
+    // the one before it, or the first from the selection's start on (as the text is typed), going
+    // round at either end, and brings it on view. False when it is nowhere.
+    enum class Direction { Forward, Backward, FromSelection };
+    bool Find(const QString &text, Direction direction = Direction::Forward);
+    // Back to the newest line, following the replies again.
+    void ShowEnd();
+
 signals:
     // The first time since the log was last emptied that it dropped its oldest lines; emitted
     // once the text that made it do so is in.
@@ -84,7 +92,8 @@ private:
     void UpdateScrollRange(bool showEnd = false);
     void ScrolledTo(int value);
     void ShowAppended();
-    void ShowEnd();
+    // Rows counted afresh (another width, another face): a view scrolled up keeps its top line.
+    void CountRowsKeepingView();
     // Between characters: the nearest gap; on a character: the one under the point.
     qsizetype PositionAt(QPoint viewportPoint,
                          QTextLine::CursorPosition mode = QTextLine::CursorBetweenCharacters) const;

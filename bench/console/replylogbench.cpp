@@ -452,7 +452,61 @@ void UnbrokenReplies(QTextStream &out)
         << " ms\n";
 }
 
+// A full log, its view laid out afresh at another width: the rows of every line counted again,
+// then the first paint. Each width in turn, from the design's log, a few times; the widths are the
+// log's own in a window the user drags wider, maximises and restores.
+void FullLogResized(QTextStream &out, const QList<QString> &texts)
+{
+    const QList<QString> passes = JoinedPasses(texts);
+    ShownLog shown;
+    ReplyLog *log = shown.log;
+    for (qsizetype i = 0; Fits(*log, passes.at(i % passes.size())); ++i)
+        log->AppendText(passes.at(i % passes.size()));
+    QTest::qWait(IdleMs);
+    const QSize design = log->size();
+    const QList<QSize> sizes = {design + QSize(200, 100), design + QSize(1280 - 657, 720 - 481), design};
+    out << "  a full log of " << Millions(log->CharacterCount()) << " M characters in " << log->RowCount()
+        << " rows, resized:\n";
+    for (const QSize &size : sizes) {
+        QList<double> process;
+        QList<double> wall;
+        for (int round = 0; round < Sized(5, 1); ++round) {
+            log->resize(design.width() - 40, design.height()); // from elsewhere each time
+            shown.PassesToPaint(shown.counter.paints);
+            QElapsedTimer clock;
+            clock.start();
+            const Cpu start = CpuNow();
+            const qint64 paintsBefore = shown.counter.paints;
+            log->resize(size);
+            shown.PassesToPaint(paintsBefore);
+            process.append((CpuNow() - start).process / 1000);
+            wall.append(clock.nsecsElapsed() / 1e6);
+        }
+        out << "    to a view of " << log->viewport()->width() << " x " << log->viewport()->height() << " pixels ("
+            << log->RowCount() << " rows): " << Fixed(Median(process)) << " ms of processor time, "
+            << Fixed(Median(wall)) << " ms to its paint, medians of " << process.size() << "\n";
+        if (!log->AtEnd())
+            FailBenchmark(QStringLiteral("reply log: a resized full log no longer shows its end"));
+    }
+}
+
 } // namespace
+
+// A lone reply on an empty log and on a full one, then a full log resized: the figures a window
+// that sits idle between replies, and one resized, sees.
+void BenchLoneReplyAndResize(QTextStream &out)
+{
+    QList<QString> texts;
+    for (int i = 0; i < MadeReplies; ++i)
+        texts.append(ReplyLogText(ReadServerDatagram(HundredByteReply(i)).Text));
+    out << "reply log, 100-byte replies:\n";
+    OneEveryFewSeconds(out, texts, false);
+    out.flush();
+    OneEveryFewSeconds(out, texts, true);
+    out.flush();
+    FullLogResized(out, texts);
+    out.flush();
+}
 
 void BenchReplyLog(QTextStream &out)
 {
@@ -487,6 +541,8 @@ void BenchReplyLog(QTextStream &out)
         OneEveryFewSeconds(out, texts, false);
         out.flush();
         OneEveryFewSeconds(out, texts, true);
+        out.flush();
+        FullLogResized(out, texts);
         out.flush();
     }
 }

@@ -9,5 +9,11 @@ class QTextStream;
 // window that sits idle between replies does, each beside the smallest repaint after the same
 // idle. Processor time a reply, of the whole process and of
 // the window's thread, near the start and near the end; resident memory against the text once the
-// log is full; and replies of a whole datagram without a line break, its worst case.
+// log is full; a full log resized; and replies of a whole datagram without a line break, its worst
+// case.
 void BenchReplyLog(QTextStream &out);
+
+// Only what a window that sits idle between replies sees: a lone 100-byte reply, on an empty log
+// and on a full one, and a full log resized to the widths of a window dragged wider, maximised
+// and restored.
+void BenchLoneReplyAndResize(QTextStream &out);

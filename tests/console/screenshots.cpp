@@ -1,12 +1,15 @@
 // screenshots-console <folder>: writes the console's windows as PNG files, offscreen: frmMain
-// disconnected and connected (with a few replies from the practice server), frmMain connected to
-// a port where nothing answers, frmOpt and frmAbout.
+// disconnected and connected (with a few replies from the practice server), larger in the
+// fixed-width face and maximised with the find bar open, frmMain connected to a port where
+// nothing answers, frmOpt and frmAbout.
 #include "appearance.h"
 #include "commandlist.h"
 #include "frmmain.h"
 #include "practiceserver.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -71,9 +74,28 @@ int main(int argc, char *argv[])
     QTest::qWait(50);
     saved = Save(&window, folder, QStringLiteral("frmMain-connected.png")) && saved;
 
+    // Larger, with the fixed-width face the options window offers, and the find bar under the log.
     window.findChild<QAction *>(QStringLiteral("mnuInter"))->trigger();
     auto *options = window.findChild<QWidget *>(QStringLiteral("frmOpt"));
+    if (auto *fixed = options ? options->findChild<QCheckBox *>(QStringLiteral("chkFixedFace")) : nullptr)
+        fixed->click();
     saved = options && Save(options, folder, QStringLiteral("frmOpt.png")) && saved;
+    window.resize(790, 580);
+    command->clear();
+    command->setText(QStringLiteral("status"));
+    window.findChild<QPushButton *>(QStringLiteral("cmdSend"))->click();
+    QTest::qWait(200);
+    saved = Save(&window, folder, QStringLiteral("frmMain-larger.png")) && saved;
+    window.showMaximized();
+    QTest::qWait(100);
+    window.findChild<QAction *>(QStringLiteral("mnuFind"))->trigger();
+    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("txtFind")), QStringLiteral("sv_gravity"));
+    QTest::qWait(50);
+    saved = Save(&window, folder, QStringLiteral("frmMain-maximised.png")) && saved;
+    window.showNormal();
+    if (options)
+        options->close();
+    options = nullptr;
     window.findChild<QAction *>(QStringLiteral("mnuAK"))->trigger();
     auto *about = window.findChild<QWidget *>(QStringLiteral("frmAbout"));
     saved = about && Save(about, folder, QStringLiteral("frmAbout.png")) && saved;

@@ -4,6 +4,7 @@
 #include "detectingsession.h"
 #include "endpoint.h"
 #include "fixtures.h"
+#include "logsave.h"
 #include "manualclock.h"
 #include "platformcases.h"
 #include "practiceserver.h"
@@ -16,6 +17,7 @@
 #include "userconfig.h"
 #include "windowdesign.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -166,16 +168,21 @@ private slots:
         UseStandInFaces(false);
     }
 
-    void isAFixedWindowWithItsCaption()
+    // The design's size is the first and the smallest; the window may grow and be maximised.
+    void startsAtTheDesignsSizeWithItsCaption()
     {
         ConsoleWindow console;
         frmMain &window = console.Window();
         QCOMPARE(window.windowTitle(), QStringLiteral("Counter-Strike Kestrow version 0.0.1"));
-        QCOMPARE(window.minimumSize(), window.maximumSize());
         QCOMPARE(window.centralWidget()->size(), QSize(657, 465));
-        QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window.size(), window.minimumSize());
+        QVERIFY(window.maximumSize().width() > 2000);
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!window.windowIcon().isNull());
         QCOMPARE(console.txtPassword()->echoMode(), QLineEdit::Password);
+        // A hint in the empty port box, never a value: the box is still empty.
+        QVERIFY(console.txtPort()->placeholderText().contains("27015"));
+        QVERIFY(console.txtPort()->text().isEmpty());
         QStringList labels;
         for (const QLabel *label : window.findChild<QGroupBox *>("fraCon")->findChildren<QLabel *>())
             labels.append(label->text());
@@ -183,6 +190,235 @@ private slots:
                  (QStringList{"Enter IP Address", "Enter Port Number", "RCon Password", "RCon Command"}));
         QVERIFY(HasStates(console, Disconnected));
         QVERIFY(console.Log().isEmpty());
+    }
+
+    // At any size the log and its frame take the room beyond the design's, the controls frame
+    // keeps its size at the bottom, Connect stays over it, and every control is inside the window.
+    void growsWithTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size"); // an empty size: maximised
+        QTest::newRow("the design's size") << QSize(657, 481);
+        QTest::newRow("smaller than the design's") << QSize(400, 300);
+        QTest::newRow("dragged larger") << QSize(780, 560);
+        QTest::newRow("maximised") << QSize();
+    }
+    void growsWithTheWindow()
+    {
+        QFETCH(QSize, size);
+        ConsoleWindow console;
+        frmMain &window = console.Window();
+        QVERIFY(console.ShowActive());
+        const QSize design = window.size();
+        if (size.isEmpty())
+            window.showMaximized();
+        else
+            window.resize(size);
+        if (size.isEmpty())
+            QTRY_VERIFY(window.isMaximized() && window.width() > design.width());
+        const QSize expected = size.isEmpty() ? window.size() : size.expandedTo(design);
+        QTRY_COMPARE(window.size(), expected);
+        const QSize extra = expected - design;
+        QTRY_COMPARE(window.findChild<QWidget *>("fraRes")->geometry(),
+                     QRect(8, 8, 641, 281) + QMargins(0, 0, extra.width(), extra.height()));
+        QCOMPARE(console.txtGet()->geometry(), QRect(8, 16, 625, 257) + QMargins(0, 0, extra.width(), extra.height()));
+        QCOMPARE(window.findChild<QWidget *>("fraCon")->geometry(), QRect(8, 296 + extra.height(), 641, 161));
+        QCOMPARE(console.cmdConnect()->geometry(), QRect(24, 424 + extra.height(), 81, 25));
+        const QRect client = window.centralWidget()->rect();
+        for (QWidget *control : window.centralWidget()->findChildren<QWidget *>()) {
+            if (control->isVisible())
+                QVERIFY2(client.contains(control->mapTo(window.centralWidget(), control->rect().bottomRight())),
+                         qPrintable(control->objectName()));
+        }
+        // The log's rows follow its height: a view at the end still shows the newest line.
+        console.txtGet()->AppendText(QString("row\n").repeated(200));
+        QTRY_VERIFY(console.txtGet()->AtEnd());
+    }
+
+    // The size at the last close comes back at the next start, within the design's size and the
+    // screen's; a window closed maximised starts maximised, at its earlier size underneath.
+    void remembersItsSize_data()
+    {
+        QTest::addColumn<QString>("stored"); // width, height, maximised; empty for nothing stored
+        QTest::addColumn<QSize>("started");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("nothing stored") << "" << QSize(657, 481) << false;
+        QTest::newRow("larger") << "700,520,0" << QSize(700, 520) << false;
+        QTest::newRow("smaller than the design's") << "300,200,0" << QSize(657, 481) << false;
+        QTest::newRow("not numbers") << "wide,high,0" << QSize(657, 481) << false;
+        QTest::newRow("larger than the screen") << "5000,4000,0" << QSize() << false;
+        QTest::newRow("maximised") << "700,520,1" << QSize(700, 520) << true;
+    }
+    void remembersItsSize()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QSize, started);
+        QFETCH(bool, maximised);
+        ScratchFolder folder;
+        const QString file = folder.SettingsFile();
+        if (!stored.isEmpty()) {
+            const QStringList values = stored.split(',');
+            QVERIFY(!WriteSetting("MAIN", "WindowWidth", values.at(0), file));
+            QVERIFY(!WriteSetting("MAIN", "WindowHeight", values.at(1), file));
+            QVERIFY(!WriteSetting("MAIN", "WindowMaximized", values.at(2), file));
+        }
+        {
+            frmMain window(CommandList{}, folder.Path());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(window.isMaximized(), maximised);
+            if (started.isEmpty())
+                started = window.screen()->availableGeometry().size();
+            if (!maximised)
+                QCOMPARE(window.size(), started);
+            window.close();
+        }
+        QCOMPARE(ReadSetting("MAIN", "WindowWidth", file), QString::number(started.width()));
+        QCOMPARE(ReadSetting("MAIN", "WindowHeight", file), QString::number(started.height()));
+        QCOMPARE(ReadSetting("MAIN", "WindowMaximized", file), maximised ? "1" : "0");
+
+        // A size the user gives it is the one the next start takes.
+        {
+            frmMain window(CommandList{}, folder.Path());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.showNormal();
+            window.resize(720, 540);
+            QTRY_COMPARE(window.size(), QSize(720, 540));
+            window.close();
+        }
+        frmMain again(CommandList{}, folder.Path());
+        QCOMPARE(again.size(), QSize(720, 540));
+        QVERIFY(!again.windowState().testFlag(Qt::WindowMaximized));
+    }
+
+    // Disconnected, the title is the design's caption; connected, it names the server after a dash,
+    // so that two consoles are told apart in the task bar; back to the caption when the session
+    // ends, by Disconnect or by the server.
+    void titleNamesTheServerWhileConnected()
+    {
+        PracticeServer server(PracticeServerOptions{0, "secret", 3, false});
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        frmMain &window = console.Window();
+        const QString caption = "Counter-Strike Kestrow version 0.0.1";
+        QCOMPARE(window.windowTitle(), caption);
+        console.Fill("", "", "");
+        console.cmdConnect()->click(); // refused: empty boxes
+        QCOMPARE(window.windowTitle(), caption);
+        console.ConnectTo(server.Port());
+        const QString connected = caption + QString::fromUtf8(" \u2014 127.0.0.1:") + QString::number(server.Port());
+        QCOMPARE(window.windowTitle(), connected);
+        console.txtSend()->setText("echo hello");
+        console.cmdSend()->click();
+        QTRY_VERIFY(console.Log().contains("hello"));
+        QCOMPARE(window.windowTitle(), connected);
+        console.cmdDisconnect()->click();
+        QCOMPARE(window.windowTitle(), caption);
+    }
+
+    // Save (Ctrl+S) writes the log as UTF-8 to the file the user picks, all of it; a file that
+    // cannot be written is said with its reason, and a cancelled dialog writes nothing.
+    void savesTheLog_data()
+    {
+        QTest::addColumn<QString>("picked"); // in a scratch folder; empty: cancelled
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a new file") << "rcon-log.txt" << true;
+        QTest::newRow("over an older file") << "older.txt" << true;
+        QTest::newRow("in a folder that is not there") << "missing/rcon-log.txt" << false;
+        QTest::newRow("cancelled") << "" << false;
+    }
+    void savesTheLog()
+    {
+        QFETCH(QString, picked);
+        QFETCH(bool, saved);
+        QTemporaryDir scratch;
+        QFile older(scratch.filePath("older.txt"));
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write("an older log, longer than the new one\n") > 0);
+        older.close();
+        QString suggested;
+        SetSavePathAsker([&](const QString &suggestion) {
+            suggested = suggestion;
+            return picked.isEmpty() ? QString() : scratch.filePath(picked);
+        });
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        const QString log = QString::fromUtf8("Kestrow 0.0.1\n# 1 \"J\u00F6rg \u263A\" STEAM_0:1:1077\n");
+        console.txtGet()->AppendText(log);
+        QTest::keyClick(&console.Window(), Qt::Key_S, Qt::ControlModifier);
+        SetSavePathAsker({});
+        QVERIFY(suggested.endsWith(".txt"));
+        QVERIFY(QFileInfo(suggested).fileName().startsWith("rcon-"));
+        QFile written(scratch.filePath(picked));
+        if (saved) {
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), log.toUtf8());
+            QVERIFY(m_messages->Messages.isEmpty());
+        } else if (picked.isEmpty()) {
+            QVERIFY(m_messages->Messages.isEmpty());
+        } else {
+            QVERIFY(!written.exists());
+            QCOMPARE(m_messages->Messages.size(), 1);
+            QVERIFY(m_messages->Messages.first().Text.contains(QDir::toNativeSeparators(scratch.filePath(picked))));
+            QCOMPARE(m_messages->Messages.first().Icon, QMessageBox::Critical);
+        }
+        QCOMPARE(console.Log(), log); // saving leaves the log as it was
+    }
+
+    // Ctrl+L empties the log, and the next reply begins it afresh; Ctrl+F opens the find bar under
+    // the log, which finds as the text is typed, goes on with Enter and F3, back with Shift+F3,
+    // says when the text is nowhere, and closes with Escape, the log taking its room again.
+    void clearsAndFindsInTheLog()
+    {
+        PracticeServer server(PracticeServerOptions{0, "secret", 3, false});
+        QVERIFY(server.Start());
+        ConsoleWindow console;
+        QVERIFY(console.ShowActive());
+        console.ConnectTo(server.Port());
+        QTRY_VERIFY(console.Log().contains("challenge rcon"));
+        ReplyLog *log = console.txtGet();
+        const QRect logRect = log->geometry();
+
+        QTest::keyClick(console.txtSend(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(console.Log(), QString());
+        for (const char *command : {"echo first", "echo second", "echo first"}) {
+            console.txtSend()->setText(command);
+            console.cmdSend()->click();
+        }
+        QTRY_COMPARE(console.Log().count("first \n"), 2);
+        QVERIFY(console.Log().contains("second \n"));
+        QVERIFY(console.txtSend()->text().isEmpty());
+
+        QTest::keyClick(console.txtSend(), Qt::Key_F, Qt::ControlModifier);
+        auto *find = console.Window().findChild<QLineEdit *>("txtFind");
+        auto *found = console.Window().findChild<QLabel *>("lblFound");
+        QVERIFY(find && found && find->isVisible());
+        QVERIFY(find->hasFocus());
+        QVERIFY(log->height() < logRect.height());
+        const QString text = console.Log();
+        const qsizetype first = text.indexOf("FIRST", 0, Qt::CaseInsensitive);
+        const qsizetype second = text.indexOf("first", first + 1);
+        QTest::keyClicks(find, "FIRST");
+        QCOMPARE(log->SelectedText(), "first");
+        QTest::keyClick(find, Qt::Key_Return);
+        QCOMPARE(log->Text().mid(second, 5), log->SelectedText());
+        QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(log)->textInterface();
+        int start = 0;
+        int end = 0;
+        reading->selection(0, &start, &end);
+        QCOMPARE(start, int(second));
+        QTest::keyClick(&console.Window(), Qt::Key_F3, Qt::ShiftModifier);
+        reading->selection(0, &start, &end);
+        QCOMPARE(start, int(first));
+        QVERIFY(console.cmdSend()->isEnabled()); // Enter in the find box sent nothing
+        QCOMPARE(server.AcceptedCommands().size(), 3);
+
+        QTest::keyClicks(find, "nowhere");
+        QVERIFY(found->text().contains("is not in the log"));
+        QTest::keyClick(find, Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QCOMPARE(log->geometry(), logRect);
+        QVERIFY(console.txtSend()->hasFocus());
+        QVERIFY(console.Window().isVisible()); // Escape closed the bar, not the window
     }
 
     void restoresTheLastServerAtLoad_data()
@@ -418,7 +654,8 @@ private slots:
         QTRY_VERIFY(console.Log().endsWith("120 total convars\n"));
         QVERIFY(console.Log().contains("sv_cvar_0000"));
         QVERIFY(!console.Log().contains(QChar(0xFE)));
-        QCOMPARE(console.Window().windowTitle(), caption);
+        QCOMPARE(console.Window().windowTitle(),
+                 caption + QString::fromUtf8(" \u2014 127.0.0.1:") + QString::number(server.Port()));
     }
 
     // GoldSrc servers speak UDP alone, Source servers TCP alone; the console finds which by itself,
@@ -1010,30 +1247,39 @@ private slots:
 
     void savesAddressAndPortWhenClosed_data()
     {
-        QTest::addColumn<bool>("byExit");
+        QTest::addColumn<QString>("by");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
 
-        QTest::newRow("close box") << false << "192.168.1.20"
+        QTest::newRow("close box") << "close box"
+                                   << "192.168.1.20"
                                    << "27016";
-        QTest::newRow("Exit") << true << "192.168.1.20"
+        QTest::newRow("Exit") << "Exit"
+                              << "192.168.1.20"
                               << "27016";
-        QTest::newRow("never-used text") << false << "not an address"
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q"
+                                << "192.168.1.20"
+                                << "27016";
+        QTest::newRow("never-used text") << "close box"
+                                         << "not an address"
                                          << "no port";
-        QTest::newRow("empty boxes") << true << ""
+        QTest::newRow("empty boxes") << "Exit"
+                                     << ""
                                      << "";
     }
     void savesAddressAndPortWhenClosed()
     {
-        QFETCH(bool, byExit);
+        QFETCH(QString, by);
         QFETCH(QString, address);
         QFETCH(QString, port);
         ConsoleWindow console;
         WriteSetting("MARBREL", "LastIP", "10.9.9.9", console.Folder.SettingsFile());
         QVERIFY(console.ShowActive());
         console.Fill(address, port, "hunter2");
-        if (byExit)
+        if (by == "Exit")
             console.Action("mnuExit")->trigger();
+        else if (by == "Ctrl+Q")
+            QTest::keyClick(console.txtIP(), Qt::Key_Q, Qt::ControlModifier);
         else
             console.Window().close();
         QVERIFY(!console.Window().isVisible());

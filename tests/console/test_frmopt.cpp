@@ -1,8 +1,12 @@
 #include "consoletest.h"
 #include "frmopt.h"
+#include "settings.h"
 #include "widgetcolours.h"
+#include "windowdesign.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -82,6 +86,43 @@ private slots:
             QVERIFY(list->isEditable());
             QCOMPARE(list->palette().color(QPalette::Base), QColor(224, 224, 224));
         }
+    }
+
+    // The check box under the console's colours sets the log's face at once: the design's, or a
+    // fixed-width one so that tables line up. It is saved when the console closes, and the next
+    // start shows the log, and the check box, in the face chosen; the colours stay as they are.
+    void setsTheLogsFace()
+    {
+        ScratchFolder folder;
+        QFont faceBefore;
+        {
+            frmMain window(CommandList{}, folder.Path());
+            auto *log = window.findChild<ReplyLog *>("txtGet");
+            faceBefore = log->font();
+            QCOMPARE(faceBefore.family(), QStringLiteral("Tahoma"));
+            window.findChild<QAction *>("mnuInter")->trigger();
+            auto *options = window.findChild<frmOpt *>("frmOpt");
+            auto *fixed = options->findChild<QCheckBox *>("chkFixedFace");
+            QVERIFY(fixed && !fixed->isChecked());
+            // Between two of the ruled lines of the console's column, as far as the lists reach.
+            QVERIFY(fixed->geometry().top() > Twips(1680) && fixed->geometry().bottom() < Twips(1920));
+            QCOMPARE(fixed->geometry().left(), options->findChild<QComboBox *>("cmbBack")->geometry().left());
+            const QList<ColourValue> colours = Colours(window);
+            fixed->click();
+            QVERIFY(QFontInfo(log->font()).fixedPitch());
+            QVERIFY(!QFontInfo(log->font()).bold()); // not the frame's bold caption face
+            QCOMPARE(Colours(window), colours);
+            window.close();
+        }
+        QCOMPARE(ReadSetting("MAIN", "FixedWidthLog", folder.SettingsFile()), QStringLiteral("1"));
+        frmMain window(CommandList{}, folder.Path());
+        auto *log = window.findChild<ReplyLog *>("txtGet");
+        QVERIFY(QFontInfo(log->font()).fixedPitch());
+        window.findChild<QAction *>("mnuInter")->trigger();
+        auto *fixed = window.findChild<frmOpt *>("frmOpt")->findChild<QCheckBox *>("chkFixedFace");
+        QVERIFY(fixed->isChecked());
+        fixed->click();
+        QCOMPARE(log->font(), faceBefore);
     }
 
     void listsTheSevenColoursEachTimeItOpens()

@@ -21,13 +21,14 @@
 
 namespace {
 
-// The entries of a menu by object name, separators as "-name".
+// The entries of a menu by object name, separators as "-name", each shortcut in brackets.
 QStringList Entries(const QMenu *menu)
 {
     QStringList entries;
     for (const QAction *action : menu->actions())
         entries.append((action->isSeparator() ? "-" : "") + action->objectName() +
-                       (action->isSeparator() ? "" : "=" + action->text()));
+                       (action->isSeparator() ? "" : "=" + action->text()) +
+                       (action->shortcut().isEmpty() ? "" : " [" + action->shortcut().toString() + "]"));
     return entries;
 }
 
@@ -113,11 +114,19 @@ private slots:
 
         QTest::newRow("File") << "mnuFile"
                               << "&File"
-                              << QStringList{"-mnusep", "mnuServers=Saved Servers...", "-mnusepServers", "mnuExit=Exit",
-                                             "-mnusep2"};
+                              << QStringList{
+                                     "-mnusep",        "mnuSave=Save Log... [Ctrl+S]", "mnuServers=Saved Servers...",
+                                     "-mnusepServers", "mnuExit=Exit [Ctrl+Q]",        "-mnusep2"};
         QTest::newRow("Edit") << "mnuEdit"
                               << "&Edit"
-                              << QStringList{"-mnusep3", "mnuECom=Edit Auto-Command File", "mnuInter=Edit Interface",
+                              << QStringList{"-mnusep3",
+                                             "mnuECom=Edit Auto-Command File",
+                                             "mnuInter=Edit Interface",
+                                             "-mnusepLog",
+                                             "mnuFind=Find in Log... [Ctrl+F]",
+                                             "mnuFindNext=Find Next [F3]",
+                                             "mnuFindPrev=Find Previous [Shift+F3]",
+                                             "mnuClear=Clear Log [Ctrl+L]",
                                              "-mnusep4"};
         QTest::newRow("Functions") << "mnuFun"
                                    << "&Functions"

@@ -691,6 +691,115 @@ private slots:
         QTRY_VERIFY(shownRight());
     }
 
+    // Laid out afresh at another width or in another face, a view scrolled up keeps the line at its
+    // top there; a view at the end stays at the end. End takes the view back to the end, to
+    // follow the replies again.
+    void keepsItsTopLineWhenLaidOutAgain_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fixedWidthFace");
+        QTest::newRow("narrower") << QSize(150, 120) << false;
+        QTest::newRow("wider") << QSize(600, 120) << false;
+        QTest::newRow("in a fixed-width face") << QSize(300, 120) << true;
+    }
+    void keepsItsTopLineWhenLaidOutAgain()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fixedWidthFace);
+        ReplyLog log;
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 120)));
+        // Lines of several widths, so that rows and lines part ways when the width changes.
+        QString text;
+        for (int number = 0; number < 200; ++number)
+            text +=
+                QStringLiteral("line %1 ").arg(number, 4, 10, QLatin1Char('0')) + QString(number % 7 * 9, 'x') + '\n';
+        log.AppendText(text);
+        QTRY_VERIFY(log.AtEnd());
+        QScrollBar *bar = log.verticalScrollBar();
+        const auto topLine = [&] {
+            QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(&log)->textInterface();
+            const int offset = reading->offsetAtPoint(log.viewport()->mapToGlobal(QPoint(6, 6)));
+            return log.Text().mid(log.Text().lastIndexOf('\n', offset - 1) + 1, 9);
+        };
+        bar->setValue(bar->maximum() / 2);
+        const QString before = topLine();
+        QVERIFY(before.startsWith("line "));
+
+        if (fixedWidthFace)
+            log.setFont(FixedWidthLogFont());
+        else
+            log.resize(size);
+        QCOMPARE(topLine(), before);
+        QVERIFY(!log.AtEnd());
+        log.AppendText("one more\n");
+        QTest::qWait(20);
+        QCOMPARE(topLine(), before);
+
+        log.setFocus();
+        QTest::keyClick(&log, Qt::Key_End);
+        QVERIFY(log.AtEnd());
+        log.resize(QSize(220, 140));
+        QVERIFY(log.AtEnd());
+        QTest::keyClick(&log, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // Find: letter case aside, on from the selection or back from it, going round at either end,
+    // the place found selected and brought on view; the text typed so far found from where the
+    // selection begins; nothing selected anew when the text is nowhere.
+    void findsTextInTheLog_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("directions"); // f forward, b backward, s from the selection
+        QTest::addColumn<QList<int>>("found");   // where each search selects; -1: not found
+        // "line 0000\n" ... "line 0099\n": "line 0042" at 420, "0042" at 425.
+        QTest::newRow("on and round") << "line 009"
+                                      << "fffffffffff"
+                                      << QList<int>{900, 910, 920, 930, 940, 950, 960, 970, 980, 990, 900};
+        QTest::newRow("back and round") << "LINE 0000"
+                                        << "bb" << QList<int>{0, 0};
+        QTest::newRow("back from a place found") << "line 004"
+                                                 << "ffb" << QList<int>{400, 410, 400};
+        QTest::newRow("back from the start goes to the end") << "line"
+                                                             << "fb" << QList<int>{0, 990};
+        QTest::newRow("as typed, the same place again") << "0042"
+                                                        << "ss" << QList<int>{425, 425};
+        QTest::newRow("nowhere") << "line 0100"
+                                 << "fbs" << QList<int>{-1, -1, -1};
+        QTest::newRow("nothing to find") << ""
+                                         << "f" << QList<int>{-1};
+    }
+    void findsTextInTheLog()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, directions);
+        QFETCH(QList<int>, found);
+        ReplyLog log;
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 100)));
+        log.AppendText(NumberedLines(0, 100));
+        QTRY_VERIFY(log.AtEnd());
+        QAccessibleTextInterface *reading = QAccessible::queryAccessibleInterface(&log)->textInterface();
+        for (qsizetype i = 0; i < directions.size(); ++i) {
+            const QChar way = directions.at(i);
+            const ReplyLog::Direction direction = way == 'f'   ? ReplyLog::Direction::Forward
+                                                  : way == 'b' ? ReplyLog::Direction::Backward
+                                                               : ReplyLog::Direction::FromSelection;
+            const QString selectedBefore = log.SelectedText();
+            QCOMPARE(log.Find(text, direction), found.at(i) >= 0);
+            if (found.at(i) < 0) {
+                QCOMPARE(log.SelectedText(), selectedBefore);
+                continue;
+            }
+            int start = 0;
+            int end = 0;
+            reading->selection(0, &start, &end);
+            QCOMPARE(start, found.at(i));
+            QCOMPARE(end - start, int(text.size()));
+            const QRect shown = reading->characterRect(start);
+            QVERIFY(log.viewport()->rect().contains(log.viewport()->mapFromGlobal(shown.center())));
+        }
+    }
+
     // The selection keeps its text as the oldest lines go, what is left of it.
     void keepsTheSelectionAsTheOldestLinesGo_data()
     {

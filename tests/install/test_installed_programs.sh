@@ -64,9 +64,10 @@ type_into() {
   fi
   wait "$pid" || fail "$(basename "$command") ended with status $?"
 }
-# The console ends by File > Exit; the statistics program as a logout ends it (SIGTERM), which
-# closes the window as its close box would.
-file_exit() { xdotool key --delay 150 alt+f Down Return; }
+# The console ends by File > Exit, through its shortcut (the entries above it in the File menu
+# vary); the statistics program as a logout ends it (SIGTERM), which closes the window as its
+# close box would.
+file_exit() { xdotool key --delay 150 ctrl+q; }
 logout() { kill -TERM "$1"; }
 type_into_console() { type_into "$1/bin/kestrow" "Counter-Strike Kestrow" "$2" file_exit; }
 type_into_marbrel() { type_into "$1/bin/marbrel" "Marbrel" "$2" logout; }
