@@ -47,16 +47,16 @@ void CliRun::MakeSession()
     case CliProtocol::Tcp: {
         auto *tcp = new SourceSession(ReplyReading::Whole, this);
         connect(tcp, &SourceSession::Unreachable, this, &CliRun::TcpUnreachable);
-        connect(tcp, &SourceSession::AuthAnswered, this, [this] { m_spoken = true; });
+        connect(tcp, &SourceSession::AuthAnswered, this, [this] { m_spoken = m_heard = true; });
         m_session = tcp;
         break;
     }
     }
-    m_session->SetSilenceSeconds(static_cast<int>(std::ceil(m_options.timeoutMs / 1000.0)));
+    // The run's deadline says a silence; the session's own comes no sooner.
+    m_session->SetSilenceSeconds(static_cast<int>(std::ceil(m_options.timeoutMs / 1000.0)) + 1);
     connect(m_session, &RemoteSession::ReplyComplete, this, &CliRun::ReplyArrived);
     connect(m_session, &RemoteSession::Refused, this, &CliRun::SayRefused);
     connect(m_session, &RemoteSession::ChallengeRenewed, this, &CliRun::ChallengeRenewed);
-    connect(m_session, &RemoteSession::Silent, this, &CliRun::SaySilence);
     connect(m_session, &RemoteSession::NotSent, this,
             [this](const QString &why) { Finish(ExitStatus::BadCommandLine, QStringLiteral("Not sent: ") + why); });
     connect(m_session, &RemoteSession::SessionNote, this, [this](const QString &line) {
@@ -137,7 +137,7 @@ void CliRun::SendCurrent()
 // Each reply answers the command sent last: the next goes only once it has come whole.
 void CliRun::ReplyArrived(const QByteArray &text)
 {
-    m_spoken = true;
+    m_spoken = m_heard = true;
     if (m_status || !m_awaiting)
         return;
     if (text.size() >= ReplyAssembler::LongestWholeReply)
@@ -158,7 +158,7 @@ void CliRun::ReplyArrived(const QByteArray &text)
 // servers ban an address after a few.
 void CliRun::SayRefused(const ServerRefusal &refusal)
 {
-    m_spoken = true;
+    m_spoken = m_heard = true;
     const QString words = FromServerText(refusal.Words);
     switch (refusal.What) {
     case ServerRefusal::Kind::Password: {
@@ -192,29 +192,23 @@ void CliRun::ChallengeRenewed()
 
 void CliRun::DatagramArrived()
 {
+    m_heard = true;
     if (std::exchange(m_sendOnNextDatagram, false))
         QTimer::singleShot(0, this, &CliRun::SendCurrent);
 }
 
-// The challenge's silence says nothing yet: some servers never answer it, and take commands.
-void CliRun::SaySilence(RemoteSession::Silence after)
-{
-    if (after == RemoteSession::Silence::Challenge)
-        return;
-    if (after == RemoteSession::Silence::Nowhere)
-        return Finish(ExitStatus::NoAnswer,
-                      QStringLiteral("nothing answered at %1 within %2, over UDP or TCP: check the address "
-                                     "and the port, and that the server is running.")
-                          .arg(m_session->ServerName(), Seconds()));
-    DeadlinePassed();
-}
-
+// The run's own clock decides, so that what is said does not hang on which timer fires first.
 void CliRun::DeadlinePassed()
 {
-    Finish(ExitStatus::NoAnswer,
-           QStringLiteral("no answer from %1 to %2 within %3: check the address and the port, and that the "
-                          "server is running.")
-               .arg(m_session->ServerName(), CurrentCommand(), Seconds()));
+    if (!m_heard)
+        return Finish(
+            ExitStatus::NoAnswer,
+            QStringLiteral("nothing answered at %1 within %2%3: check the address and the port, and that the "
+                           "server is running.")
+                .arg(m_session->ServerName(), Seconds(),
+                     m_options.protocol == CliProtocol::Auto ? QStringLiteral(", over UDP or TCP") : QString()));
+    Finish(ExitStatus::NoAnswer, QStringLiteral("no answer from %1 to %2 within %3: check that the server is running.")
+                                     .arg(m_session->ServerName(), CurrentCommand(), Seconds()));
 }
 
 // Before the server has answered anything, a connection closed on the password is what servers do

@@ -44,7 +44,6 @@ private:
     void SayRefused(const ServerRefusal &refusal);
     void ChallengeRenewed();
     void DatagramArrived();
-    void SaySilence(RemoteSession::Silence after);
     void DeadlinePassed();
     void SessionClosed(const QString &why);
     void TcpUnreachable(const QString &why, SourceSession::Unreached how);
@@ -62,6 +61,7 @@ private:
     std::optional<QString> m_current;
     bool m_awaiting = false;
     bool m_spoken = false;             // the server has answered in this protocol: it knows this client
+    bool m_heard = false;              // anything at all came from the server
     int m_renewals = 0;                // of the current command's challenge
     bool m_sendOnNextDatagram = false; // the new challenge's answer is awaited before the command goes again
     std::optional<ExitStatus> m_status;

@@ -75,32 +75,27 @@ std::optional<QString> AskWithoutEcho(const QString &prompt)
         termios hidden = echoing;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         hidden.c_lflag |= ECHONL;
-        tcsetattr(terminal, TCSAFLUSH, &hidden);
+        tcsetattr(terminal, TCSANOW, &hidden); // what was typed ahead is kept
     }
     WriteAll(terminal, prompt.toUtf8());
     QByteArray line;
-    bool ended = false;
     for (char c = 0;;) {
         const ssize_t got = ::read(terminal, &c, 1);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            ended = line.isEmpty();
-            break;
-        }
+        if (got <= 0)
+            break; // the end of the terminal's input: what was typed, perhaps nothing
         if (c == '\n')
             break;
         line += c;
     }
     if (canHide) {
-        tcsetattr(terminal, TCSAFLUSH, &echoing);
+        tcsetattr(terminal, TCSANOW, &echoing);
         for (int i = 0; i < 3; ++i)
             std::signal(endings[i], before[i]);
         g_terminal = -1;
     }
     ::close(terminal);
-    if (ended)
-        return std::nullopt;
     if (line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);

@@ -70,14 +70,11 @@ std::optional<QString> AskWithoutEcho(const QString &prompt)
     };
     say(prompt);
     std::wstring line;
-    bool ended = false;
     for (;;) {
         wchar_t buffer[256];
         DWORD got = 0;
-        if (!ReadConsoleW(input, buffer, 256, &got, nullptr) || got == 0) {
-            ended = line.empty();
-            break;
-        }
+        if (!ReadConsoleW(input, buffer, 256, &got, nullptr) || got == 0)
+            break; // the end of the console's input: what was typed, perhaps nothing
         line.append(buffer, got);
         if (line.find(L'\n') != std::wstring::npos)
             break;
@@ -87,8 +84,6 @@ std::optional<QString> AskWithoutEcho(const QString &prompt)
     CloseHandle(input);
     if (output != INVALID_HANDLE_VALUE)
         CloseHandle(output);
-    if (ended)
-        return std::nullopt;
     QString typed = QString::fromStdWString(line);
     while (typed.endsWith(u'\n') || typed.endsWith(u'\r'))
         typed.chop(1);
