@@ -27,6 +27,8 @@ private slots:
     void RefusedPasswordGoesNoMore();
     void EndsWithTheStatusOfWhatFailed_data();
     void EndsWithTheStatusOfWhatFailed();
+    void StopsAtACommandThatCannotGo_data();
+    void StopsAtACommandThatCannotGo();
     void ReadsCommandsFromStandardInput();
     void ClosedStandardOutputEndsQuietly();
     void ReadsThePasswordFile();
@@ -246,6 +248,34 @@ void TestCli::EndsWithTheStatusOfWhatFailed()
     QTEST(run.status, "status");
     QFETCH(QString, said);
     QVERIFY2(QString::fromUtf8(run.err).contains(said), run.err.constData());
+}
+
+void TestCli::StopsAtACommandThatCannotGo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("a character outside the code page") << QString::fromUtf8("say Женя") << "\"Ж\" (U+0416)";
+    QTest::newRow("past what the server takes") << "say " + QString(600, 'x') << "too long for this server";
+}
+
+// What the server cannot receive is said, never sent as '?' or cut: the run ends there with
+// status 2, after the commands before it.
+void TestCli::StopsAtACommandThatCannotGo()
+{
+    QFETCH(QString, command);
+    PracticeServerOptions options;
+    options.password = Password;
+    PracticeServer server(options);
+    QVERIFY(server.Start());
+    const Finished run = RunClient({"--protocol", "udp", AddressOf(server), "echo before", command, "echo after"});
+    QVERIFY(run.ran);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, "before \n");
+    QFETCH(QString, said);
+    QVERIFY2(QString::fromUtf8(run.err).startsWith("rcon-cli: Not sent: ") && QString::fromUtf8(run.err).contains(said),
+             run.err.constData());
+    QCOMPARE(server.AcceptedCommands(), QList<QByteArray>{"echo before"});
 }
 
 // One command a line, as it comes; blank lines send nothing, CR LF ends a line too.
