@@ -13,7 +13,7 @@ WINDOWS_BUILD_TYPE ?= Release
 PORT ?= 27015
 export CMAKE_GENERATOR
 # Every folder of the project's C++ sources, for the format target and its check.
-SOURCE_DIRS = core ui console stats tests tools bench fuzz
+SOURCE_DIRS = core ui console stats cli tests tools bench fuzz
 
 .PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench bench-smoke install uninstall package format format-check clean
 
