@@ -2,6 +2,7 @@
 #include "detachedprocess.h"
 #include "platformcases.h"
 #include "practiceserver.h"
+#include "scriptedtcpserver.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -27,6 +28,7 @@ private slots:
     void RefusedPasswordGoesNoMore();
     void EndsWithTheStatusOfWhatFailed_data();
     void EndsWithTheStatusOfWhatFailed();
+    void EndsAtWhatNoRemoteConsoleSends();
     void StopsAtACommandThatCannotGo_data();
     void StopsAtACommandThatCannotGo();
     void ReadsCommandsFromStandardInput();
@@ -248,6 +250,34 @@ void TestCli::EndsWithTheStatusOfWhatFailed()
     QTEST(run.status, "status");
     QFETCH(QString, said);
     QVERIFY2(QString::fromUtf8(run.err).contains(said), run.err.constData());
+}
+
+// A server that took the password and then sends a packet shorter than any packet: status 1,
+// after the reply before it.
+void TestCli::EndsAtWhatNoRemoteConsoleSends()
+{
+    ScriptedTcpServer server;
+    const Finished run = RunClient(
+        {"--protocol", "tcp", QStringLiteral("127.0.0.1:%1").arg(server.Port()), "echo one", "echo two", "echo three"},
+        ScriptEnvironment(), {}, [&server](QProcess &) {
+            const std::optional<SourcePacket> login = server.Receive(20000);
+            QVERIFY(login);
+            server.AnswerPassword(login->Id);
+            const std::optional<SourcePacket> first = server.Receive(20000);
+            QVERIFY(first);
+            server.Write(Wire(first->Id, 0, "one\n"));
+            if (const std::optional<SourcePacket> end = server.Receive(); end && end->Body.isEmpty())
+                server.Write(Wire(end->Id, 0, {}));
+            const std::optional<SourcePacket> second = server.Receive(20000);
+            QVERIFY(second);
+            server.Write(QByteArray("\x03\x00\x00\x00"
+                                    "abc",
+                                    7));
+        });
+    QVERIFY(run.ran);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, "one\n");
+    QVERIFY2(run.err.contains("speaks no remote console known here"), run.err.constData());
 }
 
 void TestCli::StopsAtACommandThatCannotGo_data()
