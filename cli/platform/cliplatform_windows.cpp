@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
 
 // A console takes the text in its own writing (UTF-16); a pipe or a file takes UTF-8.
@@ -14,9 +16,19 @@ bool WriteTo(DWORD which, const QString &text)
         return false;
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
+        // Older consoles refuse a single write much past 64 KB.
+        constexpr qsizetype Chunk = 8192;
         const std::wstring wide = text.toStdWString();
-        DWORD written = 0;
-        return WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0;
+        for (qsizetype at = 0; at < static_cast<qsizetype>(wide.size());) {
+            qsizetype length = qMin<qsizetype>(Chunk, wide.size() - at);
+            if (at + length < static_cast<qsizetype>(wide.size()) && QChar::isHighSurrogate(wide[at + length - 1]))
+                --length; // both halves of a character in one write
+            DWORD written = 0;
+            if (!WriteConsoleW(handle, wide.data() + at, static_cast<DWORD>(length), &written, nullptr))
+                return false;
+            at += length;
+        }
+        return true;
     }
     const QByteArray bytes = text.toUtf8();
     const char *at = bytes.constData();
