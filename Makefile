@@ -13,7 +13,7 @@ WINDOWS_BUILD_TYPE ?= Release
 PORT ?= 27015
 export CMAKE_GENERATOR
 # Every folder of the project's C++ sources, for the format target and its check.
-SOURCE_DIRS = core ui console stats tests tools bench fuzz
+SOURCE_DIRS = core ui console stats cli tests tools bench fuzz
 
 .PHONY: all deps package-deps test-deps configure build windows test-windows screenshots-windows test test-asan fuzz fuzz-coverage run run-marbrel screenshots bench bench-smoke install uninstall package format format-check clean
 
@@ -60,7 +60,7 @@ windows:
 	    rm -rf $(WINDOWS_BUILD_DIR)/CMakeCache.txt $(WINDOWS_BUILD_DIR)/CMakeFiles; } && \
 	  cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) -DKESTROW_TESTS=OFF \
 	    -DCMAKE_TOOLCHAIN_FILE=$$toolchain -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows/mingw-w64-x86_64.cmake && \
-	  cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target rcon marbrel rcon-testserver && \
+	  cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target rcon marbrel rcon-testserver rcon-cli && \
 	  packaging/windows/make-packages $(WINDOWS_BUILD_DIR) $$qt
 
 # The Windows build's tests under Wine, in a Wine prefix of this run, then the zip and the MSI end
@@ -99,7 +99,7 @@ fuzz-coverage: test-deps
 # has no address stored in $(BUILD_DIR)/bin/rcon.ini, or the one the last `make run` stored there,
 # the server's is stored for it; an address saved in the window stays. Only what they run is
 # built, not the tests and the benchmarks.
-RUN_TARGETS = rcon marbrel rcon-testserver kestrow-store-address shipped_files
+RUN_TARGETS = rcon marbrel rcon-testserver rcon-cli kestrow-store-address shipped_files
 run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	PORT="$(PORT)" PRACTICE="$(PRACTICE)" scripts/run-console $(BUILD_DIR)/bin rcon

@@ -26,7 +26,7 @@ files_left() { find "$prefix" ! -type d | sort; }
 mkdir -p "$prefix/share/man"
 install_into_prefix
 "$source/scripts/check-install" "$prefix" >/dev/null || fail "the installed tree is not complete"
-for command_and_answer in "kestrow --version:Kestrow " "marbrel --version:Marbrel " "kestrow-testserver --help:Usage:"; do
+for command_and_answer in "kestrow --version:Kestrow " "marbrel --version:Marbrel " "kestrow-testserver --help:Usage:" "kestrow-cli --version:kestrow-cli (Kestrow) "; do
   command=${command_and_answer%%:*}
   answer=${command_and_answer#*:}
   # shellcheck disable=SC2086 # the command and its option

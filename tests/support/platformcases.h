@@ -14,3 +14,9 @@ QString WhyNoScriptAsProgram();
 // A lookup of "localhost" that stays on the machine: where the hosts file does not name it, the
 // lookup would ask a name server.
 QString WhyLocalhostLeavesTheMachine();
+
+// A file's mode, which tells whether others may read a password file.
+QString WhyNoFileMode();
+
+// A process's command line as every user of the computer reads it.
+QString WhyNoReadableCommandLine();

@@ -23,3 +23,15 @@ QString WhyLocalhostLeavesTheMachine()
     }
     return QStringLiteral("the hosts file does not name localhost");
 }
+
+QString WhyNoFileMode()
+{
+    return {};
+}
+
+QString WhyNoReadableCommandLine()
+{
+    return QFile::exists(QStringLiteral("/proc/self/cmdline"))
+               ? QString()
+               : QStringLiteral("this system has no /proc/<pid>/cmdline");
+}

@@ -15,3 +15,13 @@ QString WhyLocalhostLeavesTheMachine()
 {
     return {};
 }
+
+QString WhyNoFileMode()
+{
+    return QStringLiteral("Windows keeps access lists, which the command-line client does not judge");
+}
+
+QString WhyNoReadableCommandLine()
+{
+    return QStringLiteral("Windows has no /proc to read another process's command line from");
+}

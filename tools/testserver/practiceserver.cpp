@@ -6,6 +6,7 @@
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -446,6 +447,18 @@ void PracticeServer::LogIn(QTcpSocket *socket, SourceConnection &connection, qin
     if (m_options.tcpLoginWrites > 1 && connection.queued.isEmpty())
         Write(socket, connection);
     const qint32 takenId = m_options.loginIdZero ? 0 : id;
+    if (m_options.loginAnswerGapMs > 0 && connection.loggedIn && connection.queued.isEmpty()) {
+        Write(socket, connection);
+        const QByteArray answer = SourcePacket(takenId, AuthResponse, {});
+        QTimer::singleShot(m_options.loginAnswerGapMs, socket, [this, socket, answer] {
+            const auto found = m_connections.find(socket);
+            if (found == m_connections.end() || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            found->unwritten += answer;
+            Write(socket, *found);
+        });
+        return;
+    }
     SendPacket(connection, SourcePacket(connection.loggedIn ? takenId : TcpWays().refusedLoginId, AuthResponse, {}));
     if (connection.loggedIn)
         return;

@@ -50,6 +50,9 @@ struct PracticeServerOptions {
     qint32 outputType = 0;          // the type of output packets; with 2, each output ends with an empty type-2 packet
     bool dropOnEmptyPacket = false; // a type-0 packet from the client closes the connection
     int outputGapMs = 0;            // > 0: a command's output packets go out one every so many milliseconds
+    // > 0: a taken login's answer goes out this long after the empty response value before it, for
+    // clients that lose a packet that arrives together with the one they read.
+    int loginAnswerGapMs = 0;
 };
 
 class ClockTimer;
