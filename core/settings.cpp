@@ -439,7 +439,11 @@ std::optional<QString> SettingsReadFailure(const SettingsLocation &file)
 
 QString SettingsNotSavedMessage(const QString &file, const QString &reason)
 {
-    return QStringLiteral("The settings could not be saved to %1: %2.\n\n"
+    // The path on a line of its own, where the message box keeps it whole.
+    QString why = reason;
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    return QStringLiteral("The settings could not be saved to the file\n%1\n\n%2.\n\n"
                           "Check that you may write to this file and its folder, and that the disk is not full.")
-        .arg(QDir::toNativeSeparators(file), reason);
+        .arg(QDir::toNativeSeparators(file), why);
 }
