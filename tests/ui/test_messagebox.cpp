@@ -16,7 +16,7 @@ private slots:
         const QString deep = QStringLiteral("Administrator\\AppData\\Roaming\\kestrow\\practice servers\\");
         QTest::newRow("drive path") << "C:\\Users\\" + deep + "rcon.ini" << true;
         QTest::newRow("network path") << "\\\\fileserver\\games\\" + deep + "rcon.ini" << true;
-        QTest::newRow("POSIX path") << "/home/administrator/.config/kestrow/practice servers/rcon.ini" << true;
+        QTest::newRow("POSIX path") << "/srv/games/" + QString(deep).replace('\\', '/') + "rcon.ini" << true;
         QTest::newRow("sentence") << QStringLiteral("Check that you may write to this file and its folder, and "
                                                     "that the disk is not full, then try again.")
                                   << false;
