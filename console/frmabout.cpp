@@ -6,6 +6,7 @@
 #include "colours.h"
 #include "launch.h"
 #include "messages.h"
+#include "programversion.h"
 #include "windowkit.h"
 
 #include <QKeyEvent>
@@ -65,9 +66,8 @@ frmAbout::frmAbout(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::FramelessWind
             tell();
     });
 
-    Label1 =
-        AddLabel(new QLabel(this), "Label1", TwipsRect(240, 1560, 5655, 495),
-                 QStringLiteral("Made for the people who keep game servers running."), LightGrey, Qt::AlignHCenter);
+    Label1 = AddLabel(new QLabel(this), "Label1", TwipsRect(240, 1560, 5655, 495), LicenceInShort(), LightGrey,
+                      Qt::AlignHCenter);
     Label3 = AddLabel(new QLabel(this), "Label3", TwipsRect(1800, 1800, 2055, 375), QStringLiteral("Enjoy the game!"),
                       LightGrey, Qt::AlignLeft);
     Load();

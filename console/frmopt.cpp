@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QValidator>
 
 namespace {
@@ -107,6 +108,11 @@ frmOpt::frmOpt(QWidget *console, ColourScheme *scheme, bool fixedWidthLog)
         GiveWholeCaption(label);
 
     FillColourLists();
+    // Esc closes it, as it closes a dialog, wherever the focus is in it (the lists' edit fields
+    // take no Esc of their own; an open list takes the first one itself and closes).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     if (const QScreen *shown = console ? console->screen() : screen())
         CentreIn(this, shown->availableGeometry());
 }

@@ -528,7 +528,8 @@ std::optional<QString> SettingsReadFailure(const SettingsLocation &file)
 
 QString SettingsNotSavedMessage(const QString &file, const QString &reason)
 {
-    // The advice fits what stopped the save.
+    // The advice fits what stopped the save; the path on a line of its own, where the message box
+    // keeps it whole.
     QString advice = QStringLiteral("Check that you may write to this file and its folder, and that the disk is not "
                                     "full.");
     if (reason == WouldBeTooLarge)
@@ -536,6 +537,9 @@ QString SettingsNotSavedMessage(const QString &file, const QString &reason)
     else if (reason.startsWith(LockHeld.section(QLatin1Char('%'), 0, 0)))
         advice = QStringLiteral("Another program is saving to this file, or is stuck in a save: check which one "
                                 "(a Kestrow or Marbrel window closing), and let it finish or end it.");
-    return QStringLiteral("The settings could not be saved to %1: %2.\n\n%3")
-        .arg(QDir::toNativeSeparators(file), reason, advice);
+    QString why = reason;
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    return QStringLiteral("The settings could not be saved to the file\n%1\n\n%2.\n\n%3")
+        .arg(QDir::toNativeSeparators(file), why, advice);
 }

@@ -1,10 +1,12 @@
 #include "commandline.h"
 #include "commandline_platform.h"
+#include "programversion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -72,12 +74,13 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[], const QString &name
                   true);
         return EXIT_FAILURE;
     }
-    if (parser.isSet(help)) {
+    const QStringList others = parser.positionalArguments();
+    if (parser.isSet(help) || std::any_of(others.cbegin(), others.cend(), AsksForHelpTheSystemsWay)) {
         SayAnswer(name, parser.helpText(), false);
         return EXIT_SUCCESS;
     }
     if (parser.isSet(versionOption)) {
-        SayAnswer(name, name + u' ' + version + u'\n', false);
+        SayAnswer(name, name + u' ' + version + u'\n' + CopyrightAndLicence(), false);
         return EXIT_SUCCESS;
     }
     return std::nullopt;

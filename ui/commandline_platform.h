@@ -12,3 +12,7 @@ void SayAnswer(const QString &title, const QString &text, bool fault);
 
 // Says why no window could be opened, given what Qt said of it, before the program ends.
 void SayWhyNoWindow(const QString &command, const QString &qtsMessage);
+
+// Whether the argument asks for the help in the system's own way besides --help: "/?" on Windows,
+// as its own programs take it; nothing on other systems, where it is a path.
+bool AsksForHelpTheSystemsWay(const QString &argument);

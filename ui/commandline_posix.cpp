@@ -22,3 +22,8 @@ void SayWhyNoWindow(const QString &command, const QString &)
                  "QT_QPA_PLATFORM=offscreen to run it without a display.\n",
                  command.toLocal8Bit().constData(), why.constData());
 }
+
+bool AsksForHelpTheSystemsWay(const QString &)
+{
+    return false;
+}

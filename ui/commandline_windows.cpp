@@ -44,3 +44,8 @@ void SayWhyNoWindow(const QString &command, const QString &qtsMessage)
     if (GetConsoleWindow() != nullptr)
         std::fprintf(stderr, "%s: %s", command.toLocal8Bit().constData(), qtsMessage.toLocal8Bit().constData());
 }
+
+bool AsksForHelpTheSystemsWay(const QString &argument)
+{
+    return argument == QLatin1String("/?");
+}

@@ -35,9 +35,23 @@ QString SystemReason(DWORD error = GetLastError())
     return reason;
 }
 
+// The path as the system's wide calls take it. Past the classic limit of MAX_PATH, which Windows
+// keeps unless long paths are enabled both by the administrator and in the program's manifest,
+// the path goes in the \\?\ form, which has none: absolute, with backslashes only and nothing
+// left to resolve (no "." or ".."), since Windows takes it as it stands. Shorter paths go as they
+// are, so that Windows still reads a device name (CON, NUL) in them as one.
 std::wstring NativePath(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    constexpr qsizetype Limit = MAX_PATH - 12; // what CreateDirectoryW leaves for a file's name
+    const QString given = QDir::toNativeSeparators(path);
+    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (given.startsWith(QLatin1String("\\\\?\\")) || (given.size() < Limit && native.size() < Limit))
+        return given.toStdWString();
+    if (native.startsWith(QLatin1String("\\\\")))
+        native = QLatin1String("\\\\?\\UNC\\") + native.mid(2); // \\server\share\...
+    else
+        native.prepend(QLatin1String("\\\\?\\"));
+    return native.toStdWString();
 }
 
 HANDLE HandleOf(QFileDevice &file)

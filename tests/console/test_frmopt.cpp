@@ -277,6 +277,32 @@ private slots:
         QCOMPARE(console.Folder.Scheme("DefConBack"), QStringLiteral("2630174"));
     }
 
+    // Wherever the focus is: a list's edit field, the button.
+    void escapeClosesIt_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("a colour list") << "cmbBack2";
+        QTest::newRow("Default Scheme") << "cmdDef";
+    }
+    void escapeClosesIt()
+    {
+        QFETCH(QString, focus);
+        ConsoleWindow console;
+        console.Window().show(); // to see that it stays
+        QPointer<frmOpt> options = OpenOptions(console);
+        QVERIFY(options);
+        options->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(options));
+        auto *target = options->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && (focused == target || target->isAncestorOf(focused)));
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QTRY_VERIFY(!options);
+        QVERIFY(console.Window().isVisible());
+    }
+
     void closesWithTheConsole()
     {
         ConsoleWindow console;

@@ -437,7 +437,14 @@ private slots:
         }
         QVERIFY(about->findChild<QLabel *>("Label5")->font().bold());
         QVERIFY(about->findChild<QLabel *>("Label4")->font().italic());
-        QCOMPARE(about->findChild<QLabel *>("Label1")->palette().color(QPalette::WindowText), QColor(224, 224, 224));
+        // The credit line names the licence, whole within the label.
+        const QLabel *credit = about->findChild<QLabel *>("Label1");
+        QCOMPARE(credit->palette().color(QPalette::WindowText), QColor(224, 224, 224));
+        QCOMPARE(credit->text(), LicenceInShort());
+        QVERIFY2(credit->fontMetrics().horizontalAdvance(credit->text()) <= credit->width(),
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(credit->fontMetrics().horizontalAdvance(credit->text()))
+                                .arg(credit->width())));
     }
 
     void aboutWindowIsOneWindowAndClosesByItsLabelOrEsc()

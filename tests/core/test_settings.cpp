@@ -679,7 +679,8 @@ private slots:
         QFETCH(QString, advice);
         QFETCH(QString, notAdvised);
         const QString message = SettingsNotSavedMessage("/x/rcon.ini", reason);
-        QVERIFY2(message.contains(reason + ".\n\n"), qPrintable(message));
+        // The reason stands as a sentence of its own, its first letter a capital.
+        QVERIFY2(message.contains(reason.front().toUpper() + reason.mid(1) + ".\n\n"), qPrintable(message));
         QVERIFY2(message.contains(advice), qPrintable(message));
         QVERIFY2(!message.contains(notAdvised), qPrintable(message));
     }

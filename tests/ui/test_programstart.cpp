@@ -29,6 +29,15 @@ private slots:
                                                             << "";
             QTest::addRow("%s -h", qPrintable(program)) << program << QStringList{"-h"} << 0 << "-h, --help"
                                                         << "";
+            QTest::addRow("%s --version names the licence", qPrintable(program))
+                << program << QStringList{"--version"} << 0
+                << "Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>\n"
+                << "";
+#ifdef Q_OS_WIN
+            // As Windows's own programs take it; elsewhere it is a path, and ignored.
+            QTest::addRow("%s /?", qPrintable(program)) << program << QStringList{"/?"} << 0 << "-h, --help"
+                                                        << "";
+#endif
             QTest::addRow("%s with a Qt option", qPrintable(program))
                 << program << QStringList{"-platform", "xcb", "--version"} << 0 << title + " 0.0.1"
                 << "";
