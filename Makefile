@@ -49,24 +49,28 @@ test: test-deps configure
 
 # The programs for 64-bit Windows, cross-built with mingw-w64 against Qt built once from Debian's
 # source (scripts/build-qt-windows, cached outside the tree) through Qt's own toolchain file,
-# then $(WINDOWS_BUILD_DIR)/kestrow-<version>-windows-x64.zip and .msi. A build folder made
-# against another Qt is configured afresh; one made before is configured again only for another
-# build type (the build itself reruns CMake when a CMakeLists.txt changed). Only the programs are
-# built here: a new folder is configured without the tests (KESTROW_TESTS=OFF), which
-# test-windows turns on once.
+# with QtKeychain built against that Qt the same way (scripts/build-qtkeychain-windows), then
+# $(WINDOWS_BUILD_DIR)/kestrow-<version>-windows-x64.zip and .msi. A build folder made against
+# another Qt is configured afresh; one made before is configured again only for another build type
+# or another QtKeychain (the build itself reruns CMake when a CMakeLists.txt changed). Only the
+# programs are built here: a new folder is configured without the tests (KESTROW_TESTS=OFF),
+# which test-windows turns on once.
 windows:
 	scripts/install-deps --windows
 	qt=$$(scripts/build-qt-windows) && qt=$$(printf '%s\n' "$$qt" | tail -n 1) && \
+	  keychain=$$(scripts/build-qtkeychain-windows $$qt) && keychain=$$(printf '%s\n' "$$keychain" | tail -n 1) && \
 	  toolchain=$$qt/lib/cmake/Qt6/qt.toolchain.cmake && \
 	  if ! grep -qsxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$$toolchain" $(WINDOWS_BUILD_DIR)/CMakeCache.txt; then \
 	    rm -rf $(WINDOWS_BUILD_DIR)/CMakeCache.txt $(WINDOWS_BUILD_DIR)/CMakeFiles && \
 	    cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) -DKESTROW_TESTS=OFF \
-	      -DCMAKE_TOOLCHAIN_FILE=$$toolchain -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows/mingw-w64-x86_64.cmake; \
-	  elif ! grep -qsxF "CMAKE_BUILD_TYPE:STRING=$(WINDOWS_BUILD_TYPE)" $(WINDOWS_BUILD_DIR)/CMakeCache.txt; then \
-	    cmake $(WINDOWS_BUILD_DIR) -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE); \
+	      -DCMAKE_TOOLCHAIN_FILE=$$toolchain -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/windows/mingw-w64-x86_64.cmake \
+	      -DQt6Keychain_DIR=$$keychain/lib/cmake/Qt6Keychain; \
+	  elif ! grep -qsxF "CMAKE_BUILD_TYPE:STRING=$(WINDOWS_BUILD_TYPE)" $(WINDOWS_BUILD_DIR)/CMakeCache.txt || \
+	       ! grep -qsE "^Qt6Keychain_DIR:[A-Z]+=$$keychain/lib/cmake/Qt6Keychain$$" $(WINDOWS_BUILD_DIR)/CMakeCache.txt; then \
+	    cmake $(WINDOWS_BUILD_DIR) -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) -DQt6Keychain_DIR=$$keychain/lib/cmake/Qt6Keychain; \
 	  fi && \
 	  cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target rcon marbrel rcon-testserver rcon-cli && \
-	  packaging/windows/make-packages $(WINDOWS_BUILD_DIR) $$qt
+	  packaging/windows/make-packages $(WINDOWS_BUILD_DIR) $$qt $$keychain
 
 # The Windows build's tests under Wine, in a Wine prefix of this run, then the zip and the MSI end
 # to end on an Xvfb display against the Linux practice server (scripts/test-windows).

@@ -32,7 +32,8 @@ QString PasswordText()
     return QStringLiteral(
         "The password comes from --password-file, else from RCON_PASSWORD, else it is asked for on the terminal "
         "without echo. It is never taken from an argument: every user of this computer can read a command line "
-        "(ps, /proc), and shells keep it in their history.\n");
+        "(ps, /proc), and shells keep it in their history. With --server, a password the keyring remembers for "
+        "the saved server comes after --password-file and RCON_PASSWORD and before the question.\n");
 }
 
 QString ExamplesText(const QString &name)
@@ -40,7 +41,8 @@ QString ExamplesText(const QString &name)
     return QStringLiteral("Examples:\n"
                           "  %1 127.0.0.1 status\n"
                           "  %1 game.example.org:27016 \"say Restart in 5 minutes\" \"changelevel de_dust2\"\n"
-                          "  %1 --password-file ~/.rcon-password 10.0.0.5 - < nightly-commands.txt\n")
+                          "  %1 --password-file ~/.rcon-password 10.0.0.5 - < nightly-commands.txt\n"
+                          "  %1 --server \"Public 1\" users\n")
         .arg(name);
 }
 
@@ -120,12 +122,17 @@ std::variant<CliOptions, CliAnswer> ReadCommandLine(const QStringList &arguments
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
                                           QStringLiteral("Reads the password from the first line of file."),
                                           QStringLiteral("file"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("A server saved in rcon or Marbrel, by its name, instead of HOST[:PORT]: its address and "
+                       "port, and the password the keyring remembers for it, if it does."),
+        QStringLiteral("name"));
     const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
                                      QStringLiteral("Also says on standard error which protocol the server speaks."));
     QCommandLineOption password({QStringLiteral("p"), QStringLiteral("password")}, QString(),
                                 QStringLiteral("password"));
     password.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, versionOption, protocol, timeout, passwordFile, verbose, password});
+    parser.addOptions({help, versionOption, protocol, timeout, passwordFile, server, verbose, password});
     parser.addPositionalArgument(QStringLiteral("HOST[:PORT]"),
                                  QStringLiteral("The server: a name or address, the port 27015 unless given; an "
                                                 "IPv6 address in brackets, [::1]:27015."));
@@ -142,7 +149,10 @@ std::variant<CliOptions, CliAnswer> ReadCommandLine(const QStringList &arguments
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         const qsizetype usageEnd = text.indexOf(u'\n');
-        text.replace(0, usageEnd, QStringLiteral("Usage: %1 [options] [--] HOST[:PORT] COMMAND...").arg(name));
+        text.replace(0, usageEnd,
+                     QStringLiteral("Usage: %1 [options] [--] HOST[:PORT] COMMAND...\n"
+                                    "       %1 [options] --server NAME [--] COMMAND...")
+                         .arg(name));
         return CliAnswer{ExitStatus::Answered,
                          text + u'\n' + PasswordText() + u'\n' + ExitStatusText() + u'\n' + ExamplesText(name)};
     }
@@ -177,17 +187,27 @@ std::variant<CliOptions, CliAnswer> ReadCommandLine(const QStringList &arguments
     options.verbose = parser.isSet(verbose);
 
     QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty())
-        return refuse(QStringLiteral("needs a server's address and at least one command"));
-    const std::optional<ServerAddress> address = ReadServerAddress(positional.first());
-    if (!address)
-        return refuse(QStringLiteral("%1 is no server address: give HOST or HOST:PORT, the port from 1 to 65535")
-                          .arg(Shown(positional.first())));
-    options.host = address->host;
-    options.port = address->port;
-    positional.removeFirst();
-    if (positional.isEmpty())
-        return refuse(QStringLiteral("needs at least one command after the address"));
+    if (parser.isSet(server)) {
+        // The name stands for the address: every argument is a command.
+        options.serverName = parser.value(server);
+        if (options.serverName.trimmed().isEmpty())
+            return refuse(
+                QStringLiteral("--server takes a saved server's name, not %1").arg(Shown(options.serverName)));
+        if (positional.isEmpty())
+            return refuse(QStringLiteral("needs at least one command after --server %1").arg(options.serverName));
+    } else {
+        if (positional.isEmpty())
+            return refuse(QStringLiteral("needs a server's address (or --server NAME) and at least one command"));
+        const std::optional<ServerAddress> address = ReadServerAddress(positional.first());
+        if (!address)
+            return refuse(QStringLiteral("%1 is no server address: give HOST or HOST:PORT, the port from 1 to 65535")
+                              .arg(Shown(positional.first())));
+        options.host = address->host;
+        options.port = address->port;
+        positional.removeFirst();
+        if (positional.isEmpty())
+            return refuse(QStringLiteral("needs at least one command after the address"));
+    }
     for (const QString &command : std::as_const(positional)) {
         if (command.trimmed().isEmpty())
             return refuse(QStringLiteral("an empty command sends nothing a server runs"));

@@ -20,6 +20,7 @@ enum class CliProtocol { Auto, Udp, Tcp };
 
 // What the command line asks for, once it is read.
 struct CliOptions {
+    QString serverName; // --server: a saved server's name stands for host and port, which are then empty
     QString host;
     quint16 port = 27015;
     QStringList commands; // in order; empty when they come from standard input

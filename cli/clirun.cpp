@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -76,7 +77,7 @@ void CliRun::MakeSession()
 // given, the name is looked up here first.
 ExitStatus CliRun::AskServer()
 {
-    m_deadline.start(m_options.timeoutMs);
+    m_deadline.start(static_cast<int>(std::max<qint64>(1, m_options.timeoutMs - m_spentBefore)));
     if (m_options.protocol == CliProtocol::Auto) {
         connect(m_session, &RemoteSession::OpenFailed, this,
                 [this](RemoteSession::OpenResult result, const QString &why) { OpenEnded(result, why); });

@@ -35,6 +35,8 @@ public:
     CliRun(CliOptions options, QString password, Streams streams, QObject *parent = nullptr);
 
     ExitStatus Run();
+    // Time the first command's timeout has spent already (reading a remembered password).
+    void SetTimeSpentBefore(qint64 ms) { m_spentBefore = ms; }
 
 private:
     void MakeSession();
@@ -57,6 +59,7 @@ private:
     const CliOptions m_options;
     const QString m_password;
     const Streams m_streams;
+    qint64 m_spentBefore = 0;
     RemoteSession *m_session = nullptr;
     QEventLoop m_loop;
     ServerLookup m_lookup; // of the name, for a protocol given

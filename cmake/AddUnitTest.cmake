@@ -5,7 +5,8 @@
 # tests/CMakeLists.txt) is neither built nor registered. A KEYRING test runs twice: with a keyring
 # of its own, in a private D-Bus session with GNOME Keyring unlocked (tests/support/with-keyring;
 # KESTROW_KEYRING=private), and as <name>_no_keyring where none answers (KESTROW_KEYRING=none).
-# It never reaches the user's own keyring. A build without QtKeychain runs only the second.
+# It never reaches the user's own keyring. On Windows it runs once, with the Credential Manager of
+# the test's Wine prefix: there is no Windows without one.
 
 # The variable that names the user's configuration folder, below which the programs keep their
 # per-user files. Wine sets %APPDATA% itself, to the folder in its prefix.
@@ -28,9 +29,9 @@ function(add_unit_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(environment "QT_QPA_PLATFORM=offscreen;KESTROW_BIN_DIR=${KESTROW_BIN_DIR};${KESTROW_USER_CONFIG_VARIABLE}=${CMAKE_BINARY_DIR}/tests/no-user-config")
-  if(ARG_KEYRING AND KESTROW_KEYRING AND NOT WIN32)
+  if(ARG_KEYRING AND NOT WIN32)
     add_test(NAME ${ARG_NAME} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-keyring $<TARGET_FILE:${ARG_NAME}>)
-  elseif(ARG_KEYRING AND KESTROW_KEYRING)
+  elseif(ARG_KEYRING)
     # Wine's Credential Manager keeps what it is given in the test's own Wine prefix.
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     list(APPEND environment "KESTROW_KEYRING=private")
@@ -38,7 +39,7 @@ function(add_unit_test)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   endif()
   set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
-  if(ARG_KEYRING)
+  if(ARG_KEYRING AND NOT WIN32)
     # No session bus at all: the keyring cannot be asked.
     add_test(NAME ${ARG_NAME}_no_keyring COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME}_no_keyring PROPERTIES

@@ -120,6 +120,12 @@ frmWeb::frmWeb(const SettingsLocation &settingsFile, QWidget *parent)
         txtPassword->setText(password);
         m_poller.SetPassword(password);
     });
+    // A saved server whose password is to be remembered keeps the one its polls got taken with.
+    connect(&m_poller, &StatsPoller::PasswordTaken, m_servers, &ServerKeeper::PasswordTaken);
+    connect(&m_poller, &StatsPoller::PhaseChanged, m_servers, [this](StatsPoller::Phase phase) {
+        if (phase == StatsPoller::Phase::Idle)
+            m_servers->Disconnected();
+    });
     SplitPastedAddress(txtIP, txtPort);
 
     m_poller.SetPageFolder(PageFolder());
@@ -261,6 +267,9 @@ void frmWeb::Start()
     m_poller.SetPassword(txtPassword->text());
     switch (m_poller.Start(txtIP->text(), values->port, values->seconds)) {
     case StatsPoller::StartResult::Started:
+        // Which saved server is polled, if any: the session says later whether it took the password.
+        m_servers->Connecting(txtIP->text(), txtPort->text());
+        return;
     case StatsPoller::StartResult::NotIdle:
         return;
     case StatsPoller::StartResult::HostNotFound:

@@ -47,6 +47,7 @@ StatsPoller::StatsPoller(QObject *parent) : QObject(parent)
     connect(m_session, &RemoteSession::SessionNote, this, &StatsPoller::SaySessionNote);
     connect(m_session, &RemoteSession::Closed, this, &StatsPoller::SaySessionClosed);
     connect(m_session, &RemoteSession::OpenFailed, this, &StatsPoller::SayNotOpened);
+    connect(m_session, &RemoteSession::PasswordTaken, this, &StatsPoller::PasswordTaken);
 }
 
 StatsPoller::StartResult StatsPoller::Start(const QString &host, quint16 port, int seconds)

@@ -102,6 +102,8 @@ signals:
     // A page is on the disk, in the folder last given to SetPageFolder.
     void PageWritten();
     void StatusChanged(const StatusLine &line);
+    // The server took the password the polls are sent with (the session's word for it).
+    void PasswordTaken(const QString &password);
 
 private:
     void SetPhase(Phase phase);

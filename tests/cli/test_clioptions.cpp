@@ -26,21 +26,27 @@ void TestCliOptions::ReadsTheCommandLine_data()
     QTest::addColumn<bool>("fromInput");
     QTest::addColumn<int>("protocol");
     QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("serverName");
 
     const int autoDetect = static_cast<int>(CliProtocol::Auto);
     QTest::newRow("defaults") << QStringList{"10.0.0.5", "status"} << "10.0.0.5" << 27015 << QStringList{"status"}
-                              << false << autoDetect << 5000;
+                              << false << autoDetect << 5000 << "";
     QTest::newRow("each argument one command, in order")
         << QStringList{"host:27016", "say hi", "changelevel de_dust2"} << "host" << 27016
-        << QStringList{"say hi", "changelevel de_dust2"} << false << autoDetect << 5000;
+        << QStringList{"say hi", "changelevel de_dust2"} << false << autoDetect << 5000 << "";
     // A command that begins with a dash is a command once the address has come.
     QTest::newRow("options end at the address")
         << QStringList{"--protocol", "tcp", "host", "--timeout", "-x"} << "host" << 27015
-        << QStringList{"--timeout", "-x"} << false << static_cast<int>(CliProtocol::Tcp) << 5000;
+        << QStringList{"--timeout", "-x"} << false << static_cast<int>(CliProtocol::Tcp) << 5000 << "";
     QTest::newRow("-- before the address") << QStringList{"--timeout=0.5", "--", "host", "users"} << "host" << 27015
-                                           << QStringList{"users"} << false << autoDetect << 500;
-    QTest::newRow("- reads standard input") << QStringList{"--protocol=udp", "host", "-"} << "host" << 27015
-                                            << QStringList{} << true << static_cast<int>(CliProtocol::Udp) << 5000;
+                                           << QStringList{"users"} << false << autoDetect << 500 << "";
+    QTest::newRow("- reads standard input")
+        << QStringList{"--protocol=udp", "host", "-"} << "host" << 27015 << QStringList{} << true
+        << static_cast<int>(CliProtocol::Udp) << 5000 << "";
+    // A saved server's name stands for the address: what looks like one is a command.
+    QTest::newRow("--server: every argument a command")
+        << QStringList{"--server", "Public 1", "host:27016", "status"} << "" << 27015
+        << QStringList{"host:27016", "status"} << false << autoDetect << 5000 << "Public 1";
 }
 
 void TestCliOptions::ReadsTheCommandLine()
@@ -56,6 +62,7 @@ void TestCliOptions::ReadsTheCommandLine()
     QTEST(options.commandsFromInput, "fromInput");
     QTEST(static_cast<int>(options.protocol), "protocol");
     QTEST(options.timeoutMs, "timeoutMs");
+    QTEST(options.serverName, "serverName");
 }
 
 void TestCliOptions::RefusesWithAReason_data()
@@ -79,6 +86,10 @@ void TestCliOptions::RefusesWithAReason_data()
     QTest::newRow("empty command") << QStringList{"host", "status", " "} << "an empty command";
     QTest::newRow("- beside commands") << QStringList{"host", "status", "-"} << "stands alone";
     QTest::newRow("unknown option") << QStringList{"--verbos", "host", "status"} << "verbos";
+    QTest::newRow("--server without a name")
+        << QStringList{"--server", " ", "status"} << "--server takes a saved server's name";
+    QTest::newRow("--server without a command")
+        << QStringList{"--server", "Public"} << "at least one command after --server Public";
     QTest::newRow("empty password file") << QStringList{"--password-file=", "host", "status"} << "a file's name";
 }
 
@@ -101,7 +112,8 @@ void TestCliOptions::HelpAndVersion()
     const auto help = ReadCommandLine({"--help"}, "kestrow-cli", "0.0.1");
     const CliAnswer answer = std::get<CliAnswer>(help);
     QCOMPARE(answer.status, ExitStatus::Answered);
-    QVERIFY(answer.text.startsWith("Usage: kestrow-cli [options] [--] HOST[:PORT] COMMAND...\n"));
+    QVERIFY(answer.text.startsWith("Usage: kestrow-cli [options] [--] HOST[:PORT] COMMAND...\n"
+                                   "       kestrow-cli [options] --server NAME [--] COMMAND...\n"));
     for (const char *line : {"  0  every command was answered", "  3  the server refused the password",
                              "  4  no answer within the timeout", "  5  the name could not be found",
                              "never taken from an argument", "\"say hi\""})
