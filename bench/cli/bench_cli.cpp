@@ -124,7 +124,8 @@ int main(int argc, char *argv[])
         {"kestrow-cli auto, GoldSrc server (TCP refused)", cli, {At(*udp), "status"}, "3 users"},
         {"kestrow-cli --protocol tcp, Source server", cli, {"--protocol", "tcp", At(*tcp), "status"}, "#end"},
         {"kestrow-cli auto, Source server", cli, {At(*tcp), "status"}, "#end"},
-        {"kestrow-cli auto, server on UDP and TCP", cli, {At(*both), "status"}, "#end"},
+        // The challenge is answered before the login would go: such a server is spoken to over UDP.
+        {"kestrow-cli auto, server on UDP and TCP", cli, {At(*both), "status"}, "3 users"},
         {"kestrow-cli --version (start-up alone)", cli, {"--version"}, "Kestrow"},
     };
     QStringList skipped;

@@ -39,14 +39,22 @@ QString Spread(QList<double> values)
              QString::number(values.last(), 'f', 3));
 }
 
-// From Open to the session's line that names the protocol, in milliseconds.
+// Calls said at the session's first line for the log: the one naming TCP where the server speaks
+// it, else the challenge's answer (a GoldSrc session says nothing of its protocol).
+template <typename Said> void OnFirstLine(RemoteSession *session, QObject *context, Said said)
+{
+    QObject::connect(session, &RemoteSession::SessionNote, context, said);
+    QObject::connect(session, &RemoteSession::ReplyText, context, said);
+}
+
+// From Open to the session's first line, in milliseconds.
 double SessionAlone(const char *server, quint16 port)
 {
     DetectingSession session(QStringLiteral("bench"), ReplyReading::Streamed);
     QEventLoop loop;
     QElapsedTimer clock;
     double said = -1;
-    QObject::connect(&session, &RemoteSession::SessionNote, &loop, [&] {
+    OnFirstLine(&session, &loop, [&] {
         if (said < 0)
             said = clock.nsecsElapsed() / 1e6;
         loop.quit();
@@ -70,7 +78,7 @@ public:
         if (!QTest::qWaitForWindowExposed(&m_console.window))
             FailBenchmark(QStringLiteral("connecting: the console window was never shown"));
         m_console.log->viewport()->installEventFilter(this);
-        connect(m_console.window.findChild<DetectingSession *>(), &RemoteSession::SessionNote, this, [this] {
+        OnFirstLine(m_console.window.findChild<DetectingSession *>(), this, [this] {
             if (m_saidNs == 0)
                 m_saidNs = m_clock.nsecsElapsed();
         });
@@ -100,7 +108,7 @@ public:
             loop.exec();
         m_loop = nullptr;
         if (m_paintedNs == 0)
-            FailBenchmark(QStringLiteral("connecting, %1: the console showed no line naming the protocol within 5 s")
+            FailBenchmark(QStringLiteral("connecting, %1: the console showed no first line within 5 s")
                               .arg(QLatin1String(server)));
         const Times times{m_paintedNs / 1e6, m_saidNs / 1e6, handlerNs / 1e6};
         m_console.window.findChild<QPushButton *>(QStringLiteral("cmdDisconnect"))->click();
@@ -175,12 +183,13 @@ void BenchConnect(QTextStream &out)
 {
     out << "connecting: the practice server on 127.0.0.1; a console window (Qt platform \""
         << QGuiApplication::platformName() << "\"), " << IdleMs
-        << " ms idle before each click, from the click on Connect to the end of the paint that shows the line "
-           "naming the protocol, as a user sees it; against a session alone, from Open to that line\n";
+        << " ms idle before each click, from the click on Connect to the end of the paint that shows the first line "
+           "(the one naming TCP, or the challenge's answer), as a user sees it; against a session alone, from Open "
+           "to that line; after the first, the run knows each server's protocol\n";
     out.flush();
     BenchServer(out, "GoldSrc server, UDP alone (TCP refused)", ServerProtocol::Udp);
     out.flush();
     BenchServer(out, "Source server, TCP alone", ServerProtocol::Tcp);
     out.flush();
-    BenchServer(out, "a server of both (TCP taken)", ServerProtocol::Both);
+    BenchServer(out, "a server of both (spoken to over UDP)", ServerProtocol::Both);
 }
