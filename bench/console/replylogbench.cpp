@@ -93,6 +93,16 @@ QByteArray KilobyteReply(int number)
     return reply + '\0' + '\0';
 }
 
+// A print reply of about 1 KB that is one line of 1017 characters, as a server's long cvar or
+// map list comes when it does not break it: wrapped over many rows in the log.
+QByteArray OneLineReply(int number)
+{
+    QByteArray line = "line " + QByteArray::number(number) + ":";
+    while (line.size() < 1017)
+        line += " sv_cvar_" + QByteArray::number(line.size());
+    return QByteArray(4, '\xFF') + 'l' + line.left(1017) + '\n' + '\0' + '\0';
+}
+
 struct ReplySize {
     const char *name;
     QByteArray (*reply)(int number);
@@ -503,6 +513,20 @@ void BenchLoneReplyAndResize(QTextStream &out)
     OneEveryFewSeconds(out, texts, false);
     out.flush();
     OneEveryFewSeconds(out, texts, true);
+    out.flush();
+    FullLogResized(out, texts);
+    out.flush();
+}
+
+void BenchOneLineReplies(QTextStream &out)
+{
+    const ReplySize size{"replies of about 1 KB, each one line of 1017 characters", OneLineReply};
+    QList<QString> texts;
+    for (int i = 0; i < MadeReplies; ++i)
+        texts.append(ReplyLogText(ReadServerDatagram(size.reply(i)).Text));
+    ReportMakingText(out, size, texts);
+    out.flush();
+    Flood(out, texts);
     out.flush();
     FullLogResized(out, texts);
     out.flush();
