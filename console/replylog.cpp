@@ -216,7 +216,8 @@ void ReplyLog::paintEvent(QPaintEvent *event)
             selections.append({int(from), int(std::min(selectionEnd, end) - start - from), selected});
         }
         const QPointF topLeft(Margin, Margin + (m_lines.FirstRow(line) - top) * rowHeight);
-        if (selections.isEmpty() && m_face.DrawPlainLine(painter, text, topLeft, TextWidth()))
+        if (selections.isEmpty() &&
+            m_face.DrawPlainLine(painter, text, topLeft, TextWidth(), area.top(), area.bottom() + 1))
             continue;
         LayoutOf(line).draw(&painter, topLeft, selections, area);
     }
