@@ -423,6 +423,57 @@ private slots:
         QVERIFY(log->RowCount() > 2);
     }
 
+    // A lone reply after a quiet spell paints the log's new rows, nothing below the text, and
+    // leaves the scroll bar alone where its handle stays: on a full log, whose oldest lines go
+    // as new ones come, the bar is neither moved back and forth nor repainted.
+    void paintsOnlyWhatALoneReplyChanged_data()
+    {
+        QTest::addColumn<int>("linesBefore");
+        QTest::newRow("a log of three lines") << 3;
+        QTest::newRow("a full log") << 200;
+    }
+    void paintsOnlyWhatALoneReplyChanged()
+    {
+        QFETCH(int, linesBefore);
+        ReplyLog log(nullptr, 100 * 10); // a hundred numbered lines
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 200)));
+        log.AppendText(NumberedLines(0, linesBefore));
+        QTRY_VERIFY(log.AtEnd());
+        QTest::qWait(50); // a quiet spell: the next reply is shown at once
+
+        struct Painted : QObject {
+            QRegion viewport;
+            int bar = 0;
+            QObject *barObject = nullptr;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    if (watched == barObject)
+                        ++bar;
+                    else
+                        viewport += static_cast<QPaintEvent *>(event)->region();
+                }
+                return false;
+            }
+        } painted;
+        painted.barObject = log.verticalScrollBar();
+        log.viewport()->installEventFilter(&painted);
+        log.verticalScrollBar()->installEventFilter(&painted);
+        const int handleBefore = log.verticalScrollBar()->value() - log.verticalScrollBar()->maximum();
+        log.AppendText(NumberedLines(linesBefore, 1));
+        QTRY_VERIFY(!painted.viewport.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(handleBefore, 0);
+        QFont face = log.font();
+        face.setStyleStrategy(QFont::PreferNoShaping);
+        const int rowHeight = qCeil(QFontMetricsF(face).lineSpacing());
+        const int textRows = int(std::min<qsizetype>(log.RowCount(), 1 + (log.viewport()->height() - 8) / rowHeight));
+        QVERIFY(painted.viewport.boundingRect().bottom() < 4 + textRows * rowHeight);
+        QVERIFY(painted.viewport.boundingRect().height() <= 3 * rowHeight);
+        if (linesBefore > 100)
+            QCOMPARE(painted.bar, 0);
+    }
+
     // Plain ASCII lines are drawn as glyphs straight from the face, without a layout; what they
     // show must be what Qt's layout draws, or selecting (which measures with the layout) would
     // miss the characters on screen.
