@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,6 +191,24 @@ int main(int argc, char *argv[])
         reply += "sv_cvar_0000                : 37\n";
     const double clean = MicrosecondsPerRun(Sized(20000, 100), [&] { ReadServerDatagram(reply); });
     out << "protocol: ReadServerDatagram of a " << reply.size() << "-byte reply: " << clean << " us\n";
+    // The shapes of the console's floods: 100 bytes, 1 KB in lines of 80, 1 KB as one line, and a
+    // 1 KB reply with a second print header inside it (which is taken out wherever it is).
+    const QByteArray printStart = PacketPrefix + "print\n";
+    const QByteArray hundred = printStart + QByteArray(87, 'x') + QByteArray("\n\0\0", 3);
+    QByteArray lines = printStart;
+    while (lines.size() < 1017 - 81)
+        lines += QByteArray(79, 'l') + '\n';
+    lines += QByteArray(1017 - lines.size(), 'l');
+    const QByteArray oneLine = printStart + QByteArray(1017 - printStart.size(), 'o');
+    QByteArray embedded = lines;
+    embedded.replace(500, printStart.size(), printStart);
+    for (const auto &[name, datagram] : {std::pair{"100-byte print reply", hundred},
+                                         {"1 KB in lines of 80", lines},
+                                         {"1 KB as one line", oneLine},
+                                         {"1 KB, a print header inside", embedded}}) {
+        const double us = MicrosecondsPerRun(Sized(200000, 100), [&] { ReadServerDatagram(datagram); });
+        out << "protocol: ReadServerDatagram, " << name << " (" << datagram.size() << " bytes): " << us << " us\n";
+    }
 
     SplitReassembler reassembler;
     const QByteArray payload(1391, 'x');

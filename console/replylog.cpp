@@ -95,6 +95,7 @@ void ReplyLog::TakeDropped(const ReplyLogLines::Dropped &dropped, const QString 
     // The rows on view stay where they are on screen: the bar moves back by the rows gone. Only
     // when rows on view went is there anything to paint.
     const qsizetype top = TopRow();
+    m_scrollBar->HoldRepaint(); // until the frame that shows the new rows, which moves it on
     m_keepingView = true;
     verticalScrollBar()->setValue(int(std::max<qsizetype>(0, top - dropped.Rows)));
     m_keepingView = false;
@@ -107,12 +108,19 @@ void ReplyLog::ShowAppended()
 {
     m_frameTimer.stop();
     m_sinceFrame.start();
-    if (!m_unshownFromRow)
+    if (!m_unshownFromRow) {
+        m_scrollBar->ReleaseRepaint();
         return;
+    }
     UpdateScrollRange(m_followsEnd); // at the end, scrolls the rows on screen up as pixels
+    m_scrollBar->ReleaseRepaint();
     const qsizetype fromRow = *std::exchange(m_unshownFromRow, std::nullopt);
-    const int changedTop = Margin + int(std::max<qsizetype>(fromRow - TopRow(), -1)) * m_face.RowHeight();
-    const QRect changed(0, changedTop, viewport()->width(), viewport()->height() - changedTop);
+    // From the first row that changed to the last row of text: below it the view shows nothing yet.
+    const int rowHeight = m_face.RowHeight();
+    const int changedTop = Margin + int(std::max<qsizetype>(fromRow - TopRow(), -1)) * rowHeight;
+    const qsizetype rowsDown = std::min<qsizetype>(m_lines.RowCount() - TopRow(), RowsOnView() + 1);
+    const int changedBottom = std::min(viewport()->height(), Margin + int(rowsDown) * rowHeight);
+    const QRect changed(0, changedTop, viewport()->width(), changedBottom - changedTop);
     if (changed.intersects(viewport()->rect()))
         viewport()->update(changed);
 }
@@ -121,6 +129,7 @@ void ReplyLog::Clear()
 {
     m_frameTimer.stop();
     m_unshownFromRow.reset();
+    m_scrollBar->ReleaseRepaint();
     const QString removed = m_lines.Clear();
     m_layouts.clear();
     m_droppedSaid = false;
@@ -216,7 +225,8 @@ void ReplyLog::paintEvent(QPaintEvent *event)
             selections.append({int(from), int(std::min(selectionEnd, end) - start - from), selected});
         }
         const QPointF topLeft(Margin, Margin + (m_lines.FirstRow(line) - top) * rowHeight);
-        if (selections.isEmpty() && m_face.DrawPlainLine(painter, text, topLeft, TextWidth()))
+        if (selections.isEmpty() &&
+            m_face.DrawPlainLine(painter, text, topLeft, TextWidth(), area.top(), area.bottom() + 1))
             continue;
         LayoutOf(line).draw(&painter, topLeft, selections, area);
     }

@@ -54,11 +54,40 @@ ReplyLogFace::ReplyLogFace(const QFont &font) : m_font(font)
     m_ascent = sample.lineAt(0).ascent();
 }
 
+bool ReplyLogFace::IsPlain(QStringView line) const
+{
+    return m_asciiGlyphsComplete && !line.isEmpty() &&
+           std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+qsizetype ReplyLogFace::PlainRowLength(QStringView rest, int width) const
+{
+    qsizetype length = 0;
+    qreal x = 0;
+    for (; length < rest.size(); ++length) {
+        const qreal advance = m_asciiAdvance[rest[length].unicode()];
+        if (length > 0 && x + advance > width)
+            break;
+        x += advance;
+    }
+    // Spaces past the width hang at the row's end, as Qt's layout leaves them: the next row
+    // starts with what follows them.
+    while (length < rest.size() && rest[length] == QLatin1Char(' '))
+        ++length;
+    return length;
+}
+
 qsizetype ReplyLogFace::RowsOf(QStringView line, int width) const
 {
-    // Most lines are printable ASCII well short of the width: their widths add up without a layout
-    // (a tab counts as a whole tab stop), and a margin of two of the widest characters covers what
-    // the font's kerning could add.
+    if (IsPlain(line)) {
+        qsizetype rows = 0;
+        for (qsizetype at = 0; at < line.size(); at += PlainRowLength(line.sliced(at), width))
+            ++rows;
+        return rows;
+    }
+    // A line with tabs well short of the width: its widths add up without a layout (a tab counts
+    // as a whole tab stop), and a margin of two of the widest characters covers what the font's
+    // kerning could add.
     qreal lineWidth = 0;
     bool plain = m_plainFace;
     for (qsizetype i = 0; plain && i < line.size(); ++i) {
@@ -90,29 +119,34 @@ int ReplyLogFace::LayOut(QTextLayout &layout, int width) const
     return rows;
 }
 
-bool ReplyLogFace::DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft, int width) const
+bool ReplyLogFace::DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft, int width, qreal exposedTop,
+                                 qreal exposedBottom) const
 {
-    // A line of printable ASCII that fits its row is drawn from the face's glyphs, placed by the
-    // widths a layout gives them: a layout would cost as much again as the drawing, and a reply
-    // after a quiet spell pays both with cold caches. Any other line is laid out.
-    if (!m_asciiGlyphsComplete)
+    // A line of printable ASCII is drawn from the face's glyphs, placed by the widths a layout
+    // gives them, in the rows RowsOf counts: a layout would cost as much again as the drawing, and
+    // a reply after a quiet spell pays both with cold caches. Any other line is laid out.
+    if (!IsPlain(line))
         return false;
-    const qreal room = width - 2 * m_widestAdvance; // the margin RowsOf leaves for kerning
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    glyphs.reserve(line.size());
-    positions.reserve(line.size());
-    qreal x = 0;
-    for (const QChar c : line) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u >= 0x7F || x > room)
-            return false;
-        glyphs.append(m_asciiGlyph[u]);
-        positions.append(QPointF(x, 0));
-        x += m_asciiAdvance[u];
+    qsizetype at = 0;
+    for (int row = 0; at < line.size(); ++row) {
+        const qsizetype length = PlainRowLength(line.sliced(at), width);
+        const qreal y = row * m_rowHeight;
+        if (topLeft.y() + y > exposedBottom)
+            break;
+        if (topLeft.y() + y + m_rowHeight > exposedTop) {
+            qreal x = 0;
+            for (const QChar c : line.sliced(at, length)) {
+                glyphs.append(m_asciiGlyph[c.unicode()]);
+                positions.append(QPointF(x, y));
+                x += m_asciiAdvance[c.unicode()];
+            }
+        }
+        at += length;
     }
-    if (x > room)
-        return false;
+    if (glyphs.isEmpty())
+        return true;
     QGlyphRun run;
     run.setRawFont(m_rawFont);
     run.setGlyphIndexes(glyphs);

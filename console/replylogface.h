@@ -11,10 +11,12 @@ class QTextLayout;
 // How the reply log sets a line in its face: wrapped anywhere at the width, as a terminal wraps,
 // one row apart, a tab stop every 80 pixels, as in a text document.
 //
-// Most replies are lines of printable ASCII well short of the width. Those are measured and drawn
-// from the face's own widths and glyphs, without a layout, where the face draws its glyphs as they
-// stand (no lines through or under them, no change of case or spacing): what they show is then
-// what a layout would draw.
+// Most replies are lines of printable ASCII. Those are measured, wrapped and drawn from the face's
+// own widths and glyphs, without a layout, where the face has a glyph of its own for each of them
+// and draws its glyphs as they stand (no lines through or under them, no change of case or
+// spacing): a row takes characters while they fit the width, at least one. A layout of such a line
+// (for a selection, or the place of a click) is broken at the same characters, so the rows counted,
+// the rows drawn and the rows laid out are the same rows.
 class ReplyLogFace
 {
 public:
@@ -26,9 +28,16 @@ public:
     qsizetype RowsOf(QStringView line, int width) const; // at least 1
     int LayOut(QTextLayout &layout, int width) const;    // gives the rows
     // False where the line must be laid out to be drawn.
-    bool DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft, int width) const;
+    // Only the rows that reach into exposed (top and bottom, as the painter's y) are drawn.
+    bool DrawPlainLine(QPainter &painter, QStringView line, QPointF topLeft, int width, qreal exposedTop,
+                       qreal exposedBottom) const;
 
 private:
+    // Whether the line is one the face wraps and draws from its own widths and glyphs.
+    bool IsPlain(QStringView line) const;
+    // How many of the characters of a plain line, from its start, its next row takes at the width.
+    qsizetype PlainRowLength(QStringView rest, int width) const;
+
     QFont m_font;
     int m_rowHeight = 1;
     bool m_plainFace = false;

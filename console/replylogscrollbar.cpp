@@ -3,6 +3,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <utility>
+
 void ReplyLogScrollBar::SetRange(int maximum, std::optional<int> value)
 {
     m_holding = true;
@@ -10,13 +12,20 @@ void ReplyLogScrollBar::SetRange(int maximum, std::optional<int> value)
     if (value)
         setValue(*value);
     m_holding = false;
-    RepaintIfChanged();
+    if (!m_heldForFrame)
+        RepaintIfChanged();
+}
+
+void ReplyLogScrollBar::ReleaseRepaint()
+{
+    if (std::exchange(m_heldForFrame, false))
+        RepaintIfChanged();
 }
 
 void ReplyLogScrollBar::sliderChange(SliderChange change)
 {
     if (change == SliderValueChange || change == SliderRangeChange) {
-        if (!m_holding)
+        if (!m_holding && !m_heldForFrame)
             RepaintIfChanged();
         return;
     }

@@ -16,6 +16,10 @@ public:
     // The range, and the value when given, as one change: the range alone would draw the bar
     // once as not at its end.
     void SetRange(int maximum, std::optional<int> value);
+    // Changes until ReleaseRepaint are one change: the log moves the value back by the rows it
+    // dropped, then on with the next frame to the end, where the handle was drawn already.
+    void HoldRepaint() { m_heldForFrame = true; }
+    void ReleaseRepaint();
 
 protected:
     void sliderChange(SliderChange change) override;
@@ -34,5 +38,6 @@ private:
     void RepaintIfChanged();
 
     bool m_holding = false;
+    bool m_heldForFrame = false;
     std::optional<Drawn> m_drawn;
 };

@@ -91,9 +91,29 @@ bool IsOwnCopyName(const QString &name, const QString &fileName)
     return std::all_of(name.cend() - CopyLetters, name.cend(), isLetter);
 }
 
+namespace {
+
+std::optional<QString> SaveWholeFileFor(const QString &path, const QByteArray &bytes, InPlace inPlace, QString &target);
+
+} // namespace
+
 std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &bytes, InPlace inPlace)
 {
+    // Copies a killed writer left are looked for once the file is saved (or could not be): the
+    // listing of the folder never stands between the caller and the write.
     QString target;
+    const std::optional<QString> failure = SaveWholeFileFor(path, bytes, inPlace, target);
+    if (!target.isEmpty()) {
+        const QFileInfo info(target);
+        RemoveStaleCopies(info.absolutePath(), info.fileName());
+    }
+    return failure;
+}
+
+namespace {
+
+std::optional<QString> SaveWholeFileFor(const QString &path, const QByteArray &bytes, InPlace inPlace, QString &target)
+{
     if (const auto failure = FileBehind(path, target))
         return failure;
     if (const auto failure = WhyNotAPlainFile(target))
@@ -103,7 +123,6 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
     if (IsReadOnly(info))
         return QStringLiteral("the file is read-only");
     const QString folder = info.absolutePath();
-    RemoveStaleCopies(folder, info.fileName());
 
     std::optional<QTemporaryFile> copy(
         std::in_place, QDir(folder).filePath(QLatin1Char('.') + info.fileName() + CopyMark + QStringLiteral("XXXXXX")));
@@ -144,6 +163,8 @@ std::optional<QString> SaveWholeFile(const QString &path, const QByteArray &byte
                *failure;
     return std::nullopt;
 }
+
+} // namespace
 
 std::optional<QString> MakeFolder(const QString &folder)
 {

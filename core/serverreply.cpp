@@ -30,6 +30,47 @@ QByteArray WithoutNuls(QByteArrayView text)
     return kept;
 }
 
+// The text without its NUL bytes and, where colours is set, without the colour codes the NULs
+// leave: a '^' and the next byte that is no NUL, where that is a digit. The NULs a datagram ends
+// with are dropped first, and text with none inside and no '^' is copied as it is.
+QByteArray WithoutNulsAndColours(QByteArrayView text, bool colours)
+{
+    while (text.endsWith('\0'))
+        text.chop(1);
+    const char *at = text.data();
+    const char *const end = at + text.size();
+    if (std::find(at, end, '\0') == end && (!colours || std::find(at, end, '^') == end))
+        return text.toByteArray();
+    QByteArray kept(text.size(), Qt::Uninitialized);
+    char *out = kept.data();
+    for (; at < end; ++at) {
+        if (*at == '\0')
+            continue;
+        if (colours && *at == '^') {
+            const char *next = std::find_if(at + 1, end, [](char byte) { return byte != '\0'; });
+            if (next < end && IsDigit(*next)) {
+                at = next;
+                continue;
+            }
+        }
+        *out++ = *at;
+    }
+    kept.truncate(out - kept.data());
+    return kept;
+}
+
+// A datagram's text past its framing, with every print header in it taken out wherever it stands,
+// then its NULs (and colour codes, where colours is set). Nearly every datagram holds no FF byte
+// past its framing, so one look for that byte spares the search for the header.
+QByteArray CleanedText(QByteArrayView text, bool colours)
+{
+    if (!text.contains('\xFF'))
+        return WithoutNulsAndColours(text, colours);
+    QByteArray kept = text.toByteArray();
+    kept.replace(PrintHeader, QByteArrayView());
+    return WithoutNulsAndColours(kept, colours);
+}
+
 // The type byte a server puts right behind the prefix of a print reply ('l') or a reject ('9').
 bool IsReplyTypeByte(char byte)
 {
@@ -55,9 +96,8 @@ ServerDatagram ReadServerDatagram(const QByteArray &datagram)
     if (datagram.startsWith(ChallengeReplyStart))
         return {DatagramKind::ChallengeReply, WithoutNuls(QByteArrayView(datagram).sliced(Prefix.size()))};
     if (datagram.startsWith(PrintHeader)) {
-        QByteArray text = datagram;
-        text.replace(PrintHeader, QByteArrayView());
-        text = WithoutColourCodes(WithoutNuls(text));
+        // The header is taken out with every other one in the text: the search goes on past it.
+        const QByteArray text = CleanedText(QByteArrayView(datagram).sliced(PrintHeader.size()), true);
         return {text.isEmpty() ? DatagramKind::EndOfOutput : DatagramKind::Output, text};
     }
     const bool framed = datagram.startsWith(Prefix);
@@ -65,22 +105,22 @@ ServerDatagram ReadServerDatagram(const QByteArray &datagram)
     // The type byte of a print reply ('l') or a reject ('9') belongs to the framing. A prefix
     // anywhere else is left in the text, where the console shows it as a banner.
     const qsizetype framing = !framed ? 0 : (type == 'l' || type == '9') ? Prefix.size() + 1 : Prefix.size();
-    QByteArray text = datagram.sliced(framing);
-    text.replace(PrintHeader, QByteArrayView());
-    return {type == '9' ? DatagramKind::Reject : DatagramKind::Output, WithoutNuls(text)};
+    const QByteArray text = CleanedText(QByteArrayView(datagram).sliced(framing), false);
+    return {type == '9' ? DatagramKind::Reject : DatagramKind::Output, text};
 }
 
 QByteArray WithoutColourCodes(QByteArrayView text)
 {
-    QByteArray kept;
-    kept.reserve(text.size());
+    QByteArray kept(text.size(), Qt::Uninitialized);
+    char *out = kept.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == '^' && i + 1 < text.size() && IsDigit(text[i + 1])) {
             ++i;
             continue;
         }
-        kept.append(text[i]);
+        *out++ = text[i];
     }
+    kept.truncate(out - kept.data());
     return kept;
 }
 

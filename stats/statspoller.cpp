@@ -245,8 +245,10 @@ void StatsPoller::WriteStatsPage(const PlayerList &list)
 {
     const PageStamp stamp = StampFor(m_clock(), QLocale::system());
     const QString path = StatsPagePath(m_folder);
+    const std::optional<QString> failure = SaveStatsPage(path, StatsPageText(m_title, list.body, stamp));
+    // The page first: what the line says is worked out after it.
     const QString whole = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    if (const auto failure = SaveStatsPage(path, StatsPageText(m_title, list.body, stamp)))
+    if (failure)
         return SayLine(
             {stamp.time + QStringLiteral(" Cannot write "), whole, QStringLiteral(": ") + *failure + QLatin1Char('.')});
     const QString players = list.players == 1 ? QStringLiteral("player") : QStringLiteral("players");

@@ -129,15 +129,17 @@ void BenchCompletion(const CommandList &commands)
 } // namespace
 
 // With no arguments every figure; otherwise those named: start-up, program, completion, connect,
-// flood, flood-memory, log, lone-reply (a part of log), big-output. With --smoke each once, in its smallest size.
+// flood, flood-memory, log, lone-reply (a part of log), big-output, one-line. With --smoke each once, in its smallest
+// size.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const Unattended unattended(out);
-    const QStringList groups = {
-        QStringLiteral("start-up"), QStringLiteral("program"),    QStringLiteral("completion"),
-        QStringLiteral("connect"),  QStringLiteral("flood"),      QStringLiteral("flood-memory"),
-        QStringLiteral("log"),      QStringLiteral("lone-reply"), QStringLiteral("big-output")};
+    const QStringList groups = {QStringLiteral("start-up"),   QStringLiteral("program"),
+                                QStringLiteral("completion"), QStringLiteral("connect"),
+                                QStringLiteral("flood"),      QStringLiteral("flood-memory"),
+                                QStringLiteral("log"),        QStringLiteral("lone-reply"),
+                                QStringLiteral("big-output"), QStringLiteral("one-line")};
     const QStringList named = unattended.Arguments();
     for (const QString &name : named) {
         if (!groups.contains(name))
@@ -184,6 +186,10 @@ int main(int argc, char *argv[])
     }
     if (named.contains(QLatin1String("lone-reply"))) { // a part of log, alone
         BenchLoneReplyAndResize(out);
+        out.flush();
+    }
+    if (wanted("one-line")) {
+        BenchOneLineReplies(out);
         out.flush();
     }
     if (wanted("big-output")) {

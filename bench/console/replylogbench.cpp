@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMap>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
@@ -91,6 +93,16 @@ QByteArray KilobyteReply(int number)
         reply += "# " + QByteArray::number(line) + " \"Player " + QByteArray::number(number) +
                  "\" 12 STEAM_0:1:1077   3 11:11   21    0 127.0.0.1:27005\n";
     return reply + '\0' + '\0';
+}
+
+// A print reply of about 1 KB that is one line of 1017 characters, as a server's long cvar or
+// map list comes when it does not break it: wrapped over many rows in the log.
+QByteArray OneLineReply(int number)
+{
+    QByteArray line = "line " + QByteArray::number(number) + ":";
+    while (line.size() < 1017)
+        line += " sv_cvar_" + QByteArray::number(line.size());
+    return QByteArray(4, '\xFF') + 'l' + line.left(1017) + '\n' + '\0' + '\0';
 }
 
 struct ReplySize {
@@ -490,6 +502,65 @@ void FullLogResized(QTextStream &out, const QList<QString> &texts)
     }
 }
 
+// Every widget of the window that paints, by name (or class), and its paints and area.
+class PaintCensus : public QObject
+{
+public:
+    struct Count {
+        qint64 paints = 0;
+        qint64 pixels = 0;
+    };
+    QMap<QString, Count> counts;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const QString name = watched->objectName().isEmpty() ? QLatin1String(watched->metaObject()->className())
+                                                                 : watched->objectName();
+            const QString owner = watched->parent() && !watched->parent()->objectName().isEmpty()
+                                      ? watched->parent()->objectName() + QLatin1Char('/')
+                                      : QString();
+            Count &count = counts[owner + name];
+            ++count.paints;
+            const QRect area = static_cast<QPaintEvent *>(event)->rect();
+            count.pixels += qint64(area.width()) * area.height();
+        }
+        return false;
+    }
+};
+
+// What a lone reply paints, widget by widget, on a log of a few rows and on a full one: the log's
+// new rows alone should be painted, and the scroll bar only when its handle moves.
+void CountLonePaints(QTextStream &out, const QList<QString> &texts, bool filledFirst)
+{
+    ShownLog shown;
+    ReplyLog *log = shown.log;
+    if (filledFirst) {
+        const QList<QString> passes = JoinedPasses(texts);
+        for (qsizetype i = 0; Fits(*log, passes.at(i % passes.size())); ++i)
+            log->AppendText(passes.at(i % passes.size()));
+    } else {
+        for (int i = 0; i < 3; ++i)
+            log->AppendText(texts.at(i));
+    }
+    QTest::qWait(IdleMs);
+    const int replies = Sized(20, 2);
+    PaintCensus census;
+    qApp->installEventFilter(&census);
+    for (int i = 0; i < replies; ++i) {
+        QThread::msleep(IdleMs);
+        const qint64 paintsBefore = shown.counter.paints;
+        log->AppendText(texts.at(i % texts.size()));
+        shown.PassesToPaint(paintsBefore);
+    }
+    qApp->removeEventFilter(&census);
+    out << "  what " << replies << " lone replies paint, " << (filledFirst ? "on a full log" : "on a log of 3 rows")
+        << " (paints, pixels a reply):";
+    for (auto it = census.counts.cbegin(); it != census.counts.cend(); ++it)
+        out << " " << it.key() << " " << Fixed(double(it->paints) / replies, 2) << ", "
+            << Fixed(double(it->pixels) / replies, 0) << ";";
+    out << "\n";
+}
+
 } // namespace
 
 // A lone reply on an empty log and on a full one, then a full log resized: the figures a window
@@ -500,9 +571,26 @@ void BenchLoneReplyAndResize(QTextStream &out)
     for (int i = 0; i < MadeReplies; ++i)
         texts.append(ReplyLogText(ReadServerDatagram(HundredByteReply(i)).Text));
     out << "reply log, 100-byte replies:\n";
+    CountLonePaints(out, texts, false);
+    CountLonePaints(out, texts, true);
+    out.flush();
     OneEveryFewSeconds(out, texts, false);
     out.flush();
     OneEveryFewSeconds(out, texts, true);
+    out.flush();
+    FullLogResized(out, texts);
+    out.flush();
+}
+
+void BenchOneLineReplies(QTextStream &out)
+{
+    const ReplySize size{"replies of about 1 KB, each one line of 1017 characters", OneLineReply};
+    QList<QString> texts;
+    for (int i = 0; i < MadeReplies; ++i)
+        texts.append(ReplyLogText(ReadServerDatagram(size.reply(i)).Text));
+    ReportMakingText(out, size, texts);
+    out.flush();
+    Flood(out, texts);
     out.flush();
     FullLogResized(out, texts);
     out.flush();

@@ -17,3 +17,7 @@ void BenchReplyLog(QTextStream &out);
 // and on a full one, and a full log resized to the widths of a window dragged wider, maximised
 // and restored.
 void BenchLoneReplyAndResize(QTextStream &out);
+
+// Replies of about 1 KB that are each one line of 1017 characters, wrapped over many rows: a
+// flood of them, and the full log of them resized.
+void BenchOneLineReplies(QTextStream &out);

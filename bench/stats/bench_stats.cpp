@@ -26,6 +26,10 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace {
 
 // The window polling a server played by a plain socket, which replies with whatever it is told.
@@ -98,6 +102,13 @@ struct Rig {
     }
 };
 
+double ProcessCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 } // namespace
 
 // With --smoke every figure once, in its smallest size.
@@ -125,7 +136,27 @@ int main(int argc, char *argv[])
         if (const auto failure = SaveStatsPage(path, page))
             FailBenchmark(QStringLiteral("the page could not be written: ") + *failure);
     });
-    out << "page: SaveStatsPage (write beside, flush to disk, rename): " << saveUs << " us\n";
+    // The least any program can do for the same page: write a copy beside, flush it, rename it
+    // over the page, flush the folder.
+    const QByteArray bareName = QFile::encodeName(path);
+    const QByteArray bareCopy = QFile::encodeName(scratch.filePath(QStringLiteral(".bare-copy")));
+    const QByteArray bareFolder = QFile::encodeName(scratch.path());
+    double bareCpuUs = 0;
+    const double cpuBefore = ProcessCpuUs();
+    const int bareRuns = Sized(500, 5);
+    const double bareUs = MicrosecondsPerRun(bareRuns, [&] {
+        const int file = ::open(bareCopy.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool done = file >= 0 && ::write(file, page.constData(), size_t(page.size())) == page.size() &&
+                          ::fsync(file) == 0 && ::close(file) == 0 &&
+                          ::rename(bareCopy.constData(), bareName.constData()) == 0;
+        const int folder = ::open(bareFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!done || folder < 0 || ::fsync(folder) != 0 || ::close(folder) != 0)
+            FailBenchmark(QStringLiteral("the bare write of the page failed"));
+    });
+    bareCpuUs = (ProcessCpuUs() - cpuBefore) / bareRuns;
+    out << "page: SaveStatsPage (write beside, flush to disk, rename): " << saveUs << " us; bare write+fsync+rename "
+        << "(+fsync of the folder) " << bareUs << " us, " << bareCpuUs << " us of processor time; SaveStatsPage "
+        << QString::number(saveUs / bareUs, 'f', 2) << " times the bare\n";
     out.flush();
 
     Rig rig;
@@ -144,12 +175,14 @@ int main(int argc, char *argv[])
     rig.PageWritten();
     QElapsedTimer clock;
     clock.start();
+    const double roundTripCpuBefore = ProcessCpuUs();
     for (int i = 0; i < roundTrips; ++i) {
         rig.Send(users);
         rig.WaitFor(rig.handled + 1);
         pages += rig.PageWritten();
     }
     const double roundTripUs = clock.nsecsElapsed() / 1000.0 / roundTrips;
+    const double roundTripCpuUs = (ProcessCpuUs() - roundTripCpuBefore) / roundTrips;
     if (rig.handled - handledBefore != roundTrips || pages != roundTrips)
         FailBenchmark(QStringLiteral("of %1 datagrams sent one at a time the window took in %2 and wrote %3 pages")
                           .arg(roundTrips)
@@ -157,7 +190,10 @@ int main(int argc, char *argv[])
                           .arg(pages));
     out << "window: datagram to page written, one at a time: " << roundTripUs << " us per datagram (" << roundTrips
         << " datagrams, " << pages << " pages); against SaveStatsPage alone "
-        << QString::number(roundTripUs / saveUs, 'f', 2) << " times\n";
+        << QString::number(roundTripUs / saveUs, 'f', 2) << " times, against the bare write "
+        << QString::number(roundTripUs / bareUs, 'f', 2) << " times; processor time of the whole process (the "
+        << "stand-in server's sending included) " << roundTripCpuUs << " us a poll, against the bare write's "
+        << bareCpuUs << " us: " << QString::number(roundTripCpuUs / bareCpuUs, 'f', 2) << " times\n";
     out.flush();
 
     // The burst, sent in rounds that the socket's receive buffer can hold.

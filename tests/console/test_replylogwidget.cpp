@@ -423,6 +423,57 @@ private slots:
         QVERIFY(log->RowCount() > 2);
     }
 
+    // A lone reply after a quiet spell paints the log's new rows, nothing below the text, and
+    // leaves the scroll bar alone where its handle stays: on a full log, whose oldest lines go
+    // as new ones come, the bar is neither moved back and forth nor repainted.
+    void paintsOnlyWhatALoneReplyChanged_data()
+    {
+        QTest::addColumn<int>("linesBefore");
+        QTest::newRow("a log of three lines") << 3;
+        QTest::newRow("a full log") << 200;
+    }
+    void paintsOnlyWhatALoneReplyChanged()
+    {
+        QFETCH(int, linesBefore);
+        ReplyLog log(nullptr, 100 * 10); // a hundred numbered lines
+        QVERIFY(ShowLikeTheConsole(log, QSize(300, 200)));
+        log.AppendText(NumberedLines(0, linesBefore));
+        QTRY_VERIFY(log.AtEnd());
+        QTest::qWait(50); // a quiet spell: the next reply is shown at once
+
+        struct Painted : QObject {
+            QRegion viewport;
+            int bar = 0;
+            QObject *barObject = nullptr;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    if (watched == barObject)
+                        ++bar;
+                    else
+                        viewport += static_cast<QPaintEvent *>(event)->region();
+                }
+                return false;
+            }
+        } painted;
+        painted.barObject = log.verticalScrollBar();
+        log.viewport()->installEventFilter(&painted);
+        log.verticalScrollBar()->installEventFilter(&painted);
+        const int handleBefore = log.verticalScrollBar()->value() - log.verticalScrollBar()->maximum();
+        log.AppendText(NumberedLines(linesBefore, 1));
+        QTRY_VERIFY(!painted.viewport.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(handleBefore, 0);
+        QFont face = log.font();
+        face.setStyleStrategy(QFont::PreferNoShaping);
+        const int rowHeight = qCeil(QFontMetricsF(face).lineSpacing());
+        const int textRows = int(std::min<qsizetype>(log.RowCount(), 1 + (log.viewport()->height() - 8) / rowHeight));
+        QVERIFY(painted.viewport.boundingRect().bottom() < 4 + textRows * rowHeight);
+        QVERIFY(painted.viewport.boundingRect().height() <= 3 * rowHeight);
+        if (linesBefore > 100)
+            QCOMPARE(painted.bar, 0);
+    }
+
     // Plain ASCII lines are drawn as glyphs straight from the face, without a layout; what they
     // show must be what Qt's layout draws, or selecting (which measures with the layout) would
     // miss the characters on screen.
@@ -461,7 +512,7 @@ private slots:
         QFETCH(QFont, face);
         ReplyLog log;
         log.setFont(face);
-        log.resize(400, 400); // every row on view
+        log.resize(400, 560); // every row on view
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
         const QStringList lines = {
@@ -472,6 +523,8 @@ private slots:
             "tab\tand\ttabs",
             QString::fromUtf8("Ŝpieler 名前 straße"),
             QString(70, QLatin1Char('w')),
+            // Wrapped over rows of characters of every width, kerning pairs among them.
+            QString("AVAVAV To Ty Wa fi ffi iiii mmmm 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").repeated(3),
             "",
             "last",
         };
@@ -487,7 +540,9 @@ private slots:
         expected.fill(log.palette().color(QPalette::Active, QPalette::Base));
         QPainter painter(&expected);
         painter.setPen(log.palette().color(QPalette::Active, QPalette::Text));
-        const int rowHeight = qCeil(QFontMetricsF(laidOutFace).lineSpacing());
+        const QFontMetricsF metrics(laidOutFace);
+        const int rowHeight = qCeil(metrics.lineSpacing());
+        const int width = log.viewport()->width() - 8;
         int row = 0;
         for (const QString &line : lines) {
             QTextLayout layout(line, laidOutFace);
@@ -495,7 +550,7 @@ private slots:
             layout.beginLayout();
             int rows = 0;
             for (QTextLine textLine = layout.createLine(); textLine.isValid(); textLine = layout.createLine(), ++rows) {
-                textLine.setLineWidth(log.viewport()->width() - 8);
+                textLine.setLineWidth(width);
                 textLine.setPosition(QPointF(0, rows * rowHeight));
             }
             layout.endLayout();
@@ -543,6 +598,36 @@ private slots:
         // Typing changes nothing: the log is the server's words only.
         QTest::keyClicks(&log, "typed");
         QCOMPARE(log.Text(), "hostname: Practice\nmap     : de_dust2 at: 0 x, 0 y, 0 z\nmore\n");
+    }
+
+    // A wrapped line is selected in the rows it is drawn in: drags from the start of each row to
+    // the start of the next take the whole line, and spaces past a full row hang at its end, as
+    // Qt's layout leaves them.
+    void selectsAWrappedLineInItsRows()
+    {
+        ReplyLog log;
+        QVERIFY(ShowLikeTheConsole(log, QSize(400, 200)));
+        const QString line = QString("AVAVATyWafiffiiiiimmmm0123456789[]{}").repeated(6);
+        log.AppendText(line + "\n" + "x" + QString(400, QLatin1Char(' ')) + "end\n");
+        const int rowHeight = qCeil(QFontMetricsF(log.font()).lineSpacing());
+        QWidget *viewport = log.viewport();
+        const auto dragOverRow = [&](int row) {
+            const auto startOf = [&](int r) { return QPoint(2, 4 + rowHeight * r + rowHeight / 2); };
+            QTest::mousePress(viewport, Qt::LeftButton, {}, startOf(row));
+            QTest::mouseMove(viewport, startOf(row + 1));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, startOf(row + 1));
+            return log.SelectedText();
+        };
+        // The spaced line takes two rows, "x" and its spaces, then "end"; the open line one.
+        const int rows = int(log.RowCount()) - 3;
+        QVERIFY(rows >= 3);
+        QString rowsSelected;
+        for (int row = 0; row < rows; ++row) {
+            const QString selected = dragOverRow(row);
+            QVERIFY2(!selected.isEmpty(), qPrintable(QString::number(row)));
+            rowsSelected += selected;
+        }
+        QCOMPARE(rowsSelected, line + "\n");
     }
 
     // A double click takes the word whose character is under the pointer, wherever on that

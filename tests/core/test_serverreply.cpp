@@ -36,6 +36,20 @@ private slots:
         QTest::newRow("eight bytes untouched") << QByteArray("abcdefgh") << output << QByteArray("abcdefgh");
         QTest::newRow("print header") << PrintHeader + "abc\n" << output << QByteArray("abc\n");
         QTest::newRow("print header in the middle") << "x" + PrintHeader + "y" << output << QByteArray("xy");
+        QTest::newRow("print headers inside and at the end of a print reply")
+            << PrintHeader + "a\n" + PrintHeader + "b\n" + PrintHeader << output << QByteArray("a\nb\n");
+        QTest::newRow("print header inside an l reply")
+            << Prefix + "la" + PrintHeader + "b" << output << QByteArray("ab");
+        QTest::newRow("an FF byte that heads nothing stays")
+            << PrintHeader + "a\xFF" + "b" + Prefix << output << QByteArray("a\xFF") + "b" + Prefix;
+        QTest::newRow("a header cut by a NUL is text")
+            << Prefix + "l" + QByteArray("\xFF\xFF\0\xFF\xFFprint\nx", 13) << output << PrintHeader + "x";
+        QTest::newRow("NULs inside and at the end go")
+            << Prefix + "l" + QByteArray("a\0b\0\0", 5) << output << QByteArray("ab");
+        QTest::newRow("a colour code cut by a NUL goes") << PrintHeader + QByteArray("^\0"
+                                                                                     "1red^\0\0",
+                                                                                     9)
+                                                         << output << QByteArray("red^");
         QTest::newRow("print without line feed is text") << Prefix + "printabc" << output << QByteArray("printabc");
         QTest::newRow("a server's own CR LF stays") << Prefix + "la\r\nb\r\n" << output << QByteArray("a\r\nb\r\n");
         QTest::newRow("a prefix inside the text stays for the banner")
