@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -35,9 +36,9 @@ void SplitPastedAddress(QLineEdit *address, QLineEdit *port)
             port->setText(parts->Port);
         }
     };
-    auto *length = new qsizetype(address->text().size());
-    QObject::connect(address, &QObject::destroyed, [length] { delete length; });
-    QObject::connect(address, &QLineEdit::textEdited, address, [address, length, split](const QString &text) {
+    // The box's length before each change, shared by the handlers below and gone with them.
+    const auto length = std::make_shared<qsizetype>(address->text().size());
+    QObject::connect(address, &QLineEdit::textEdited, address, [length, split](const QString &text) {
         // More than one letter at once: a paste or a drop, not a key.
         const bool pasted = text.size() > *length + 1;
         *length = text.size();
