@@ -39,6 +39,7 @@ ReplyLogFace::ReplyLogFace(const QFont &font) : m_font(font)
     for (char16_t c = 0x20; c < 0x7F; ++c) {
         ascii.append(QChar(c));
         m_asciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
+        m_asciiOverhang[c] = std::max<qreal>(0, -metrics.rightBearing(QChar(c)));
     }
     m_widestAdvance = *std::max_element(std::begin(m_asciiAdvance), std::end(m_asciiAdvance));
     // A face without a glyph of its own for a character would have it drawn from another face,
@@ -52,6 +53,27 @@ ReplyLogFace::ReplyLogFace(const QFont &font) : m_font(font)
     QTextLayout sample(QStringLiteral("x"), m_font);
     LayOut(sample, 1000);
     m_ascent = sample.lineAt(0).ascent();
+    // Where a layout breaks the rows elsewhere than the widths say (a font engine that places the
+    // glyphs by other widths, as on Windows), every line is laid out.
+    if (m_asciiGlyphsComplete && !BreaksAsLayout(ascii.repeated(3)))
+        m_asciiGlyphsComplete = false;
+}
+
+bool ReplyLogFace::BreaksAsLayout(const QString &sample) const
+{
+    for (const int width : {37, 101, 254, 641}) {
+        QTextLayout layout(sample, m_font);
+        const int rows = LayOut(layout, width);
+        qsizetype at = 0;
+        for (int row = 0; row < rows; ++row) {
+            if (layout.lineAt(row).textStart() != at)
+                return false;
+            at += PlainRowLength(QStringView(sample).sliced(at), width);
+        }
+        if (at != sample.size())
+            return false;
+    }
+    return true;
 }
 
 bool ReplyLogFace::IsPlain(QStringView line) const
@@ -65,8 +87,10 @@ qsizetype ReplyLogFace::PlainRowLength(QStringView rest, int width) const
     qsizetype length = 0;
     qreal x = 0;
     for (; length < rest.size(); ++length) {
-        const qreal advance = m_asciiAdvance[rest[length].unicode()];
-        if (length > 0 && x + advance > width)
+        // A layout counts what the row's last glyph reaches past its advance, as it does.
+        const char16_t u = rest[length].unicode();
+        const qreal advance = m_asciiAdvance[u];
+        if (length > 0 && x + advance + m_asciiOverhang[u] > width)
             break;
         x += advance;
     }

@@ -37,12 +37,15 @@ private:
     bool IsPlain(QStringView line) const;
     // How many of the characters of a plain line, from its start, its next row takes at the width.
     qsizetype PlainRowLength(QStringView rest, int width) const;
+    // Whether a layout of the sample breaks its rows where PlainRowLength does, at a few widths.
+    bool BreaksAsLayout(const QString &sample) const;
 
     QFont m_font;
     int m_rowHeight = 1;
     bool m_plainFace = false;
     // Widths of the printable ASCII characters, to tell without a layout that a line fits one row.
     qreal m_asciiAdvance[128] = {};
+    qreal m_asciiOverhang[128] = {}; // how far a glyph reaches past its advance, at a row's end
     qreal m_widestAdvance = 0;
     // The face's glyphs of the printable ASCII characters, to draw a line of them without a layout.
     QRawFont m_rawFont;
