@@ -42,21 +42,12 @@ namespace {
 
 const QByteArray Password("practice-secret");
 
-struct Finished {
-    bool ran = false; // started, and ended by itself
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Finished = FinishedProcess;
 
 // The environment of a cron job: no password unless given.
 QProcessEnvironment ScriptEnvironment(const QByteArray &password = Password)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("RCON_PASSWORD");
-    if (!password.isNull())
-        environment.insert("RCON_PASSWORD", QString::fromUtf8(password));
-    return environment;
+    return ClientEnvironment(password);
 }
 
 QString Client()
@@ -68,28 +59,7 @@ QString Client()
 Finished Run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
              const QByteArray &input = {}, const std::function<void(QProcess &)> &whileRunning = {})
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    StartWithoutTerminal(process);
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    if (whileRunning)
-        whileRunning(process);
-    process.closeWriteChannel();
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit, process.exitCode(), process.readAllStandardOutput(),
-            process.readAllStandardError()};
+    return RunToEnd(program, arguments, environment, input, whileRunning);
 }
 
 Finished RunClient(const QStringList &arguments, const QProcessEnvironment &environment = ScriptEnvironment(),

@@ -20,12 +20,7 @@ namespace {
 
 const QByteArray Password("saved-server-secret");
 
-struct Finished {
-    bool ran = false;
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Finished = FinishedProcess;
 
 // A copy of the client in a folder of its own, as a portable copy (the marker beside it) or as an
 // installed program (its servers in the user's folder), and where its servers' file is.
@@ -59,29 +54,7 @@ struct ClientCopy {
     // practice server; the environment holds RCON_PASSWORD only when one is given.
     Finished Run(const QStringList &arguments, const QByteArray &password = {}) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("RCON_PASSWORD");
-        if (!password.isNull())
-            environment.insert("RCON_PASSWORD", QString::fromUtf8(password));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        StartWithoutTerminal(process);
-        process.start(program, arguments);
-        if (!process.waitForStarted())
-            return {};
-        process.closeWriteChannel();
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        if (process.state() != QProcess::NotRunning)
-            loop.exec();
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return {};
-        }
-        return {process.exitStatus() == QProcess::NormalExit, process.exitCode(), process.readAllStandardOutput(),
-                process.readAllStandardError()};
+        return RunToEnd(program, arguments, ClientEnvironment(password));
     }
 };
 
