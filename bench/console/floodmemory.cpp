@@ -52,16 +52,7 @@ const QByteArray Prefix(4, '\xFF');
 class PacedSender
 {
 public:
-    PacedSender()
-    {
-        m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
-        socklen_t length = sizeof address;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-            ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            qFatal("cannot open a UDP socket on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-    }
+    PacedSender() { m_socket = OpenLoopbackUdp(m_port); }
     ~PacedSender()
     {
         m_stop = true;

@@ -48,13 +48,7 @@ void WriteReply(char *reply, qint64 number)
 FloodSender::FloodSender(int threads) : m_threads(std::max(threads, 1))
 {
     m_clock.start();
-    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        qFatal("cannot open a UDP socket on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    m_socket = OpenLoopbackUdp(m_port);
     const int segmentBytes = ReplyBytes;
     if (::setsockopt(m_socket, SOL_UDP, UDP_SEGMENT, &segmentBytes, sizeof segmentBytes) == 0)
         m_segments = Batch;
@@ -174,4 +168,16 @@ sockaddr_in Loopback(quint16 port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     return address;
+}
+
+int OpenLoopbackUdp(quint16 &port)
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        qFatal("cannot open a UDP socket on 127.0.0.1");
+    port = ntohs(address.sin_port);
+    return socket;
 }

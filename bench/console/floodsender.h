@@ -94,3 +94,6 @@ std::optional<qint64> BacklogDrops();
 
 // 127.0.0.1 and the port, for the system's own socket calls.
 sockaddr_in Loopback(quint16 port);
+// A UDP socket bound to 127.0.0.1 on a port the system picks, which port names; the benchmark
+// ends where there is none.
+int OpenLoopbackUdp(quint16 &port);
